@@ -1,0 +1,61 @@
+#pragma once
+
+#include "actionitem.h"
+#include "rowbuffer.h"
+
+#include <QFile>
+#include <QString>
+#include <QVector>
+
+class ActionAlteryxRead;
+
+// Turns one field of the current record into the cell of its column.
+// True: the value cannot be delivered (the reason is logged).
+typedef bool (*FieldDecoder)(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+
+// Reads a .yxdb file and delivers its records as the rows of output pin 0.
+class ActionAlteryxRead : public ActionItem
+{
+public:
+    ActionAlteryxRead(XMLNode node, GlobalParameters* parameters);
+    ~ActionAlteryxRead() override;
+
+    const char* getTypeName() override;
+    QPixmap* getIcon(double size) override;
+    QString getDescription() override;
+    void showHelp() override;
+    QStringList getFileTypes() const override;
+    QStringList getCategories() override;
+    QStringList getKeywords() override;
+    void saveSettings(SettingsStream& stream, QString text) override;
+    ActionItem* createFromXML(XMLNode node, GlobalParameters* parameters) override;
+
+    // Settings.
+    QString fileName;
+    bool int16ToKey;
+    bool int32ToKey;
+    bool int64ToKey;
+    bool doBlob;
+    qint32 encoding;
+
+    // Run state.
+    QFile file;
+    bool hasVarPart = false;
+    bool compressed = false;
+    qint32 columnCount = 0;
+    qint32 fixedSize = 0;
+    char* recordStart = nullptr;
+    char* recordEnd = nullptr;
+    char* dataEnd = nullptr;
+    qint64 recordCount = 0;
+    qint32 blockCapacity = 0;
+    char* blockBuffer = nullptr;
+    qint32 recordCapacity = 0;
+    char* recordBuffer = nullptr;
+    QVector<FieldDecoder> decoders;
+    qint64 recordsRead = 0;
+    char* valueSlots = nullptr;
+    RowBuffer rowBuffer;
+    qint32* nullFlagOffsets = nullptr;
+    qint32* fieldOffsets = nullptr;
+};
