@@ -257,11 +257,9 @@ FileWriter::FileWriter(QIODevice* out, const Layout& layout, const Options& opti
     if (options.metadataZeroUnit)
         text.append(QChar(0));
     QByteArray header(512, '\0');
-    const QByteArray mark("Vostrel test writer");
-    std::memcpy(header.data(), mark.constData(), size_t(mark.size()));
-    const quint32 units = quint32(text.size());
-    std::memcpy(header.data() + 80, le32(units).constData(), 4);
-    std::memcpy(header.data() + 112, le32(options.compressed ? 1 : 0).constData(), 4);
+    header.replace(0, 19, "Vostrel test writer");
+    header.replace(80, 4, le32(quint32(text.size())));
+    header.replace(112, 4, le32(options.compressed ? 1 : 0));
     failed = out->write(header) != header.size();
     QByteArray metadata(reinterpret_cast<const char*>(text.utf16()), 2 * text.size());
     failed = failed || out->write(metadata) != metadata.size();
