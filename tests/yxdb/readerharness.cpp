@@ -1,6 +1,7 @@
 #include "readerharness.h"
 
 #include "globalparameters.h"
+#include "mainui.h"
 
 #include <gtest/gtest.h>
 
@@ -65,4 +66,36 @@ QVector<YxdbWriter::Column> columnsOf(const QStringList& specs)
         columns.append(column);
     }
     return columns;
+}
+
+SteppedRun::SteppedRun(const QString& path, Settings settings)
+{
+    settings.insert(QStringLiteral("fileName"), path);
+    item = makeAction(QStringLiteral("ReadAlteryx"), settings, &globals);
+    EXPECT_TRUE(item);
+    MainUI::takeLog();
+}
+
+SteppedRun::~SteppedRun()
+{
+    if (item)
+        item->freeRunMemory();
+}
+
+bool SteppedRun::step()
+{
+    const bool end = item->rowStep(item.get());
+    if (item->takeRowReady(0))
+    {
+        const OneRow* row = item->getOutputRowForOutputPin(0);
+        if (!collected.columnsSeen)
+            sink.columns(*row);
+        sink.consume(*row);
+    }
+    return end;
+}
+
+CellValue SteppedRun::outputCell(int column)
+{
+    return readCell(*item->getOutputRowForOutputPin(0), column);
 }

@@ -44,3 +44,25 @@ QString fileMessage(const char* format, const QString& path);
 
 // Columns from a compact list: "name:Type" or "name:Type:size".
 QVector<YxdbWriter::Column> columnsOf(const QStringList& specs);
+
+// The action's row steps called one at a time, as the host calls them.
+class SteppedRun
+{
+public:
+    SteppedRun(const QString& path, Settings settings = Settings());
+    ~SteppedRun();
+
+    ActionItem& action() { return *item; }
+    GlobalParameters& parameters() { return globals; }
+    void start() { item->startRun(); }
+    // The step's result; a handed-on row is collected.
+    bool step();
+    const CollectedTable& table() const { return collected; }
+    CellValue outputCell(int column);
+
+private:
+    GlobalParameters globals;
+    std::unique_ptr<ActionItem> item;
+    CollectingSink sink;
+    CollectedTable& collected = sink.table;
+};
