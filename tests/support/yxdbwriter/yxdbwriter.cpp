@@ -335,7 +335,7 @@ void FileWriter::writeBlock(const QByteArray& payload)
 bool FileWriter::finish()
 {
     cutBlock();
-    const qint64 count = options.recordCount >= 0 ? options.recordCount : records;
+    const qint64 count = options.recordCount != Options::recordsWritten ? options.recordCount : records;
     const qint64 end = out->pos();
     if (!out->seek(104) || out->write(le64(quint64(count))) != 8 || !out->seek(end))
         failed = true;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <limits>
 
 class QIODevice;
 
@@ -99,7 +100,8 @@ struct Options
     QVector<BlockKind> blockKinds{BlockKind::Compressed}; // cycled; ignored when !compressed
     bool metadataZeroUnit = true;   // metadata text ends with a zero unit of its own
     QString metadata;               // replaces the generated metadata text when not empty
-    qint64 recordCount = -1;        // header's count; -1: the records written
+    static constexpr qint64 recordsWritten = std::numeric_limits<qint64>::min();
+    qint64 recordCount = recordsWritten; // header's count (any value, negative too)
 };
 
 // Streams a file: header, metadata, then blocks cut from the record stream.
