@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QtEndian>
+#include <climits>
 #include <cstring>
 #include <lzf.h>
 
@@ -64,20 +65,21 @@ Layout::Layout(const QVector<Column>& columns) : cols(columns)
     for (const Column& column : columns)
     {
         const TypeEntry* type = findType(column.type);
-        int width = 0;
+        qint64 width = 0;
         if (type)
         {
             const QString kind = QLatin1String(type->name);
-            const int size = qMax(column.size, 0);
+            const qint64 size = qMax(column.size, 0);
             width = type->fixedWidth ? type->fixedWidth : kind == QLatin1String("WString") ? 2 * size + 1 : size + 1;
             variable = variable || type->variable;
             kinds.append(kind);
         }
         else
             kinds.append(QString());
-        offsets.append(fixed);
-        widths.append(width);
-        fixed += width;
+        // Layouts too wide for records are only ever written as metadata.
+        offsets.append(int(qMin<qint64>(fixed, INT_MAX)));
+        widths.append(int(qMin<qint64>(width, INT_MAX)));
+        fixed = qMin<qint64>(fixed + width, INT_MAX);
     }
 }
 

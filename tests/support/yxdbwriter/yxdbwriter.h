@@ -29,7 +29,7 @@ public:
     const QVector<Column>& columns() const { return cols; }
     int fieldOffset(int column) const { return offsets.at(column); }
     int fieldWidth(int column) const { return widths.at(column); }
-    int fixedSize() const { return fixed; }
+    int fixedSize() const { return int(fixed); }
     bool hasVariablePart() const { return variable; }
     // The type name's canonical form ("V_String", ...); empty if unknown to the writer.
     QString canonicalType(int column) const { return kinds.at(column); }
@@ -39,7 +39,7 @@ private:
     QVector<int> offsets;
     QVector<int> widths;
     QVector<QString> kinds;
-    int fixed = 0;
+    qint64 fixed = 0;
     bool variable = false;
 };
 
