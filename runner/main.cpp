@@ -18,6 +18,7 @@ int main(int argc, char** argv)
     addActionsCommand(app, commands);
     addSettingsCommand(app, commands);
     addReadCommands(app, commands);
+    addCertsCommand(app, commands);
 
     CLI11_PARSE(app, argc, argv);
 
