@@ -117,10 +117,9 @@ RunResult RunDriver::run(const QVector<ActionItem*>& chain, InputPin* source, Ro
                     progress(*last);
                 }
             }
-            bool stopped = false;
-            for (const ActionItem* action : chain)
-                stopped = stopped || hasFailed(action);
-            if (stopped)
+            // A failing step returns true itself; an upstream failure ends the
+            // input, so only a step that kept going after a failure is stopped here.
+            if (last->stopFlag)
                 break;
         }
 

@@ -74,7 +74,10 @@ bool ActionAlteryxRead::deliverRecord()
         freeRunMemory();
         return true;
     }
-    if (frameRecord())
+    // Most records lie wholly in the buffer: frame those without a call.
+    if (!hasVarPart && dataEnd - recordStart >= fixedSize)
+        recordEnd = recordStart + fixedSize;
+    else if (frameRecord())
         return true;
     rowBuffer.reset();
     const char** cells = getOutputRowForOutputPin(0)->getAllColForWrite();
