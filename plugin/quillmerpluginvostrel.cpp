@@ -1,0 +1,42 @@
+#include "quillmerpluginvostrel.h"
+
+#include "actionalteryxread.h"
+#include "actionsignaturecrypto.h"
+
+#include <new>
+
+QuillmerPluginVostrel::~QuillmerPluginVostrel() = default;
+
+ActionItem* QuillmerPluginVostrel::createActionItem(int index, int)
+{
+    switch (index)
+    {
+    case 0: return new (std::nothrow) ActionAlteryxRead(XMLNode::emptyNode(), nullptr);
+    case 1: return new (std::nothrow) ActionSignatureCrypto(XMLNode::emptyNode(), nullptr);
+    default: return nullptr;
+    }
+}
+
+void QuillmerPluginVostrel::pluginLoaded() {}
+
+double QuillmerPluginVostrel::interfaceVersion()
+{
+    return 4.2;
+}
+
+qintptr QuillmerPluginVostrel::extraMenu()
+{
+    return 0;
+}
+
+// The host has one implementation for both of these: nothing to add.
+qintptr QuillmerPluginVostrel::extraToolBar()
+{
+    return extraMenu();
+}
+
+qintptr QuillmerPluginVostrel::releaseNode(XMLNode node)
+{
+    node = XMLNode::emptyNode();
+    return 0;
+}

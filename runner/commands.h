@@ -1,0 +1,20 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <functional>
+#include <vector>
+
+class RunnerContext;
+
+// One subcommand of the vostrel program: its parser and what it does.
+struct Command
+{
+    CLI::App* parser;
+    std::function<int(RunnerContext&)> run;
+    bool needsWindow = false; // shows widgets: needs a GUI platform
+};
+
+typedef std::vector<Command> CommandList;
+
+void addActionsCommand(CLI::App& app, CommandList& commands);
+void addSettingsCommand(CLI::App& app, CommandList& commands);

@@ -1,0 +1,89 @@
+#include "runnercontext.h"
+
+#include "actionitem.h"
+#include "xmlnode.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cstdio>
+
+#ifndef VOSTREL_PLUGIN_BUILD_DIR
+#define VOSTREL_PLUGIN_BUILD_DIR ""
+#endif
+
+namespace
+{
+const char pluginFileName[] = "libQuillmerPluginVostrel.so";
+
+QStringList pluginCandidates(const std::string& given)
+{
+    if (!given.empty())
+        return {QString::fromStdString(given)};
+    const QString appDir = QCoreApplication::applicationDirPath();
+    return {appDir + QLatin1Char('/') + QLatin1String(pluginFileName),
+            appDir + QLatin1String("/../lib/vostrel/") + QLatin1String(pluginFileName),
+            QStringLiteral(VOSTREL_PLUGIN_BUILD_DIR "/") + QLatin1String(pluginFileName)};
+}
+} // namespace
+
+void printError(const QString& message)
+{
+    const QByteArray text = message.toUtf8();
+    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+    if (!text.endsWith('\n'))
+        std::fputc('\n', stderr);
+}
+
+bool RunnerContext::loadPlugin()
+{
+    if (loaded)
+        return true;
+    const QStringList candidates = pluginCandidates(pluginPath);
+    for (const QString& candidate : candidates)
+    {
+        if (!QFileInfo::exists(candidate))
+            continue;
+        if (!plugins.load(candidate))
+        {
+            printError(QStringLiteral("vostrel: cannot load the plug-in: %1").arg(plugins.error()));
+            return false;
+        }
+        loaded = true;
+        return true;
+    }
+    printError(QStringLiteral("vostrel: no plug-in found; looked for:\n  %1\n(give one with --plugin PATH)")
+                   .arg(candidates.join(QLatin1String("\n  "))));
+    return false;
+}
+
+std::unique_ptr<ActionItem> RunnerContext::makeAction(const QString& type, const QStringList& settings,
+                                                      GlobalParameters* parameters)
+{
+    if (!loadPlugin())
+        return nullptr;
+    std::unique_ptr<ActionItem> factoryAction(plugins.createAction(type));
+    if (!factoryAction)
+    {
+        printError(QStringLiteral("vostrel: the plug-in has no action '%1'; it has: %2")
+                       .arg(type, plugins.actionTypeNames().join(QLatin1String(", "))));
+        return nullptr;
+    }
+    static const QRegularExpression attributeName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]*$"));
+    const ToXMLStringTool tool;
+    QString element = QStringLiteral("<Action type='%1'").arg(tool.toXML(type));
+    for (const QString& setting : settings)
+    {
+        const int equals = setting.indexOf(QLatin1Char('='));
+        const QString name = setting.left(equals);
+        if (equals <= 0 || !attributeName.match(name).hasMatch())
+        {
+            printError(QStringLiteral("vostrel: a setting is NAME=VALUE, not '%1'").arg(setting));
+            return nullptr;
+        }
+        element += QStringLiteral(" %1='%2'").arg(name, tool.toXML(setting.mid(equals + 1)));
+    }
+    element += QStringLiteral("/>");
+    const XMLNode node = XMLNode::parseString(element);
+    return std::unique_ptr<ActionItem>(factoryAction->createFromXML(node, parameters));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "rundriver.h"
+
+#include <cstdio>
+#include <string>
+
+enum class TableFormat
+{
+    Csv,   // RFC 4180, header row; missing: empty field, empty text: ""
+    Tsv,   // header row; tab, newline, carriage return and backslash escaped as \t \n \r \\.
+    Jsonl, // one object per row, keys in column order; missing: null
+};
+
+// Writes the rows of a run as text, UTF-8. Float cells in the shortest text
+// that reads back to the same double; Key cells as unsigned decimals.
+class TableWriter : public RowSink
+{
+public:
+    TableWriter(FILE* out, TableFormat format);
+    ~TableWriter() override;
+
+    void columns(const OneRow& row) override;
+    void consume(const OneRow& row) override;
+    // False when the output could not be written.
+    bool finish();
+
+private:
+    void field(const OneRow& row, int column);
+    void text(const QString& value);
+    void flushIfFull();
+
+    FILE* out;
+    TableFormat format;
+    std::string buffer;
+    QVector<QByteArray> jsonKeys;
+    bool headerWritten = false;
+    bool failed = false;
+};
+
+// Shortest round-trip text of a double; "NaN", "Infinity", "-Infinity" for the others.
+std::string shortestDouble(double value);
