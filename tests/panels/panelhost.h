@@ -2,6 +2,7 @@
 
 #include "actionitem.h"
 #include "globalparameters.h"
+#include "pluginregistry.h"
 #include "updateclasswidget.h"
 
 #include <QString>

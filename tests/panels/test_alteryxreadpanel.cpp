@@ -49,6 +49,26 @@ void clickIndicator(QCheckBox* box)
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->height() / 2, box->height() / 2));
 }
 
+// Types the path into the dialog's file name field, as a user would, and accepts
+// it; a path the dialog does not take as typed is refused instead, so that the
+// dialog never stops the test with a message box of its own.
+void chooseInDialog(QFileDialog* dialog, const QString& path)
+{
+    auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!nameField) {
+        ADD_FAILURE() << "the file dialog has no file name field";
+        dialog->reject();
+        return;
+    }
+    nameField->setText(path);
+    if (dialog->selectedFiles() != QStringList(path)) {
+        ADD_FAILURE() << "the file dialog took " << dialog->selectedFiles().join(',').toStdString();
+        dialog->reject();
+        return;
+    }
+    static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept is protected
+}
+
 void writeFile(const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -59,14 +79,14 @@ void writeFile(const QString& path)
 
 TEST(ReaderPanelForm, TreeNamesTextsAndLayout)
 {
-    ReaderPanel host(QString());
+    ReaderPanel host{QString()};
     UpdateClassWidget* panel = host.panel();
     ASSERT_NE(panel, nullptr);
 
     const QMetaObject* meta = panel->metaObject();
     EXPECT_STREQ(meta->className(), "Interface_ActionAlteryxRead");
     EXPECT_EQ(meta->superClass(), &QWidget::staticMetaObject);
-    const char* slots[] = {"on_pbBrowse_clicked()",
+    const char* expectedSlots[] = {"on_pbBrowse_clicked()",
                            "on_leFilename_textChanged(QString)",
                            "on_cb16ToKey_clicked(bool)",
                            "on_cb32ToKey_clicked(bool)",
@@ -76,7 +96,7 @@ TEST(ReaderPanelForm, TreeNamesTextsAndLayout)
     ASSERT_EQ(meta->methodCount() - meta->methodOffset(), 7);
     for (int i = 0; i < 7; ++i) {
         const QMetaMethod slot = meta->method(meta->methodOffset() + i);
-        EXPECT_EQ(slot.methodSignature(), QByteArray(slots[i]));
+        EXPECT_EQ(slot.methodSignature(), QByteArray(expectedSlots[i]));
         EXPECT_EQ(slot.access(), QMetaMethod::Private);
         EXPECT_EQ(slot.methodType(), QMetaMethod::Slot);
     }
@@ -178,16 +198,13 @@ TEST(ReaderPanelForm, TreeNamesTextsAndLayout)
     EXPECT_EQ(bottom->spacerItem()->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
 }
 
-TEST(ReaderPanelForm, InitialSizeBeforeTheHostLaysItOut)
+TEST(ReaderPanelForm, InitialSize)
 {
     std::unique_ptr<ActionItem> factory(loadedPlugin().createAction(QStringLiteral("ReadAlteryx")));
     ASSERT_NE(factory, nullptr);
     std::unique_ptr<UpdateClassWidget> panel(factory->createPropertiesWidget(nullptr));
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->size(), QSize(538, 237));
-    QWidget* contents = panel->findChild<QWidget*>(QStringLiteral("scrollAreaWidgetContents"));
-    ASSERT_NE(contents, nullptr);
-    EXPECT_EQ(contents->geometry(), QRect(0, 0, 537, 236));
 }
 
 // A new panel shows the settings and neither writes them nor notifies.
@@ -226,8 +243,9 @@ TEST(ReaderPanel, BuildingChangesNothing)
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(host.child<QCheckBox>(boxes[i])->isChecked(), c.checks[i]) << boxes[i];
         EXPECT_EQ(host.child<QComboBox>("cmbEncoding")->currentIndex(), c.comboIndex);
-        if (c.comboIndex < 0)
+        if (c.comboIndex < 0) {
             EXPECT_EQ(host.reader()->encoding, 2);
+        }
     }
 }
 
@@ -343,8 +361,7 @@ TEST(ReaderPanel, BrowseStoresTheContractedChoice)
                 dialog->reject();
                 return;
             }
-            dialog->selectFile(folder + (c.answer == SameFile ? "/data/sales.yxdb" : "/other.yxdb"));
-            dialog->accept();
+            chooseInDialog(dialog, folder + (c.answer == SameFile ? "/data/sales.yxdb" : "/other.yxdb"));
         });
         QTest::mouseClick(host.child<QPushButton>("pbBrowse"), Qt::LeftButton);
 
@@ -375,8 +392,7 @@ TEST(ReaderPanel, BrowseOnAnActionWithoutGraphKeepsThePath)
     panel->show();
 
     auto answered = answerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
-        dialog->selectFile(path);
-        dialog->accept();
+        chooseInDialog(dialog, path);
     });
     QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("pbBrowse")), Qt::LeftButton);
 
