@@ -18,3 +18,4 @@ typedef std::vector<Command> CommandList;
 
 void addActionsCommand(CLI::App& app, CommandList& commands);
 void addSettingsCommand(CLI::App& app, CommandList& commands);
+void addEditCommand(CLI::App& app, CommandList& commands);
