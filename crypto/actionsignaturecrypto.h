@@ -20,7 +20,15 @@ public:
     QStringList getCategories() override;
     QStringList getKeywords() override;
     void saveSettings(SettingsStream& stream, QString text) override;
+    bool checkBeforeRun() override;
+    bool freeRunMemory() override;
+    void startRun() override;
     ActionItem* createFromXML(XMLNode node, GlobalParameters* parameters) override;
+
+    // Row steps: the first declares the columns and installs the step of the mode.
+    static bool firstRowStep(ActionItem* action);
+    static bool x509RowStep(ActionItem* action);
+    static bool pkcs7RowStep(ActionItem* action);
 
     // Settings.
     QString col;
@@ -34,4 +42,8 @@ public:
     RowBuffer rowBuffer;
     qint32 pemColumnIndex = -1;
     qint32 certificateCount = 0;
+    // The layout that the first row fixed: extension columns (X509) and
+    // certificate columns (PKCS7), kept if the settings change during the run.
+    bool runExtensions = false;
+    qint32 runCertificateColumns = 0;
 };

@@ -32,13 +32,15 @@ struct EditOptions
 bool writeSettings(const QString& settings, const std::string& output)
 {
     const QByteArray text = settings.toUtf8();
-    if (output.empty()) {
+    if (output.empty())
+    {
         std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
         std::fflush(stdout);
         return true;
     }
     QFile file(QString::fromStdString(output));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+    {
         printError(QStringLiteral("vostrel: cannot write %1: %2").arg(file.fileName(), file.errorString()));
         return false;
     }
@@ -52,15 +54,18 @@ int editSettings(RunnerContext& context, const EditOptions& options)
         settings.append(QString::fromStdString(setting));
     // The graph lives where the person works: files chosen below it are stored relative to it.
     GlobalParameters parameters(QDir::currentPath());
-    std::unique_ptr<ActionItem> action = context.makeAction(QString::fromStdString(options.type), settings, &parameters);
+    std::unique_ptr<ActionItem> action =
+        context.makeAction(QString::fromStdString(options.type), settings, &parameters);
     if (!action)
         return 1;
 
     QStringList columns;
-    if (!options.input.empty()) {
+    if (!options.input.empty())
+    {
         QString error;
         columns = inputColumns(context, QString::fromStdString(options.input), &error);
-        if (!error.isEmpty()) {
+        if (!error.isEmpty())
+        {
             printError(QStringLiteral("vostrel: ") + error);
             return 1;
         }
@@ -73,10 +78,12 @@ int editSettings(RunnerContext& context, const EditOptions& options)
     {
         EditWindow window(action.get());
         MainUI::setWindow(&window);
-        if (!options.screenshot.empty()) {
+        if (!options.screenshot.empty())
+        {
             const QString picture = QString::fromStdString(options.screenshot);
             QTimer::singleShot(0, &window, [&window, picture, &pictureFailed]() {
-                if (!window.grab().save(picture)) {
+                if (!window.grab().save(picture))
+                {
                     printError(QStringLiteral("vostrel: cannot write %1").arg(picture));
                     pictureFailed = true;
                 }
@@ -89,7 +96,8 @@ int editSettings(RunnerContext& context, const EditOptions& options)
     }
     MainUI::setColumnChooser(nullptr);
 
-    if (result != QDialog::Accepted) {
+    if (result != QDialog::Accepted)
+    {
         printError(QStringLiteral("vostrel: closed without saving"));
         return 1;
     }

@@ -17,10 +17,13 @@ EditWindow::EditWindow(ActionItem* action, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     QSize panelSize;
-    if (propertiesPanel) {
+    if (propertiesPanel)
+    {
         panelSize = propertiesPanel->size();
         layout->addWidget(propertiesPanel, 1);
-    } else {
+    }
+    else
+    {
         layout->addWidget(new QLabel(QStringLiteral("This action has no property panel."), this), 1);
     }
 
@@ -38,8 +41,8 @@ EditWindow::EditWindow(ActionItem* action, QWidget* parent)
     const QMargins margins = layout->contentsMargins();
     const QSize hint = sizeHint();
     resize(qMax(hint.width(), panelSize.width() + margins.left() + margins.right()),
-           qMax(hint.height(), panelSize.height() + layout->spacing() + buttons->sizeHint().height() +
-                                   margins.top() + margins.bottom()));
+           qMax(hint.height(), panelSize.height() + layout->spacing() + buttons->sizeHint().height() + margins.top() +
+                                   margins.bottom()));
 
     UpdateClassWidget::setChangeListener([this](UpdateClassWidget* changed) {
         if (changed == propertiesPanel)

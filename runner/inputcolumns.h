@@ -10,7 +10,3 @@ class RunnerContext;
 // .csv file, or the output columns of ReadAlteryx for a .yxdb file (the action
 // runs its first step only). On failure the list is empty and *error says why.
 QStringList inputColumns(RunnerContext& context, const QString& path, QString* error);
-
-// The header row of a CSV file (comma-separated, double quotes, UTF-8 with or
-// without byte order mark). On failure the list is empty and *error says why.
-QStringList csvHeader(const QString& path, QString* error);

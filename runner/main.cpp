@@ -17,6 +17,8 @@ int main(int argc, char** argv)
     CommandList commands;
     addActionsCommand(app, commands);
     addSettingsCommand(app, commands);
+    addReadCommands(app, commands);
+    addCertsCommand(app, commands);
     addEditCommand(app, commands);
 
     CLI11_PARSE(app, argc, argv);

@@ -4,6 +4,7 @@
 #include "rowbuffer.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QString>
 #include <QVector>
 
@@ -30,6 +31,32 @@ public:
     QStringList getKeywords() override;
     void saveSettings(SettingsStream& stream, QString text) override;
     ActionItem* createFromXML(XMLNode node, GlobalParameters* parameters) override;
+
+    // Run operations.
+    bool checkBeforeRun() override;
+    bool freeRunMemory() override;
+    void startRun() override;
+    float computeCompletion() const override;
+
+    static bool firstRowStep(ActionItem* action);
+    static bool recordStep(ActionItem* action);
+    // Opens the file and sets up columns, layout, decoders and stream buffers. True: failed.
+    bool openRecordFile();
+    // Frames, decodes and hands on the next record (false), or ends the run (true).
+    bool deliverRecord();
+    // Sets recordStart and recordEnd around the next record. True: failed.
+    bool frameRecord();
+    // Makes count bytes from recordStart valid in recordBuffer. True: failed.
+    bool ensureRecordBytes(int count);
+    // Logs the message and stops the run with status 5; returns true.
+    bool failRun(const QString& message);
+    // Stops the run with status 5 after a decoder has logged why.
+    void stopRun();
+    // The file name as messages show it.
+    QString expandedFileName() const;
+
+    // Guards freeRunMemory, which the reader's own step and the host can both reach.
+    static QMutex runMemoryMutex;
 
     // Settings.
     QString fileName;

@@ -32,7 +32,8 @@ QString savedSettings(ActionItem* action)
 PanelHost::PanelHost(const QString& type, const QString& attributes) : graph(folder.path())
 {
     factoryAction.reset(loadedPlugin().createAction(type));
-    if (!factoryAction) {
+    if (!factoryAction)
+    {
         ADD_FAILURE() << "the factory has no action " << type.toStdString();
         return;
     }

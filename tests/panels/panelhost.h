@@ -37,7 +37,11 @@ public:
     GlobalParameters& parameters() { return graph; }
     QString graphFolder() const { return folder.path(); }
 
-    template <typename T> T* child(const char* name) const { return widget->findChild<T*>(QString::fromLatin1(name)); }
+    template <typename T>
+    T* child(const char* name) const
+    {
+        return widget->findChild<T*>(QString::fromLatin1(name));
+    }
 
 private:
     QTemporaryDir folder;
@@ -51,7 +55,8 @@ private:
 // loop; the answer must close it. The flag turns true once it has been answered.
 std::shared_ptr<bool> answerNextModal(std::function<bool(QWidget* modal)> answer);
 
-template <typename T> std::shared_ptr<bool> answerNextDialog(std::function<void(T*)> answer)
+template <typename T>
+std::shared_ptr<bool> answerNextDialog(std::function<void(T*)> answer)
 {
     return answerNextModal([answer](QWidget* modal) {
         T* dialog = qobject_cast<T*>(modal);

@@ -26,8 +26,7 @@ struct ReaderSettings
     explicit ReaderSettings(const ActionAlteryxRead* a)
         : fileName(a->fileName), int16ToKey(a->int16ToKey), int32ToKey(a->int32ToKey), int64ToKey(a->int64ToKey),
           doBlob(a->doBlob), encoding(a->encoding)
-    {
-    }
+    {}
     bool operator==(const ReaderSettings& o) const
     {
         return fileName == o.fileName && int16ToKey == o.int16ToKey && int32ToKey == o.int32ToKey &&
@@ -55,13 +54,15 @@ void clickIndicator(QCheckBox* box)
 void chooseInDialog(QFileDialog* dialog, const QString& path)
 {
     auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (!nameField) {
+    if (!nameField)
+    {
         ADD_FAILURE() << "the file dialog has no file name field";
         dialog->reject();
         return;
     }
     nameField->setText(path);
-    if (dialog->selectedFiles() != QStringList(path)) {
+    if (dialog->selectedFiles() != QStringList(path))
+    {
         ADD_FAILURE() << "the file dialog took " << dialog->selectedFiles().join(',').toStdString();
         dialog->reject();
         return;
@@ -87,14 +88,15 @@ TEST(ReaderPanelForm, TreeNamesTextsAndLayout)
     EXPECT_STREQ(meta->className(), "Interface_ActionAlteryxRead");
     EXPECT_EQ(meta->superClass(), &QWidget::staticMetaObject);
     const char* expectedSlots[] = {"on_pbBrowse_clicked()",
-                           "on_leFilename_textChanged(QString)",
-                           "on_cb16ToKey_clicked(bool)",
-                           "on_cb32ToKey_clicked(bool)",
-                           "on_cb64ToKey_clicked(bool)",
-                           "on_cbProcessBlob_clicked(bool)",
-                           "on_cmbEncoding_currentIndexChanged(int)"};
+                                   "on_leFilename_textChanged(QString)",
+                                   "on_cb16ToKey_clicked(bool)",
+                                   "on_cb32ToKey_clicked(bool)",
+                                   "on_cb64ToKey_clicked(bool)",
+                                   "on_cbProcessBlob_clicked(bool)",
+                                   "on_cmbEncoding_currentIndexChanged(int)"};
     ASSERT_EQ(meta->methodCount() - meta->methodOffset(), 7);
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 7; ++i)
+    {
         const QMetaMethod slot = meta->method(meta->methodOffset() + i);
         EXPECT_EQ(slot.methodSignature(), QByteArray(expectedSlots[i]));
         EXPECT_EQ(slot.access(), QMetaMethod::Private);
@@ -139,7 +141,8 @@ TEST(ReaderPanelForm, TreeNamesTextsAndLayout)
         {"cb64ToKey", 2, 0, 1, "Extract 'Int64' types as 'Key'"},
         {"cbProcessBlob", 2, 1, 1, "Process Blob types"},
     };
-    for (const Cell& cell : widgets) {
+    for (const Cell& cell : widgets)
+    {
         SCOPED_TRACE(cell.name);
         auto* box = host.child<QCheckBox>(cell.name);
         ASSERT_NE(box, nullptr);
@@ -227,7 +230,8 @@ TEST(ReaderPanel, BuildingChangesNothing)
         // A value the combo does not offer is handed to it as it is: no item is current.
         {"encoding='2'", "", {false, false, false, false}, -1},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.attributes);
         ReaderPanel host(QString::fromUtf8(c.attributes));
         std::unique_ptr<ActionItem> untouched(
@@ -243,7 +247,8 @@ TEST(ReaderPanel, BuildingChangesNothing)
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(host.child<QCheckBox>(boxes[i])->isChecked(), c.checks[i]) << boxes[i];
         EXPECT_EQ(host.child<QComboBox>("cmbEncoding")->currentIndex(), c.comboIndex);
-        if (c.comboIndex < 0) {
+        if (c.comboIndex < 0)
+        {
             EXPECT_EQ(host.reader()->encoding, 2);
         }
     }
@@ -262,7 +267,8 @@ TEST(ReaderPanel, CheckBoxClickStoresItsStateAndNotifiesOnce)
         {"cb64ToKey", &ActionAlteryxRead::int64ToKey},
         {"cbProcessBlob", &ActionAlteryxRead::doBlob},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         ReaderPanel host(QStringLiteral("fileName='x.yxdb'"));
         auto* box = host.child<QCheckBox>(c.name);
@@ -297,7 +303,8 @@ TEST(ReaderPanel, EncodingComboStoresTheChosenIndex)
         {"", Qt::Key_Up, 0, 0},               // already the first item: nothing happens
         {"encoding='2'", Qt::Key_Down, 0, 1}, // from no item to the first one
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.attributes);
         ReaderPanel host(QString::fromUtf8(c.attributes));
         auto* combo = host.child<QComboBox>("cmbEncoding");
@@ -332,7 +339,12 @@ TEST(ReaderPanel, TypingAndDeletingStoresEveryText)
 // The real file dialog, answered from inside its event loop.
 TEST(ReaderPanel, BrowseStoresTheContractedChoice)
 {
-    enum Answer { Cancel, SameFile, OtherFile };
+    enum Answer
+    {
+        Cancel,
+        SameFile,
+        OtherFile
+    };
     struct Case
     {
         Answer answer;
@@ -344,7 +356,8 @@ TEST(ReaderPanel, BrowseStoresTheContractedChoice)
         {SameFile, "data/sales.yxdb", 1},
         {OtherFile, "other.yxdb", 2},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(int(c.answer));
         ReaderPanel host(QStringLiteral("fileName='data/sales.yxdb' int16ToKey='1'"));
         const QString folder = host.graphFolder();
@@ -357,7 +370,8 @@ TEST(ReaderPanel, BrowseStoresTheContractedChoice)
             caption = dialog->windowTitle();
             directory = dialog->directory().absolutePath();
             filters = dialog->nameFilters();
-            if (c.answer == Cancel) {
+            if (c.answer == Cancel)
+            {
                 dialog->reject();
                 return;
             }
@@ -391,9 +405,7 @@ TEST(ReaderPanel, BrowseOnAnActionWithoutGraphKeepsThePath)
     std::unique_ptr<UpdateClassWidget> panel(factory->createPropertiesWidget(nullptr));
     panel->show();
 
-    auto answered = answerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
-        chooseInDialog(dialog, path);
-    });
+    auto answered = answerNextDialog<QFileDialog>([&](QFileDialog* dialog) { chooseInDialog(dialog, path); });
     QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("pbBrowse")), Qt::LeftButton);
 
     ASSERT_TRUE(*answered);

@@ -28,8 +28,7 @@ struct ExtractorSettings
     explicit ExtractorSettings(const ActionSignatureCrypto* a)
         : col(a->col), prefix(a->prefix), job(a->job), nCertif(a->nCertif), addBE(a->addBE),
           extractExtension(a->extractExtension)
-    {
-    }
+    {}
     bool operator==(const ExtractorSettings& o) const
     {
         return col == o.col && prefix == o.prefix && job == o.job && nCertif == o.nCertif && addBE == o.addBE &&
@@ -85,10 +84,11 @@ TEST(ExtractorPanelForm, TreeNamesTextsAndLayout)
     EXPECT_STREQ(meta->className(), "Interface_ActionSignatureCrypto");
     EXPECT_EQ(meta->superClass(), &QWidget::staticMetaObject);
     const char* expectedSlots[] = {"on_cmbJob_currentIndexChanged(int)", "on_pbCol_clicked()",
-                           "on_cbAddBE_clicked(bool)",           "on_cbExtensions_clicked(bool)",
-                           "on_lePrefix_textChanged(QString)",   "on_sbNCertif_valueChanged(int)"};
+                                   "on_cbAddBE_clicked(bool)",           "on_cbExtensions_clicked(bool)",
+                                   "on_lePrefix_textChanged(QString)",   "on_sbNCertif_valueChanged(int)"};
     ASSERT_EQ(meta->methodCount() - meta->methodOffset(), 6);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 6; ++i)
+    {
         const QMetaMethod slot = meta->method(meta->methodOffset() + i);
         EXPECT_EQ(slot.methodSignature(), QByteArray(expectedSlots[i]));
         EXPECT_EQ(slot.access(), QMetaMethod::Private);
@@ -139,7 +139,8 @@ TEST(ExtractorPanelForm, TreeNamesTextsAndLayout)
         {"cbAddBE", 4, 0, 2, nullptr},
         {"cbExtensions", 5, 0, 2, "extract X509v3 extensions?"},
     };
-    for (const Cell& cell : cells) {
+    for (const Cell& cell : cells)
+    {
         SCOPED_TRACE(cell.name);
         QWidget* widget = host.child<QWidget>(cell.name);
         ASSERT_NE(widget, nullptr);
@@ -206,7 +207,8 @@ TEST(ExtractorPanel, BuildingChangesNothing)
         {"job='1' nCertif='0'", "", "", 1, true, true},
         {"job='1' nCertif='1000'", "", "", 999, true, true},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.attributes);
         ExtractorPanel host(QString::fromUtf8(c.attributes));
         std::unique_ptr<ActionItem> untouched(
@@ -242,7 +244,8 @@ TEST(ExtractorPanel, JobWidgetsFollowTheStoredJob)
         // Neither item: the check box keeps the empty text of the form.
         {2, -1, "", "", false, true},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.job);
         ExtractorPanel host(QStringLiteral("job='%1'").arg(c.job));
         EXPECT_EQ(host.extractor()->job, c.job);
@@ -275,7 +278,8 @@ TEST(ExtractorPanel, JobChangeStoresSwitchesAndNotifies)
         {1, Qt::Key_Up, 0, certificateText, true},
         {2, Qt::Key_Down, 0, certificateText, true},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.storedJob);
         ExtractorPanel host(QStringLiteral("col='pem' job='%1'").arg(c.storedJob));
         QTest::keyClick(host.child<QComboBox>("cmbJob"), c.key);
@@ -308,7 +312,8 @@ TEST(ExtractorPanel, ColumnChooserAnswers)
     };
     QWidget mainWindow;
     MainUI::setWindow(&mainWindow);
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.label);
         ExtractorPanel host(QStringLiteral("col='pem' prefix='p'"));
         ChooserAnswer chooser;
@@ -341,7 +346,8 @@ TEST(ExtractorPanel, CheckBoxClicksStoreAndNotifyEachTime)
         {"cbAddBE", &ActionSignatureCrypto::addBE},
         {"cbExtensions", &ActionSignatureCrypto::extractExtension},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         ExtractorPanel host{QString()};
         auto* box = host.child<QCheckBox>(c.name);
@@ -402,7 +408,8 @@ TEST(ExtractorPanel, ApplyPendingEdits)
         {"prefix='s_'", "x_", "s_", 1, 1},
         {"prefix='s_' nCertif='0'", "x_", "s_", 1, 2},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.attributes);
         ExtractorPanel host(QString::fromUtf8(c.attributes));
         if (c.prefixElsewhere)

@@ -1,0 +1,302 @@
+// Speed and memory of the .yxdb reader: the plug-in's ReadAlteryx action through
+// the host's run driver into a sink that touches every cell, against the floor of
+// reading and expanding the same file's blocks with liblzf alone.
+//
+//   yxdb_reader_bench [--records=N] [benchmark flags]
+// Files are written once into the temporary folder (VOSTREL_BENCH_DIR overrides it).
+#include "actionitem.h"
+#include "cells.h"
+#include "globalparameters.h"
+#include "mainui.h"
+#include "pluginregistry.h"
+#include "rundriver.h"
+#include "xmlnode.h"
+#include "yxdbwriter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtEndian>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <lzf.h>
+#include <map>
+#include <memory>
+#include <sys/resource.h>
+
+using namespace YxdbWriter;
+
+namespace
+{
+qint64 recordsPerFile = 2000000;
+PluginRegistry* plugins = nullptr;
+
+QVector<Column> numericColumns()
+{
+    return {{QStringLiteral("i32"), QStringLiteral("Int32")}, {QStringLiteral("i64"), QStringLiteral("Int64")},
+            {QStringLiteral("d"), QStringLiteral("Double")},  {QStringLiteral("f"), QStringLiteral("Float")},
+            {QStringLiteral("b"), QStringLiteral("Bool")},    {QStringLiteral("y"), QStringLiteral("Byte")},
+            {QStringLiteral("i16"), QStringLiteral("Int16")}};
+}
+
+QVector<Column> textColumns()
+{
+    return {{QStringLiteral("vs"), QStringLiteral("V_String"), 1000}, {QStringLiteral("s"), QStringLiteral("String"), 16},
+            {QStringLiteral("w"), QStringLiteral("WString"), 16},     {QStringLiteral("vw"), QStringLiteral("V_WString"), 1000},
+            {QStringLiteral("dt"), QStringLiteral("Date")},           {QStringLiteral("ts"), QStringLiteral("DateTime")}};
+}
+
+const char* const words[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel"};
+
+void fillNumeric(Record& r, qint64 i)
+{
+    if (i % 97 == 0)
+    {
+        r = Record(Layout(numericColumns()));
+        return;
+    }
+    r.setInteger(0, i).setInteger(1, i * 7919).setDouble(2, double(i) * 0.001 + 0.5).setFloat(3, float(i % 1000) / 8.0f);
+    r.setBoolByte(4, quint8(i % 3)).setInteger(5, i & 255).setInteger(6, i % 30000 - 15000);
+}
+
+void fillText(Record& r, qint64 i)
+{
+    const QByteArray word = words[i % 8];
+    r.setBytes(0, "customer " + QByteArray::number(i) + ' ' + word + (i % 5 == 0 ? QByteArray(" of the north") : QByteArray()));
+    r.setBytes(1, "CODE-" + QByteArray::number(i % 1000));
+    r.setWide(2, QStringLiteral("Name %1").arg(i % 500));
+    r.setWide(3, QStringLiteral("city %1 %2").arg(i % 100).arg(QLatin1String(words[(i / 8) % 8])));
+    const int month = int(i % 12) + 1, day = int(i % 28) + 1;
+    const QByteArray date = QByteArray("2024-") + (month < 10 ? "0" : "") + QByteArray::number(month) + '-' +
+                            (day < 10 ? "0" : "") + QByteArray::number(day);
+    r.setBytes(4, date);
+    r.setBytes(5, date + ' ' + QByteArray::number(10 + i % 14) + ":" + QByteArray::number(10 + i % 50) + ":" +
+                      QByteArray::number(10 + i % 50));
+}
+
+QString benchFile(bool text, qint64 records)
+{
+    const QString dir = qEnvironmentVariableIsSet("VOSTREL_BENCH_DIR") ? qEnvironmentVariable("VOSTREL_BENCH_DIR") : QDir::tempPath();
+    const QString path = QStringLiteral("%1/vostrel-bench-v1-%2-%3.yxdb").arg(dir, text ? QStringLiteral("text") : QStringLiteral("numeric")).arg(records);
+    if (QFileInfo::exists(path))
+        return path;
+    const Layout layout(text ? textColumns() : numericColumns());
+    QFile file(path + QStringLiteral(".part"));
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(file.fileName()));
+    FileWriter writer(&file, layout); // compressed blocks of 256 KiB of records
+    for (qint64 i = 0; i < records; ++i)
+    {
+        Record record(layout);
+        text ? fillText(record, i) : fillNumeric(record, i);
+        writer.addRecord(record);
+    }
+    if (!writer.finish())
+        qFatal("cannot write %s", qPrintable(file.fileName()));
+    file.close();
+    QFile::rename(file.fileName(), path);
+    return path;
+}
+
+// Touches every cell as a host would look at it: numbers read, texts' prefix and first unit read.
+class TouchingSink : public RowSink
+{
+public:
+    void consume(const OneRow& row) override
+    {
+        const char* const* cells = row.cellAddresses;
+        for (int i = 0; i < row.numberOfColumns; ++i)
+        {
+            const char* cell = cells[i];
+            if (types[i] == MetaTypeString)
+            {
+                quint32 n;
+                const int prefix = Cells::readPrefix(cell, &n);
+                sum += n + (n > 1 ? quint8(cell[prefix]) : 0);
+            }
+            else if (types[i] == MetaTypeKey)
+                sum += Cells::keyCellValue(cell);
+            else
+            {
+                quint64 bits;
+                std::memcpy(&bits, cell, 8);
+                sum += bits;
+            }
+        }
+    }
+    void columns(const OneRow& row) override
+    {
+        types.clear();
+        for (int i = 0; i < row.numberOfColumns; ++i)
+            types.push_back(row.getMetaType(i).type);
+    }
+    std::vector<MetaTypeColumn> types;
+    quint64 sum = 0;
+};
+
+qint64 readThroughTheHost(const QString& path)
+{
+    GlobalParameters parameters;
+    std::unique_ptr<ActionItem> factoryAction(plugins->createAction(QStringLiteral("ReadAlteryx")));
+    const ToXMLStringTool tool;
+    std::unique_ptr<ActionItem> action(factoryAction->createFromXML(
+        XMLNode::parseString(QStringLiteral("<Action fileName='%1'/>").arg(tool.toXML(path))), &parameters));
+    TouchingSink sink;
+    RunDriver driver(&parameters);
+    const RunResult result = driver.run({action.get()}, nullptr, &sink);
+    if (result.failed)
+        qFatal("the reader failed: %s", qPrintable(result.log.join(QLatin1Char('\n'))));
+    benchmark::DoNotOptimize(sink.sum);
+    return result.rows;
+}
+
+// The floor: the blocks read and expanded by liblzf, no record looked at.
+qint64 expandBlocksOnly(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot open %s", qPrintable(path));
+    char header[512];
+    file.read(header, 512);
+    qint32 units;
+    std::memcpy(&units, header + 80, 4);
+    file.seek(512 + 2 * qint64(qFromLittleEndian(units)));
+    std::vector<char> block(0x40000), records(0x50000);
+    qint64 expanded = 0;
+    quint32 length;
+    while (file.read(reinterpret_cast<char*>(&length), 4) == 4)
+    {
+        length = qFromLittleEndian(length);
+        if (length & 0x80000000u)
+        {
+            const quint32 n = length & 0x7FFFFFFFu;
+            if (records.size() < n)
+                records.resize(n);
+            file.read(records.data(), n);
+            expanded += n;
+            continue;
+        }
+        if (block.size() < length)
+            block.resize(length);
+        file.read(block.data(), length);
+        expanded += lzf_decompress(block.data(), length, records.data(), unsigned(records.size()));
+    }
+    benchmark::DoNotOptimize(records.data());
+    return expanded;
+}
+
+std::map<std::string, double> bestSeconds;
+
+void runTimed(benchmark::State& state, const std::string& key, const QString& path, bool reader)
+{
+    const double fileBytes = double(QFileInfo(path).size());
+    double best = 1e300;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        if (reader)
+            benchmark::DoNotOptimize(readThroughTheHost(path));
+        else
+            benchmark::DoNotOptimize(expandBlocksOnly(path));
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    bestSeconds[key] = std::min(bestSeconds.count(key) ? bestSeconds[key] : 1e300, best);
+    state.counters["records/s"] = benchmark::Counter(double(recordsPerFile), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB/s"] = benchmark::Counter(fileBytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ReaderNumeric(benchmark::State& state)
+{
+    runTimed(state, "reader numeric", benchFile(false, recordsPerFile), true);
+}
+void BM_FloorNumeric(benchmark::State& state)
+{
+    runTimed(state, "floor numeric", benchFile(false, recordsPerFile), false);
+}
+void BM_ReaderText(benchmark::State& state)
+{
+    runTimed(state, "reader text", benchFile(true, recordsPerFile), true);
+}
+void BM_FloorText(benchmark::State& state)
+{
+    runTimed(state, "floor text", benchFile(true, recordsPerFile), false);
+}
+
+// Peak resident memory of a fresh process reading the file through the host.
+long peakKilobytes(const QString& path)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-memory-of"), path});
+    child.waitForFinished(-1);
+    return QString::fromLatin1(child.readAllStandardOutput()).trimmed().toLong();
+}
+
+void loadPlugin()
+{
+    plugins = new PluginRegistry;
+    if (!plugins->load(QStringLiteral(VOSTREL_PLUGIN_PATH)))
+        qFatal("cannot load the plug-in: %s", qPrintable(plugins->error()));
+}
+} // namespace
+
+BENCHMARK(BM_FloorNumeric)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ReaderNumeric)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_FloorText)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ReaderText)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--peak-memory-of") == 0)
+    {
+        loadPlugin();
+        readThroughTheHost(QString::fromLocal8Bit(argv[2]));
+        rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("%ld\n", usage.ru_maxrss);
+        return 0;
+    }
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i)
+    {
+        if (std::strncmp(argv[i], "--records=", 10) == 0)
+            recordsPerFile = std::atoll(argv[i] + 10);
+        else
+            args.push_back(argv[i]);
+    }
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    loadPlugin();
+    // Written before timing, and read once so that the page cache is warm.
+    for (const bool text : {false, true})
+    {
+        expandBlocksOnly(benchFile(text, recordsPerFile));
+        benchFile(text, recordsPerFile / 10);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+
+    for (const char* layout : {"numeric", "text"})
+    {
+        const std::string name(layout);
+        if (bestSeconds.count("reader " + name) && bestSeconds.count("floor " + name))
+        {
+            const QString path = benchFile(name == "text", recordsPerFile);
+            const double reader = bestSeconds["reader " + name], floor = bestSeconds["floor " + name];
+            const double mb = double(QFileInfo(path).size()) / 1e6;
+            std::printf("%-8s reader %.1f ms, floor %.1f ms, ratio %.3f; reader %.2f M records/s, %.0f MB/s of file\n",
+                        layout, reader * 1e3, floor * 1e3, reader / floor, double(recordsPerFile) / reader / 1e6, mb / reader);
+        }
+        const long small = peakKilobytes(benchFile(name == "text", recordsPerFile / 10));
+        const long large = peakKilobytes(benchFile(name == "text", recordsPerFile));
+        std::printf("%-8s peak memory: %ld KiB for %lld records, %ld KiB for %lld records (%+.1f%%)\n", layout, small,
+                    static_cast<long long>(recordsPerFile / 10), large, static_cast<long long>(recordsPerFile),
+                    100.0 * double(large - small) / double(small));
+    }
+    benchmark::Shutdown();
+    return 0;
+}

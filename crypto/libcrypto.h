@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <openssl/bio.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/objects.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs7.h>
+#include <openssl/safestack.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+// OpenSSL's libcrypto 3, loaded at run time and bound by name: the plug-in
+// never links it, so that a machine without it can still load the plug-in.
+// The headers serve only for the types of the entry points.
+//
+// Unbound, every member is null; bound, every member holds its entry point.
+// A module that lacks any of them is released again and counts as unbound,
+// so no entry point that failed to resolve is ever called. Once bound, the
+// library stays loaded until the process ends.
+class LibCrypto
+{
+public:
+    // Binds the library unless it is bound already; a failed attempt leaves
+    // nothing behind, so the next call tries again.
+    void load();
+    // Whether every entry point is bound (read under the lock).
+    bool isBound();
+
+    // Where load looks for the library, in the order tried: the value of
+    // VOSTREL_LIBCRYPTO when set; otherwise the application's directory, and
+    // (not on Windows) then the system loader's search by file name.
+    static QStringList searchPaths();
+    // The message of a failed binding, naming what searchPaths gives.
+    static QString notFoundMessage();
+
+    decltype(&::BIO_new) BIO_new = nullptr;
+    decltype(&::PKCS7_free) PKCS7_free = nullptr;
+    decltype(&::BIO_puts) BIO_puts = nullptr;
+    decltype(&::BIO_free) BIO_free = nullptr;
+    decltype(&::BIO_s_mem) BIO_s_mem = nullptr;
+    decltype(&::X509_free) X509_free = nullptr;
+    decltype(&::BIO_write) BIO_write = nullptr;
+    decltype(&::BIO_printf) BIO_printf = nullptr;
+    decltype(&::OBJ_obj2nid) OBJ_obj2nid = nullptr;
+    decltype(&::EVP_PKEY_free) EVP_PKEY_free = nullptr;
+    decltype(&::OPENSSL_sk_num) OPENSSL_sk_num = nullptr;
+    decltype(&::X509_NAME_print) X509_NAME_print = nullptr;
+    decltype(&::X509_get_pubkey) X509_get_pubkey = nullptr;
+    decltype(&::X509_email_free) X509_email_free = nullptr;
+    decltype(&::X509_get1_email) X509_get1_email = nullptr;
+    decltype(&::OPENSSL_sk_value) OPENSSL_sk_value = nullptr;
+    decltype(&::PEM_read_bio_X509) PEM_read_bio_X509 = nullptr;
+    decltype(&::X509_PURPOSE_get0) X509_PURPOSE_get0 = nullptr;
+    decltype(&::X509_check_purpose) X509_check_purpose = nullptr;
+    decltype(&::X509_getm_notAfter) X509_getm_notAfter = nullptr;
+    decltype(&::PEM_write_bio_X509) PEM_write_bio_X509 = nullptr;
+    decltype(&::PEM_read_bio_PKCS7) PEM_read_bio_PKCS7 = nullptr;
+    decltype(&::X509_get0_extensions) X509_get0_extensions = nullptr;
+    decltype(&::X509_get_issuer_name) X509_get_issuer_name = nullptr;
+    decltype(&::PEM_write_bio_PUBKEY) PEM_write_bio_PUBKEY = nullptr;
+    decltype(&::X509_get_subject_name) X509_get_subject_name = nullptr;
+    decltype(&::X509_get_serialNumber) X509_get_serialNumber = nullptr;
+    decltype(&::X509_PURPOSE_get0_name) X509_PURPOSE_get0_name = nullptr;
+    decltype(&::X509_PURPOSE_get_count) X509_PURPOSE_get_count = nullptr;
+    decltype(&::X509V3_extensions_print) X509V3_extensions_print = nullptr;
+    decltype(&::BIO_ctrl) BIO_ctrl = nullptr;
+    decltype(&::X509_PURPOSE_get_id) X509_PURPOSE_get_id = nullptr;
+    decltype(&::X509_getm_notBefore) X509_getm_notBefore = nullptr;
+
+    QMutex mutex;
+};
+
+// The one binding of the process, shared by every SignatureCrypto action.
+extern LibCrypto libCrypto;

@@ -1,0 +1,121 @@
+#include "actionsignaturecrypto.h"
+#include "libcrypto.h"
+#include "mainui.h"
+#include "pemextraction.h"
+
+namespace
+{
+const char* const x509ColumnNames[] = {
+    "Status",
+    "Certificate_Serial_Number",
+    "Subject",
+    "Issuer",
+    "NotBefore",
+    "NotAfter",
+    "Public_Key",
+    "EMail",
+    "Purpose",
+    "Ext_Basic_Constraints",
+    "Ext_Authority_Key_Identifier",
+    "Ext_Authority_Information_Access",
+    "Ext_Certificate_Policies",
+    "Ext_CRL_Distribution_Points",
+    "Ext_Subject_Key_Identifier",
+    "Subject_Alternative_Name",
+};
+
+bool failRun(ActionSignatureCrypto* action, const QString& message)
+{
+    MainUI::addLog(LogLevelError, message);
+    if (action->globalParameters)
+        action->globalParameters->runStatus = 5;
+    action->stopFlag = true;
+    return true;
+}
+} // namespace
+
+bool ActionSignatureCrypto::checkBeforeRun()
+{
+    libCrypto.load();
+    if (libCrypto.isBound())
+        return false;
+    return failRun(this, LibCrypto::notFoundMessage());
+}
+
+void ActionSignatureCrypto::startRun()
+{
+    rowStep = &ActionSignatureCrypto::firstRowStep;
+}
+
+bool ActionSignatureCrypto::freeRunMemory()
+{
+    rowBuffer.deepReset(0);
+    return false;
+}
+
+bool ActionSignatureCrypto::firstRowStep(ActionItem* item)
+{
+    ActionSignatureCrypto* action = static_cast<ActionSignatureCrypto*>(item);
+    const OneRow* input = action->getNextRowFromInPin(0);
+    if (!input)
+        return true;
+    action->pemColumnIndex = input->getIndexOfColumn(action->col);
+    if (action->pemColumnIndex < 0)
+        return failRun(action, QStringLiteral("No Column with PEM data?"));
+    if (input->getMetaType(action->pemColumnIndex).type != MetaTypeString)
+        return failRun(action, QStringLiteral("Column with PEM data must be of String type."));
+
+    OneRow* output = action->getOutputRowForOutputPin(0);
+    output->copyFrom(input);
+    QVector<QString> names = output->getColNamesDeep();
+    const int j = names.size();
+    if (action->job == 0)
+    {
+        action->runExtensions = action->extractExtension;
+        const int added = action->runExtensions ? 16 : 9;
+        output->setNumberOfColumns(j + added);
+        names.resize(j + added);
+        for (int i = 0; i < added; ++i)
+            names[j + i] = action->prefix + QLatin1String(x509ColumnNames[i]);
+        output->setColName(names);
+        action->rowStep = &ActionSignatureCrypto::x509RowStep;
+        extractX509Row(action, input);
+    }
+    else
+    {
+        // A stored count below 0 adds no certificate column.
+        action->runCertificateColumns = qMax(0, action->nCertif);
+        const int added = action->runCertificateColumns + 1;
+        output->setNumberOfColumns(j + added);
+        names.resize(j + added);
+        names[j] = action->prefix + QLatin1String("NCertificate");
+        output->getAllColForWrite()[j] = reinterpret_cast<const char*>(&action->certificateCount);
+        output->setMetaType(j, MetaInfo(MetaTypeKey, -1));
+        for (int k = 1; k < added; ++k)
+            names[j + k] = action->prefix + QStringLiteral("Signature_Certificate_%1").arg(k);
+        output->setColName(names);
+        action->rowStep = &ActionSignatureCrypto::pkcs7RowStep;
+        extractPkcs7Row(action, input);
+    }
+    return false;
+}
+
+bool ActionSignatureCrypto::x509RowStep(ActionItem* item)
+{
+    ActionSignatureCrypto* action = static_cast<ActionSignatureCrypto*>(item);
+    const OneRow* input = action->getNextRowFromInPin(0);
+    if (!input)
+        return true;
+    extractX509Row(action, input);
+    return false;
+}
+
+bool ActionSignatureCrypto::pkcs7RowStep(ActionItem* item)
+{
+    ActionSignatureCrypto* action = static_cast<ActionSignatureCrypto*>(item);
+    const OneRow* input = action->getNextRowFromInPin(0);
+    if (!input)
+        return true;
+    extractPkcs7Row(action, input);
+    return false;
+}

@@ -1,0 +1,125 @@
+// The vostrel certs command, run as a program.
+#include "certificatemaker.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace
+{
+struct CommandRun
+{
+    int exitCode = -1;
+    QList<QJsonObject> rows;
+    QString errors;
+};
+
+CommandRun runCerts(const QStringList& arguments, const QString& libcrypto = QString())
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VOSTREL_LIBCRYPTO", libcrypto);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VOSTREL_VOSTREL_PATH), QStringList{"certs"} + arguments + QStringList{"--format", "jsonl"});
+    process.waitForFinished(60000);
+    CommandRun run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty())
+            run.rows.append(QJsonDocument::fromJson(line).object());
+    return run;
+}
+
+QString writeFile(const QTemporaryDir& directory, const QString& name, const QByteArray& bytes)
+{
+    const QString path = directory.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+QByteArray csvQuoted(QByteArray text)
+{
+    return '"' + text.replace("\"", "\"\"") + '"';
+}
+} // namespace
+
+TEST(CertsCommand, PemFilesGiveOneRowPerBlock)
+{
+    QTemporaryDir directory;
+    CertificateRecipe first;
+    first.serial = QByteArray::fromHex("0101");
+    CertificateRecipe second;
+    second.serial = QByteArray::fromHex("0202");
+    const QString bundle =
+        writeFile(directory, "bundle.pem", "two:\n" + makeCertificatePem(first) + makeCertificatePem(second));
+    const QString junk = writeFile(directory, "junk.txt", "nothing to read");
+
+    const CommandRun run = runCerts({"--pem", bundle, junk});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    ASSERT_EQ(run.rows.size(), 3);
+    EXPECT_EQ(run.rows.at(0).value("File").toString(), bundle);
+    EXPECT_EQ(run.rows.at(0).value("Certificate_Serial_Number").toString(), "0101");
+    EXPECT_EQ(run.rows.at(1).value("Certificate_Serial_Number").toString(), "0202");
+    EXPECT_EQ(run.rows.at(2).value("PEM").toString(), "nothing to read");
+    EXPECT_EQ(run.rows.at(2).value("Status").toString(), "Error");
+    EXPECT_EQ(run.rows.at(0).keys().size(), 18);
+}
+
+TEST(CertsCommand, PemFilesOfSignatures)
+{
+    QTemporaryDir directory;
+    const QByteArray certificate = makeCertificatePem(CertificateRecipe());
+    const QString signature = writeFile(directory, "sig.p7", makeSignedPkcs7Pem({certificate, certificate}));
+    const CommandRun run = runCerts({"--pem", signature, "--pkcs7", "--ncertif", "3", "--prefix", "s_"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    ASSERT_EQ(run.rows.size(), 1);
+    const QJsonObject row = run.rows.at(0);
+    EXPECT_EQ(row.value("s_NCertificate").toInt(), 2);
+    EXPECT_EQ(row.value("s_Signature_Certificate_1").toString(), QString::fromLatin1(pemBody(certificate)));
+    EXPECT_TRUE(row.value("s_Signature_Certificate_3").isNull());
+}
+
+TEST(CertsCommand, CsvColumnWithBoundaryLinesByDefault)
+{
+    QTemporaryDir directory;
+    const QByteArray body = pemBody(makeCertificatePem(CertificateRecipe()));
+    const QString table =
+        writeFile(directory, "table.csv", "Name,Cert\nbody," + csvQuoted(body) + "\nbroken,\"AAAA\nBBBB\"\nnone,\n");
+
+    const CommandRun wrapped = runCerts({table, "--col", "Cert", "--no-extensions"});
+    ASSERT_EQ(wrapped.exitCode, 0) << wrapped.errors.toStdString();
+    ASSERT_EQ(wrapped.rows.size(), 3);
+    EXPECT_EQ(wrapped.rows.at(0).keys().size(), 11);
+    EXPECT_EQ(wrapped.rows.at(0).value("Cert").toString(), QString::fromLatin1(body));
+    EXPECT_EQ(wrapped.rows.at(0).value("Status").toString(), "Ok");
+    EXPECT_EQ(wrapped.rows.at(1).value("Status").toString(), "Error");
+    EXPECT_TRUE(wrapped.rows.at(2).value("Status").isNull());
+
+    const CommandRun bare = runCerts({table, "--col", "Cert", "--no-boundaries"});
+    ASSERT_EQ(bare.exitCode, 0);
+    EXPECT_EQ(bare.rows.at(0).value("Status").toString(), "Error");
+}
+
+TEST(CertsCommand, FailedRunsExitWithTheMessage)
+{
+    QTemporaryDir directory;
+    const QString table = writeFile(directory, "table.csv", "Name,Cert\na,b\n");
+    const CommandRun noColumn = runCerts({table, "--col", "Certificates"});
+    EXPECT_NE(noColumn.exitCode, 0);
+    EXPECT_TRUE(noColumn.errors.contains("No Column with PEM data?")) << noColumn.errors.toStdString();
+
+    const QString missing = directory.filePath("lib/libcrypto.so.3");
+    const CommandRun noLibrary = runCerts({table, "--col", "Cert"}, missing);
+    EXPECT_NE(noLibrary.exitCode, 0);
+    EXPECT_TRUE(noLibrary.errors.contains("I am searching for '" + missing + "'")) << noLibrary.errors.toStdString();
+    EXPECT_TRUE(noLibrary.rows.isEmpty());
+
+    const CommandRun neither = runCerts({});
+    EXPECT_NE(neither.exitCode, 0);
+}

@@ -1,0 +1,107 @@
+// The plug-in as the host's loader sees it.
+#include "actionitem.h"
+#include "quillmerplugininterface.h"
+#include "testhost.h"
+
+#include <QImage>
+#include <QLibrary>
+#include <QPixmap>
+#include <QPluginLoader>
+#include <QResource>
+#include <gtest/gtest.h>
+#include <memory>
+
+TEST(PluginObject, LoaderFindsTheObjectAndItsInterface)
+{
+    QPluginLoader loader(QStringLiteral(VOSTREL_PLUGIN_PATH));
+    QObject* object = loader.instance();
+    ASSERT_NE(object, nullptr) << loader.errorString().toStdString();
+    EXPECT_STREQ(object->metaObject()->className(), "QuillmerPluginVostrel");
+    EXPECT_EQ(object->metaObject()->superClass(), &QObject::staticMetaObject);
+    EXPECT_EQ(loader.metaData().value(QStringLiteral("IID")).toString(), QStringLiteral("QuillmerPluginInterface/1.0"));
+
+    void* byFullId = object->qt_metacast("QuillmerPluginInterface/1.0");
+    void* byName = object->qt_metacast("QuillmerPluginInterface");
+    ASSERT_NE(byFullId, nullptr);
+    EXPECT_EQ(byFullId, byName);
+    EXPECT_EQ(byFullId, static_cast<void*>(qobject_cast<QuillmerPluginInterface*>(object)));
+    EXPECT_EQ(object->qt_metacast("QObject"), static_cast<void*>(object));
+    EXPECT_EQ(object->qt_metacast("QuillmerPluginVostrel"), static_cast<void*>(object));
+    EXPECT_EQ(object->qt_metacast(nullptr), nullptr);
+    EXPECT_EQ(object->qt_metacast("Other"), nullptr);
+}
+
+TEST(PluginObject, ExportsOneInstanceAndTheVerificationText)
+{
+    QLibrary library(QStringLiteral(VOSTREL_PLUGIN_PATH));
+    typedef QObject* (*Instance)();
+    typedef const char* (*Verification)();
+    auto instance = reinterpret_cast<Instance>(library.resolve("qt_plugin_instance"));
+    auto verification = reinterpret_cast<Verification>(library.resolve("qt_plugin_query_verification_data"));
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(verification, nullptr);
+    EXPECT_EQ(instance(), instance());
+
+    const QStringList lines = QString::fromLatin1(verification()).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4) << "four lines, no final line feed";
+    EXPECT_EQ(lines.at(0), QStringLiteral("pattern=QT_PLUGIN_VERIFICATION_DATA"));
+    EXPECT_EQ(lines.at(1), QStringLiteral("version=" QT_VERSION_STR));
+    EXPECT_TRUE(lines.at(2) == QLatin1String("debug=false") || lines.at(2) == QLatin1String("debug=true"));
+    EXPECT_TRUE(lines.at(3).startsWith(QLatin1String("buildkey=")));
+    EXPECT_GT(lines.at(3).size(), int(strlen("buildkey=")));
+    EXPECT_EQ(QByteArray(verification()), PluginRegistry::expectedVerificationData());
+}
+
+TEST(PluginObject, SlotsAndFactory)
+{
+    QuillmerPluginInterface* plugin = testPlugin().plugin();
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(plugin->interfaceVersion(), 4.2);
+    EXPECT_EQ(plugin->extraMenu(), 0);
+    EXPECT_EQ(plugin->extraToolBar(), 0);
+    EXPECT_EQ(plugin->releaseNode(XMLNode::parseString(QStringLiteral("<a/>"))), 0);
+
+    struct Case
+    {
+        int index;
+        const char* type;
+    };
+    for (const Case& c : {Case{0, "ReadAlteryx"}, Case{1, "SignatureCrypto"}, Case{2, nullptr}, Case{-1, nullptr}})
+    {
+        SCOPED_TRACE(c.index);
+        std::unique_ptr<ActionItem> action(plugin->createActionItem(c.index, 0));
+        if (!c.type)
+        {
+            EXPECT_EQ(action, nullptr);
+            continue;
+        }
+        ASSERT_NE(action, nullptr);
+        EXPECT_STREQ(action->getTypeName(), c.type);
+        EXPECT_EQ(action->globalParameters, nullptr);
+    }
+}
+
+TEST(PluginObject, IconsAreStoredUncompressedAndRender)
+{
+    testPlugin();
+    for (const char* path : {":/Vostrel/alteryxRead.svg", ":/Vostrel/crypto.svg"})
+    {
+        SCOPED_TRACE(path);
+        const QResource resource(QString::fromLatin1(path));
+        ASSERT_TRUE(resource.isValid());
+        EXPECT_EQ(resource.compressionAlgorithm(), QResource::NoCompression);
+        const QByteArray svg(reinterpret_cast<const char*>(resource.data()), int(resource.size()));
+        EXPECT_TRUE(svg.contains("width=\"128\"") && svg.contains("height=\"128\""));
+        EXPECT_FALSE(svg.contains("stroke"));
+    }
+    for (const char* type : {"ReadAlteryx", "SignatureCrypto"})
+    {
+        std::unique_ptr<ActionItem> action(testPlugin().createAction(QString::fromLatin1(type)));
+        QPixmap* icon = action->getIcon(64);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->size(), QSize(64, 64));
+        const QImage image = icon->toImage();
+        EXPECT_NE(image.pixel(32, 32), image.pixel(0, 0)) << "something was drawn";
+        EXPECT_EQ(action->getIcon(32), icon) << "one pixmap for the action kind";
+    }
+}

@@ -1,0 +1,160 @@
+// Fixed and variable text, wide text and blobs, read through the plug-in.
+
+#include "readerharness.h"
+
+#include <gtest/gtest.h>
+
+using namespace YxdbWriter;
+
+namespace
+{
+const Settings latin1{{QStringLiteral("encoding"), QStringLiteral("1")}};
+const Settings blobs{{QStringLiteral("doBlob"), QStringLiteral("1")}};
+
+QString units(std::initializer_list<ushort> values)
+{
+    QString out;
+    for (ushort v : values)
+        out.append(QChar(v));
+    return out;
+}
+
+// One column of that type; its field gets the raw bytes, the variable part the extra bytes.
+ReadOutcome readField(const QString& type, int size, const QByteArray& field, const QByteArray& variable = QByteArray(),
+                      const Settings& settings = Settings())
+{
+    const Layout layout(QVector<Column>{{QStringLiteral("t"), type, size}});
+    Record record(layout);
+    record.setRawField(0, field);
+    record.appendVariableBytes(variable);
+    return readYxdbBytes(fileBytes(layout, {record}), settings);
+}
+
+struct TextCase
+{
+    const char* label;
+    QString type;
+    int size;
+    QByteArray field;
+    QByteArray variable;
+    Settings settings;
+    QString expected; // null: the missing cell
+};
+
+// A variable field entry pointing at the first byte of the variable part.
+QByteArray entryToStart(int fieldOffset, int fixedSize)
+{
+    return le32(quint32(fixedSize + 4 - fieldOffset));
+}
+} // namespace
+
+TEST(TextDecoders, FixedAndVariableTextBecomeStringCells)
+{
+    const QString s = QStringLiteral("String");
+    const QString vs = QStringLiteral("V_String");
+    const QString vw = QStringLiteral("V_WString");
+    const QByteArray toStart = entryToStart(0, 4);
+    const TextCase cases[] = {
+        {"zero-ended String", s, 5, QByteArray("abc\0\0\0", 6), {}, {}, QStringLiteral("abc")},
+        {"String filling its field", s, 5, QByteArray("abcde\0", 6), {}, {}, QStringLiteral("abcde")},
+        {"String with its null flag", s, 5, QByteArray("abcde\x01", 6), {}, {}, QString()},
+        {"Latin-1 String", s, 3, QByteArray("\xe9\0\0\0", 4), {}, latin1, units({0xE9})},
+        {"UTF-8 String", s, 3, QByteArray("\xc3\xa9\0\0", 4), {}, {}, units({0xE9})},
+        {"UTF-8 lone 0xFF", s, 3, QByteArray("\xff\0\0\0", 4), {}, {}, units({0xFF})},
+        {"UTF-8 four bytes", s, 4, QByteArray("\xf0\x9f\x98\x80\0", 5), {}, {}, units({0xD83D, 0xDE00})},
+        {"Date as Latin-1 whatever the encoding", QStringLiteral("Date"), 0, QByteArray("2020-01-0\xe9\0", 11), {}, {},
+         QStringLiteral("2020-01-0") + units({0xE9})},
+        {"Time", QStringLiteral("Time"), 0, QByteArray("04:05:06\0", 9), {}, {}, QStringLiteral("04:05:06")},
+        {"DateTime", QStringLiteral("DateTime"), 0, QByteArray("2020-02-03 04:05:06\0", 20), {}, {},
+         QStringLiteral("2020-02-03 04:05:06")},
+        {"Date missing", QStringLiteral("Date"), 0, QByteArray("2020-01-01\x01", 11), {}, {}, QString()},
+        {"WString one unit", QStringLiteral("WString"), 3, QByteArray("x\0\0\0\0\0\0", 7), {}, {}, QStringLiteral("x")},
+        {"WString full", QStringLiteral("WString"), 3, QByteArray("x\0y\0z\0\0", 7), {}, {}, QStringLiteral("xyz")},
+        {"WString missing", QStringLiteral("WString"), 3, QByteArray("x\0y\0z\0\x01", 7), {}, {}, QString()},
+        {"V_String empty", vs, 10, le32(0), {}, {}, QStringLiteral("")},
+        {"V_String missing", vs, 10, le32(1), {}, {}, QString()},
+        {"V_String tiny", vs, 10, QByteArray("ab\0\x20", 4), {}, {}, QStringLiteral("ab")},
+        {"V_String tiny Latin-1", vs, 10, QByteArray("\xe9\0\0\x10", 4), {}, latin1, units({0xE9})},
+        {"V_String one-byte length", vs, 10, toStart, QByteArray("\x0b" "hello", 6), {}, QStringLiteral("hello")},
+        {"V_String four-byte length", vs, 10, toStart, le32(0x190) + QByteArray(200, 'q'), {}, QString(200, QLatin1Char('q'))},
+        {"V_String zero bytes at the end, UTF-8", vs, 10, toStart, QByteArray("\x09" "ab\0\0", 5), {}, QStringLiteral("ab")},
+        {"V_String zero bytes at the end, Latin-1", vs, 10, toStart, QByteArray("\x09" "ab\0\0", 5), latin1,
+         units({'a', 'b', 0, 0})},
+        {"V_WString tiny of one byte", vw, 10, QByteArray("z\0\0\x10", 4), {}, {}, QStringLiteral("z")},
+        {"V_WString tiny of three bytes", vw, 10, QByteArray("z\0w\x30", 4), {}, {}, QStringLiteral("z")},
+        {"V_WString odd length", vw, 10, toStart, QByteArray("\x0b" "a\0b\0c", 6), {}, QStringLiteral("ab")},
+        {"V_WString four-byte length", vw, 10, toStart, le32(8 << 1) + QByteArray("w\0x\0y\0z\0", 8), {},
+         QStringLiteral("wxyz")},
+    };
+    for (const TextCase& c : cases)
+    {
+        const ReadOutcome read = readField(c.type, c.size, c.field, c.variable, c.settings);
+        ASSERT_FALSE(read.failed) << c.label << ": " << read.lastMessage().toStdString();
+        ASSERT_EQ(read.rowCount(), 1) << c.label;
+        EXPECT_EQ(read.table.types.at(0), MetaTypeString) << c.label;
+        const CellValue& cell = read.cell(0, 0);
+        EXPECT_EQ(cell.isMissing(), c.expected.isNull()) << c.label;
+        EXPECT_EQ(cell.text, c.expected) << c.label;
+    }
+}
+
+TEST(TextDecoders, CellsCarryTheirLengthPrefix)
+{
+    // 125 units: one prefix byte 0xFE; 126 units: 0x7F 0x80; empty: 0x81.
+    const QByteArray toStart = entryToStart(0, 4);
+    const ReadOutcome short125 = readField(QStringLiteral("V_String"), 500, toStart, le32(125 << 1) + QByteArray(125, 'a'));
+    EXPECT_EQ(short125.cell(0, 0).raw.left(1), QByteArray("\xfe"));
+    const ReadOutcome long126 = readField(QStringLiteral("V_String"), 500, toStart, le32(126 << 1) + QByteArray(126, 'a'));
+    EXPECT_EQ(long126.cell(0, 0).raw.left(2), QByteArray("\x7f\x80"));
+    const ReadOutcome empty = readField(QStringLiteral("V_String"), 500, le32(0));
+    EXPECT_EQ(empty.cell(0, 0).raw, QByteArray("\x81"));
+}
+
+TEST(TextDecoders, BlobsAreHexLowDigitFirstOrMissing)
+{
+    const QByteArray toStart = entryToStart(0, 4);
+    const ReadOutcome two = readField(QStringLiteral("Blob"), 100, toStart, QByteArray("\x05\x01\xab", 3), blobs);
+    EXPECT_EQ(two.cell(0, 0).text, QStringLiteral("0x10BA"));
+    EXPECT_EQ(two.cell(0, 0).raw.left(1), QByteArray("\x87"));
+
+    const ReadOutcome tiny = readField(QStringLiteral("SpatialObj"), 100, QByteArray("\x01\xab\x3c\x30", 4), {}, blobs);
+    EXPECT_EQ(tiny.cell(0, 0).text, QStringLiteral("0x10BAC3"));
+    EXPECT_EQ(tiny.cell(0, 0).raw.left(1), QByteArray("\x89"));
+
+    QByteArray big;
+    for (int i = 0; i < 200; ++i)
+        big.append(char(i));
+    const ReadOutcome wide = readField(QStringLiteral("Blob"), 1000, toStart, le32(200 << 1) + big, blobs);
+    ASSERT_EQ(wide.cell(0, 0).text.size(), 402);
+    EXPECT_TRUE(wide.cell(0, 0).text.startsWith(QStringLiteral("0x0010203040")));
+    EXPECT_TRUE(wide.cell(0, 0).text.endsWith(QStringLiteral("6C7C")));
+
+    EXPECT_EQ(readField(QStringLiteral("Blob"), 100, le32(0), {}, blobs).cell(0, 0).raw, QByteArray("\x81"));
+    EXPECT_TRUE(readField(QStringLiteral("Blob"), 100, le32(1), {}, blobs).cell(0, 0).isMissing());
+
+    // Without doBlob every cell of the column is missing, whatever its bytes.
+    const ReadOutcome off = readField(QStringLiteral("Blob"), 100, toStart, QByteArray("\x05\x01\xab", 3));
+    ASSERT_FALSE(off.failed);
+    EXPECT_TRUE(off.cell(0, 0).isMissing());
+}
+
+TEST(TextDecoders, ManyColumnsOfMixedFormsInOneRecord)
+{
+    // The writer places values; entries of later columns count from their own field.
+    const Layout layout(columnsOf({"a:V_String:100", "b:Int32", "c:V_WString:100", "d:Blob:100", "e:String:4"}));
+    Record record(layout);
+    record.setBytes(0, QByteArray(300, 'x'), VarForm::LongLength).setInteger(1, -9);
+    record.setWide(2, QStringLiteral("wide text"), VarForm::ShortLength).setBytes(3, QByteArray("\x12\x34", 2), VarForm::ShortLength);
+    record.setBytes(4, "abcd");
+    const ReadOutcome read = readYxdbBytes(fileBytes(layout, {record, record}), blobs);
+    ASSERT_FALSE(read.failed) << read.lastMessage().toStdString();
+    ASSERT_EQ(read.rowCount(), 2);
+    for (int r = 0; r < 2; ++r)
+    {
+        EXPECT_EQ(read.cell(r, 0).text, QString(300, QLatin1Char('x')));
+        EXPECT_EQ(read.cell(r, 1).number, -9.0);
+        EXPECT_EQ(read.cell(r, 2).text, QStringLiteral("wide text"));
+        EXPECT_EQ(read.cell(r, 3).text, QStringLiteral("0x2143"));
+        EXPECT_EQ(read.cell(r, 4).text, QStringLiteral("abcd"));
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "actionalteryxread.h"
+
+#include <QtEndian>
+#include <cstring>
+
+// The field decoders of the reader, one FieldDecoder per column, chosen when the
+// file is opened. Numbers go into the column's value slot, text into rowBuffer.
+
+bool decodeBool(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+bool decodeByte(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+bool decodeInt16AsFloat(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+bool decodeInt16AsKey(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+bool decodeInt32AsFloat(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+bool decodeInt32AsKey(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+bool decodeInt64AsFloat(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+bool decodeInt64AsKey(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+bool decodeFloat(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+bool decodeDouble(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+bool decodeFixedDecimal(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+
+bool decodeUtf8Text(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+bool decodeLatin1Text(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+bool decodeWideText(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+
+bool decodeVarUtf8Text(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+bool decodeVarLatin1Text(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+bool decodeVarWideText(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+bool decodeBlobHex(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+bool skipBlob(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+
+namespace DecoderSupport
+{
+// A string cell's prefix holds at most 28 bits: n = units + 1 must stay below 2^28.
+constexpr quint32 maxCellUnits = 0x0FFFFFFEu;
+
+inline quint32 readU32(const char* p)
+{
+    quint32 v;
+    std::memcpy(&v, p, 4);
+    return qFromLittleEndian(v);
+}
+
+inline char* valueSlot(ActionAlteryxRead* action, int column)
+{
+    return action->valueSlots + 8 * column;
+}
+
+inline void writeMissingSlot(ActionAlteryxRead* action, int column)
+{
+    std::memset(valueSlot(action, column), 0xFF, 8);
+}
+
+// Log the reason with the record and column and return true (the value is refused).
+Q_DECL_COLD_FUNCTION bool refuse(const QString& format, const QString& value, ActionAlteryxRead* action, int column);
+Q_DECL_COLD_FUNCTION bool refuseTooLong(ActionAlteryxRead* action, qint64 units, int column);
+Q_DECL_COLD_FUNCTION bool refuseNoMemory(ActionAlteryxRead* action, int column);
+} // namespace DecoderSupport

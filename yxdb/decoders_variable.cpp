@@ -1,0 +1,249 @@
+#include "cells.h"
+#include "decoders.h"
+#include "mainui.h"
+
+#include <cstring>
+
+using namespace DecoderSupport;
+
+namespace
+{
+enum class Entry
+{
+    Empty,
+    Missing,
+    Tiny,
+    Value,
+    Invalid,
+};
+
+struct VariableValue
+{
+    const char* bytes;
+    quint32 length;
+};
+
+// Where the value of the entry at field lies. Every distance and length is checked
+// against the record's variable part, recordStart + fixedSize + 4 up to recordEnd.
+inline Entry locateValue(const ActionAlteryxRead* action, const char* field, VariableValue* value)
+{
+    const quint32 e = readU32(field);
+    if (e <= 1)
+        return e == 0 ? Entry::Empty : Entry::Missing;
+    if (!(e & 0x80000000u) && (e & 0x30000000u))
+    {
+        const quint32 count = e >> 28;
+        if (count > 3)
+            return Entry::Invalid;
+        value->bytes = field;
+        value->length = count;
+        return Entry::Tiny;
+    }
+    const qint64 recordLength = action->recordEnd - action->recordStart;
+    const qint64 lengthAt = qint64(field - action->recordStart) + qint64(e);
+    if (lengthAt < qint64(action->fixedSize) + 4 || lengthAt >= recordLength)
+        return Entry::Invalid;
+    const char* word = action->recordStart + lengthAt;
+    qint64 dataAt;
+    quint32 length;
+    if (quint8(word[0]) & 1)
+    {
+        length = quint8(word[0]) >> 1;
+        dataAt = lengthAt + 1;
+    }
+    else
+    {
+        if (lengthAt + 4 > recordLength)
+            return Entry::Invalid;
+        length = readU32(word) >> 1;
+        dataAt = lengthAt + 4;
+    }
+    if (dataAt + qint64(length) > recordLength)
+        return Entry::Invalid;
+    value->bytes = action->recordStart + dataAt;
+    value->length = length;
+    return Entry::Value;
+}
+
+Q_DECL_COLD_FUNCTION bool refuseEntry(ActionAlteryxRead* action, const char* field, int column)
+{
+    MainUI::addLog(LogLevelError,
+                   QStringLiteral("Error: invalid variable field (entry %1) at line %2, column %3 of file '%4'")
+                       .arg(QString::number(readU32(field)), QString::number(action->recordsRead),
+                            QString::number(column), action->expandedFileName()));
+    return true;
+}
+
+// Writes units that widen 8-bit bytes; returns one past the last.
+inline char* widen(char* out, const char* bytes, quint32 length)
+{
+    const uchar* in = reinterpret_cast<const uchar*>(bytes);
+    for (quint32 i = 0; i < length; ++i)
+    {
+        out[2 * i] = char(in[i]);
+        out[2 * i + 1] = 0;
+    }
+    return out + 2 * size_t(length);
+}
+} // namespace
+
+bool decodeVarUtf8Text(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    VariableValue value;
+    switch (locateValue(action, field, &value))
+    {
+    case Entry::Empty:
+        cells[column] = Cells::emptyString;
+        return false;
+    case Entry::Missing:
+        cells[column] = Cells::missingString;
+        return false;
+    case Entry::Invalid:
+        return refuseEntry(action, field, column);
+    case Entry::Tiny:
+    {
+        char* cell = action->rowBuffer.alloc(13);
+        if (!cell)
+            return refuseNoMemory(action, column);
+        cells[column] = utf8ToStringCell(value.bytes, int(value.length), cell + 1);
+        return false;
+    }
+    case Entry::Value:
+        break;
+    }
+    // A UTF-8 byte makes at most one unit.
+    if (value.length > maxCellUnits)
+        return refuseTooLong(action, value.length, column);
+    char* cell = action->rowBuffer.alloc(int(4 * value.length + 4));
+    if (!cell)
+        return refuseNoMemory(action, column);
+    cells[column] = utf8ToStringCell(value.bytes, int(value.length), cell + 4);
+    return false;
+}
+
+bool decodeVarLatin1Text(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    VariableValue value;
+    int room;
+    switch (locateValue(action, field, &value))
+    {
+    case Entry::Empty:
+        cells[column] = Cells::emptyString;
+        return false;
+    case Entry::Missing:
+        cells[column] = Cells::missingString;
+        return false;
+    case Entry::Invalid:
+        return refuseEntry(action, field, column);
+    case Entry::Tiny:
+        room = 7;
+        break;
+    case Entry::Value:
+    default:
+        if (value.length > maxCellUnits)
+            return refuseTooLong(action, value.length, column);
+        room = int(2 * value.length + 4);
+        break;
+    }
+    char* cell = action->rowBuffer.alloc(room);
+    if (!cell)
+        return refuseNoMemory(action, column);
+    // Zero bytes count too: they become U+0000 units.
+    widen(cell + Cells::writePrefix(cell, value.length + 1), value.bytes, value.length);
+    cells[column] = cell;
+    return false;
+}
+
+bool decodeVarWideText(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    VariableValue value;
+    switch (locateValue(action, field, &value))
+    {
+    case Entry::Empty:
+        cells[column] = Cells::emptyString;
+        return false;
+    case Entry::Missing:
+        cells[column] = Cells::missingString;
+        return false;
+    case Entry::Invalid:
+        return refuseEntry(action, field, column);
+    case Entry::Tiny:
+    {
+        // Whatever the byte count says, the entry holds one unit.
+        char* cell = action->rowBuffer.alloc(3);
+        if (!cell)
+            return refuseNoMemory(action, column);
+        cell[0] = char(0x82);
+        cell[1] = field[0];
+        cell[2] = field[1];
+        cells[column] = cell;
+        return false;
+    }
+    case Entry::Value:
+        break;
+    }
+    const quint32 units = value.length / 2;
+    if (units > maxCellUnits)
+        return refuseTooLong(action, units, column);
+    char* cell = action->rowBuffer.alloc(int(value.length + 4));
+    if (!cell)
+        return refuseNoMemory(action, column);
+    // An odd last byte is copied but not counted.
+    const int prefix = Cells::writePrefix(cell, units + 1);
+    std::memcpy(cell + prefix, value.bytes, value.length);
+    cells[column] = cell;
+    return false;
+}
+
+bool decodeBlobHex(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    VariableValue value;
+    int room;
+    switch (locateValue(action, field, &value))
+    {
+    case Entry::Empty:
+        cells[column] = Cells::emptyString;
+        return false;
+    case Entry::Missing:
+        cells[column] = Cells::missingString;
+        return false;
+    case Entry::Invalid:
+        return refuseEntry(action, field, column);
+    case Entry::Tiny:
+        room = 17;
+        break;
+    case Entry::Value:
+    default:
+        if (value.length > (maxCellUnits - 2) / 2)
+            return refuseTooLong(action, 2 * qint64(value.length) + 2, column);
+        room = int(4 * value.length + 8);
+        break;
+    }
+    char* cell = action->rowBuffer.alloc(room);
+    if (!cell)
+        return refuseNoMemory(action, column);
+    char* out = cell + Cells::writePrefix(cell, 2 * value.length + 3);
+    out[0] = '0';
+    out[1] = 0;
+    out[2] = 'x';
+    out[3] = 0;
+    out += 4;
+    const uchar* in = reinterpret_cast<const uchar*>(value.bytes);
+    // Low nibble first: the byte 0xAB reads BA.
+    for (quint32 i = 0; i < value.length; ++i)
+    {
+        out[0] = digits[in[i] & 0x0F];
+        out[1] = 0;
+        out[2] = digits[in[i] >> 4];
+        out[3] = 0;
+        out += 4;
+    }
+    cells[column] = cell;
+    return false;
+}
+
+bool skipBlob(ActionAlteryxRead*, const char**, const char*, int)
+{
+    return false;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "metainfo.h"
+
+#include <QString>
+
+// Field types of a .yxdb record, by the codes the reader uses for them.
+enum class YxdbFieldType : int
+{
+    Bool = 0,
+    Blob = 1,
+    Date = 2,
+    DateTime = 3,
+    Double = 4,
+    Float = 5,
+    Int16 = 6,
+    Int32 = 7,
+    Int64 = 8,
+    FixedDecimal = 9,
+    String = 10,
+    WString = 11,
+    V_String = 12,
+    V_WString = 13,
+    Time = 14,
+    SpatialObj = 15,
+    Byte = 16,
+    UnrecognizedType = 17,
+};
+
+// Maps a metadata type name to its code from a few characters: the first without
+// regard to case, later letters in either case, digits exactly. Names matching
+// no rule give 17 (UnrecognizedType).
+int fieldTypeFromName(const QString& name);
+
+// Whether the width of the type's field is taken from the "size" attribute.
+bool fieldTypeUsesSize(YxdbFieldType type);
+
+// How a field of the type sits in the fixed part of a record.
+struct FieldLayout
+{
+    qint64 width;         // bytes added to the fixed part
+    qint32 nullFlagOffset; // from the field's first byte; -1: the value itself says it
+    MetaTypeColumn hostType;
+    bool variable;        // the field is an entry into the record's variable part
+};
+
+// The type table; size is the column's "size" attribute (ignored where unused).
+FieldLayout fieldLayout(YxdbFieldType type, qint32 size, bool asKey);

@@ -1,0 +1,21 @@
+#include "actionalteryxread.h"
+#include "mainui.h"
+
+bool ActionAlteryxRead::failRun(const QString& message)
+{
+    MainUI::addLog(LogLevelError, message);
+    stopRun();
+    return true;
+}
+
+void ActionAlteryxRead::stopRun()
+{
+    if (globalParameters)
+        globalParameters->runStatus = 5;
+    stopFlag = true;
+}
+
+QString ActionAlteryxRead::expandedFileName() const
+{
+    return expandFile(fileName);
+}
