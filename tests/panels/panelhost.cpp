@@ -1,21 +1,12 @@
 #include "panelhost.h"
 
-#include "pluginregistry.h"
+#include "testhost.h"
 #include "settingsstream.h"
 
 #include <QApplication>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
-
-PluginRegistry& loadedPlugin()
-{
-    static PluginRegistry registry;
-    static const bool loaded = registry.load(QStringLiteral(VOSTREL_PLUGIN_PATH));
-    if (!loaded)
-        ADD_FAILURE() << "cannot load the plug-in: " << registry.error().toStdString();
-    return registry;
-}
 
 XMLNode settingsElement(const QString& attributes)
 {
@@ -31,7 +22,7 @@ QString savedSettings(ActionItem* action)
 
 PanelHost::PanelHost(const QString& type, const QString& attributes) : graph(folder.path())
 {
-    factoryAction.reset(loadedPlugin().createAction(type));
+    factoryAction.reset(testPlugin().createAction(type));
     if (!factoryAction)
     {
         ADD_FAILURE() << "the factory has no action " << type.toStdString();

@@ -2,7 +2,7 @@
 
 #include "actionitem.h"
 #include "globalparameters.h"
-#include "pluginregistry.h"
+#include "testhost.h"
 #include "updateclasswidget.h"
 
 #include <QString>
@@ -13,9 +13,6 @@
 
 class PluginRegistry;
 class QWidget;
-
-// The plug-in as the host loads it, once per test program.
-PluginRegistry& loadedPlugin();
 
 // Settings XML as the host stores it: <Action ATTRIBUTES/>.
 XMLNode settingsElement(const QString& attributes);

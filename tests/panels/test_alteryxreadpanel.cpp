@@ -203,7 +203,7 @@ TEST(ReaderPanelForm, TreeNamesTextsAndLayout)
 
 TEST(ReaderPanelForm, InitialSize)
 {
-    std::unique_ptr<ActionItem> factory(loadedPlugin().createAction(QStringLiteral("ReadAlteryx")));
+    std::unique_ptr<ActionItem> factory(testPlugin().createAction(QStringLiteral("ReadAlteryx")));
     ASSERT_NE(factory, nullptr);
     std::unique_ptr<UpdateClassWidget> panel(factory->createPropertiesWidget(nullptr));
     ASSERT_NE(panel, nullptr);
@@ -399,7 +399,7 @@ TEST(ReaderPanel, BrowseOnAnActionWithoutGraphKeepsThePath)
     QTemporaryDir folder;
     const QString path = folder.path() + "/alone.yxdb";
     writeFile(path);
-    std::unique_ptr<ActionItem> factory(loadedPlugin().createAction(QStringLiteral("ReadAlteryx")));
+    std::unique_ptr<ActionItem> factory(testPlugin().createAction(QStringLiteral("ReadAlteryx")));
     ASSERT_NE(factory, nullptr);
     ASSERT_EQ(factory->globalParameters, nullptr);
     std::unique_ptr<UpdateClassWidget> panel(factory->createPropertiesWidget(nullptr));

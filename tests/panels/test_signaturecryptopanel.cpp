@@ -181,7 +181,7 @@ TEST(ExtractorPanelForm, TreeNamesTextsAndLayout)
 
 TEST(ExtractorPanelForm, InitialSize)
 {
-    std::unique_ptr<ActionItem> factory(loadedPlugin().createAction(QStringLiteral("SignatureCrypto")));
+    std::unique_ptr<ActionItem> factory(testPlugin().createAction(QStringLiteral("SignatureCrypto")));
     ASSERT_NE(factory, nullptr);
     std::unique_ptr<UpdateClassWidget> panel(factory->createPropertiesWidget(nullptr));
     ASSERT_NE(panel, nullptr);
