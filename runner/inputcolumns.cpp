@@ -30,7 +30,10 @@ QStringList yxdbColumns(RunnerContext& context, const QString& path, QString* er
         if (reader->rowStep)
             reader->rowStep(reader.get());
         if (parameters.runStatus != 5 && !reader->stopFlag)
-            columns = QStringList(reader->getOutputRowForOutputPin(0)->getColNamesDeep().toList());
+        {
+            const QVector<QString> names = reader->getOutputRowForOutputPin(0)->getColNamesDeep();
+            columns = QStringList(names.begin(), names.end());
+        }
     }
     reader->freeRunMemory();
     const QStringList log = MainUI::takeLog();
@@ -53,7 +56,8 @@ QStringList inputColumns(RunnerContext& context, const QString& path, QString* e
             *error = csv.error();
             return {};
         }
-        return QStringList(csv.columnNames().toList());
+        const QVector<QString> names = csv.columnNames();
+        return QStringList(names.begin(), names.end());
     }
     if (suffix == QLatin1String("yxdb"))
         return yxdbColumns(context, path, error);
