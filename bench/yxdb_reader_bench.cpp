@@ -102,39 +102,17 @@ QString benchFile(bool text, qint64 records)
     return path;
 }
 
-// Touches every cell as a host would look at it: numbers read, texts' prefix and first unit read.
+// Touches every cell: the first byte of each is read, whatever its type.
 class TouchingSink : public RowSink
 {
 public:
     void consume(const OneRow& row) override
     {
         const char* const* cells = row.cellAddresses;
-        for (int i = 0; i < row.numberOfColumns; ++i)
-        {
-            const char* cell = cells[i];
-            if (types[i] == MetaTypeString)
-            {
-                quint32 n;
-                const int prefix = Cells::readPrefix(cell, &n);
-                sum += n + (n > 1 ? quint8(cell[prefix]) : 0);
-            }
-            else if (types[i] == MetaTypeKey)
-                sum += Cells::keyCellValue(cell);
-            else
-            {
-                quint64 bits;
-                std::memcpy(&bits, cell, 8);
-                sum += bits;
-            }
-        }
+        const int n = row.numberOfColumns;
+        for (int i = 0; i < n; ++i)
+            sum += quint8(cells[i][0]);
     }
-    void columns(const OneRow& row) override
-    {
-        types.clear();
-        for (int i = 0; i < row.numberOfColumns; ++i)
-            types.push_back(row.getMetaType(i).type);
-    }
-    std::vector<MetaTypeColumn> types;
     quint64 sum = 0;
 };
 

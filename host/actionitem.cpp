@@ -164,46 +164,32 @@ void ActionItem::saveAI(SettingsStream& stream, const QString& text, double vers
            << QStringLiteral("' version='") << QString::number(version, 'g', 15) << QStringLiteral("'") << text;
 }
 
-OneRow* ActionItem::getOutputRowForOutputPin(int pin)
+OneRow* ActionItem::createOutputRow(int pin)
 {
     if (pin < 0 || pin >= qMax(outputPinCount, 1))
         return nullptr;
-    if (pin >= outputRows.size())
+    if (size_t(pin) >= outputRows.size())
     {
-        outputRows.resize(pin + 1);
-        rowsReady.resize(pin + 1);
+        outputRows.resize(size_t(pin) + 1, nullptr);
+        rowsReady.resize(size_t(pin) + 1, 0);
     }
-    if (!outputRows.at(pin))
-        outputRows[pin] = new OneRow;
-    return outputRows.at(pin);
+    if (!outputRows[size_t(pin)])
+        outputRows[size_t(pin)] = new OneRow;
+    return outputRows[size_t(pin)];
 }
 
 const OneRow* ActionItem::getNextRowFromInPin(int pin)
 {
-    if (pin < 0 || pin >= inputPins.size() || !inputPins.at(pin))
+    if (pin < 0 || size_t(pin) >= inputPins.size() || !inputPins[size_t(pin)])
         return nullptr;
-    return inputPins.at(pin)->nextRow();
-}
-
-void ActionItem::setRowReadyForOutput(int pin)
-{
-    if (getOutputRowForOutputPin(pin))
-        rowsReady[pin] = true;
+    return inputPins[size_t(pin)]->nextRow();
 }
 
 void ActionItem::connectInputPin(int pin, InputPin* source)
 {
     if (pin < 0)
         return;
-    if (pin >= inputPins.size())
-        inputPins.resize(pin + 1);
-    inputPins[pin] = source;
-}
-
-bool ActionItem::takeRowReady(int pin)
-{
-    if (pin < 0 || pin >= rowsReady.size() || !rowsReady.at(pin))
-        return false;
-    rowsReady[pin] = false;
-    return true;
+    if (size_t(pin) >= inputPins.size())
+        inputPins.resize(size_t(pin) + 1, nullptr);
+    inputPins[size_t(pin)] = source;
 }

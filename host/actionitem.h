@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <vector>
 
 class ActionItem;
 class QPixmap;
@@ -60,10 +61,22 @@ public:
     // which the host passes (further attributes of its own, or nothing).
     void saveAI(SettingsStream& stream, const QString& text, double version);
 
-    OneRow* getOutputRowForOutputPin(int pin);
+    // Inline for the pins that exist: actions call these for every row.
+    OneRow* getOutputRowForOutputPin(int pin)
+    {
+        if (pin >= 0 && size_t(pin) < outputRows.size() && outputRows[size_t(pin)])
+            return outputRows[size_t(pin)];
+        return createOutputRow(pin);
+    }
     // The next row of an input pin, null at its end.
     const OneRow* getNextRowFromInPin(int pin);
-    void setRowReadyForOutput(int pin);
+    void setRowReadyForOutput(int pin)
+    {
+        if (pin >= 0 && size_t(pin) < rowsReady.size())
+            rowsReady[size_t(pin)] = true;
+        else if (createOutputRow(pin))
+            rowsReady[size_t(pin)] = true;
+    }
 
     GlobalParameters* globalParameters;
     bool stopFlag = false;
@@ -74,7 +87,13 @@ public:
 
     // Host side of the pins, used by the run driver.
     void connectInputPin(int pin, InputPin* source);
-    bool takeRowReady(int pin);
+    bool takeRowReady(int pin)
+    {
+        if (pin < 0 || size_t(pin) >= rowsReady.size() || !rowsReady[size_t(pin)])
+            return false;
+        rowsReady[size_t(pin)] = false;
+        return true;
+    }
 
 protected:
     ActionItem(XMLNode node, GlobalParameters* parameters);
@@ -82,9 +101,11 @@ protected:
     XMLNode settingsNode;
 
 private:
-    QVector<OneRow*> outputRows;
-    QVector<bool> rowsReady;
-    QVector<InputPin*> inputPins;
+    OneRow* createOutputRow(int pin);
+
+    std::vector<OneRow*> outputRows;
+    std::vector<char> rowsReady;
+    std::vector<InputPin*> inputPins;
 };
 
 // Where an input pin takes its rows from: an upstream action or a row source.

@@ -38,15 +38,6 @@ char* RowBuffer::allocSlow(int n)
     return data;
 }
 
-void RowBuffer::reset()
-{
-    if (chunks.isEmpty())
-        return;
-    current = 0;
-    cursor = chunks.first().data;
-    available = chunks.first().size;
-}
-
 void RowBuffer::deepReset(qint64 keepBytes)
 {
     qint64 kept = 0;

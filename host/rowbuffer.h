@@ -27,7 +27,14 @@ public:
         }
         return allocSlow(n);
     }
-    void reset();
+    void reset()
+    {
+        if (chunks.isEmpty())
+            return;
+        current = 0;
+        cursor = chunks.constFirst().data;
+        available = chunks.constFirst().size;
+    }
     // Releases chunks until at most keepBytes stay allocated (0: everything).
     void deepReset(qint64 keepBytes);
 

@@ -19,7 +19,11 @@ ActionAlteryxRead::ActionAlteryxRead(XMLNode node, GlobalParameters* parameters)
     encoding = xmltoi(node.getAttribute(QStringLiteral("encoding"), nullptr), 0);
 }
 
-ActionAlteryxRead::~ActionAlteryxRead() = default;
+ActionAlteryxRead::~ActionAlteryxRead()
+{
+    // An action deleted after a failed run still holds that run's buffers.
+    ActionAlteryxRead::freeRunMemory();
+}
 
 const char* ActionAlteryxRead::getTypeName()
 {

@@ -52,6 +52,9 @@ inline void writeMissingSlot(ActionAlteryxRead* action, int column)
     std::memset(valueSlot(action, column), 0xFF, 8);
 }
 
+// utf8ToStringCell, with the same cell made at once when every byte is ASCII.
+char* utf8Cell(const char* bytes, int length, char* unitStart);
+
 // Log the reason with the record and column and return true (the value is refused).
 Q_DECL_COLD_FUNCTION bool refuse(const QString& format, const QString& value, ActionAlteryxRead* action, int column);
 Q_DECL_COLD_FUNCTION bool refuseTooLong(ActionAlteryxRead* action, qint64 units, int column);

@@ -1,6 +1,7 @@
 #include "cells.h"
 #include "decoders.h"
 #include "mainui.h"
+#include "textwidening.h"
 
 #include <cstring>
 
@@ -37,7 +38,7 @@ bool decodeUtf8Text(ActionAlteryxRead* action, const char** cells, const char* f
     char* cell = action->rowBuffer.alloc(int(2 * length + 4));
     if (!cell)
         return refuseNoMemory(action, column);
-    cells[column] = utf8ToStringCell(field, int(length), cell + 4);
+    cells[column] = DecoderSupport::utf8Cell(field, int(length), cell + 4);
     return false;
 }
 
@@ -54,13 +55,7 @@ bool decodeLatin1Text(ActionAlteryxRead* action, const char** cells, const char*
     char* cell = action->rowBuffer.alloc(int(2 * length + 4));
     if (!cell)
         return refuseNoMemory(action, column);
-    char* out = cell + Cells::writePrefix(cell, quint32(length) + 1);
-    const uchar* in = reinterpret_cast<const uchar*>(field);
-    for (size_t i = 0; i < length; ++i)
-    {
-        out[2 * i] = char(in[i]);
-        out[2 * i + 1] = 0;
-    }
+    TextWidening::widen(cell + Cells::writePrefix(cell, quint32(length) + 1), reinterpret_cast<const uchar*>(field), length);
     cells[column] = cell;
     return false;
 }
@@ -75,9 +70,7 @@ bool decodeWideText(ActionAlteryxRead* action, const char** cells, const char* f
     }
     // At most size units (the null flag sits right after them), ended by a zero unit.
     const qint32 size = flag / 2;
-    qint32 units = 0;
-    while (units < size && (field[2 * units] | field[2 * units + 1]))
-        ++units;
+    const qint32 units = qint32(TextWidening::unitsBeforeZero(field, size_t(size)));
     if (quint32(units) > maxCellUnits)
         return refuseTooLong(action, units, column);
     char* cell = action->rowBuffer.alloc(2 * units + 4);
@@ -87,4 +80,16 @@ bool decodeWideText(ActionAlteryxRead* action, const char** cells, const char* f
     std::memcpy(cell + prefix, field, size_t(2) * size_t(units));
     cells[column] = cell;
     return false;
+}
+
+char* DecoderSupport::utf8Cell(const char* bytes, int length, char* unitStart)
+{
+    const uchar* in = reinterpret_cast<const uchar*>(bytes);
+    if (!TextWidening::allAscii(in, size_t(length)))
+        return utf8ToStringCell(bytes, length, unitStart);
+    // As utf8ToStringCell: zero bytes at the end are dropped, never the first.
+    while (length > 1 && in[length - 1] == 0)
+        --length;
+    TextWidening::widen(unitStart, in, size_t(length));
+    return Cells::writePrefixBefore(unitStart, quint32(length) + 1);
 }

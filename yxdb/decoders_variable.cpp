@@ -1,6 +1,7 @@
 #include "cells.h"
 #include "decoders.h"
 #include "mainui.h"
+#include "textwidening.h"
 
 #include <cstring>
 
@@ -77,12 +78,7 @@ Q_DECL_COLD_FUNCTION bool refuseEntry(ActionAlteryxRead* action, const char* fie
 // Writes units that widen 8-bit bytes; returns one past the last.
 inline char* widen(char* out, const char* bytes, quint32 length)
 {
-    const uchar* in = reinterpret_cast<const uchar*>(bytes);
-    for (quint32 i = 0; i < length; ++i)
-    {
-        out[2 * i] = char(in[i]);
-        out[2 * i + 1] = 0;
-    }
+    TextWidening::widen(out, reinterpret_cast<const uchar*>(bytes), length);
     return out + 2 * size_t(length);
 }
 } // namespace
@@ -117,7 +113,7 @@ bool decodeVarUtf8Text(ActionAlteryxRead* action, const char** cells, const char
     char* cell = action->rowBuffer.alloc(int(4 * value.length + 4));
     if (!cell)
         return refuseNoMemory(action, column);
-    cells[column] = utf8ToStringCell(value.bytes, int(value.length), cell + 4);
+    cells[column] = utf8Cell(value.bytes, int(value.length), cell + 4);
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "rowsource.h"
 #include "testhost.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
@@ -152,4 +153,31 @@ TEST(LibCryptoBinding, ChecksAtOnceBindOnce)
     EXPECT_EQ(initCount(), 1);
     dlclose(stub);
     EXPECT_TRUE(MainUI::takeLog().isEmpty());
+}
+
+// Without VOSTREL_LIBCRYPTO: the library in the application's directory comes
+// before the system's. VOSTREL_TEST_STUB names the stand-in put there.
+TEST(LibCryptoBinding, ApplicationDirectoryFirst)
+{
+    const QString stub = qEnvironmentVariable("VOSTREL_TEST_STUB");
+    if (stub.isEmpty() || !configuredLibrary().isEmpty())
+        GTEST_SKIP() << "run through CTest, which sets VOSTREL_TEST_STUB for this case";
+    const QString besideProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/libcrypto.so.3");
+    QFile::remove(besideProgram);
+    ASSERT_TRUE(QFile::copy(stub, besideProgram));
+    const bool complete = !stub.contains(QLatin1String("partial"));
+
+    GlobalParameters parameters;
+    std::unique_ptr<ActionItem> action = makeAction("SignatureCrypto", {}, &parameters);
+    const bool refused = action->checkBeforeRun();
+    const bool stubLoaded = isLoaded(besideProgram);
+    if (!complete)
+    {
+        // A library there that cannot be bound is released; the system's is bound instead.
+        const Attempt attempt = runOnce();
+        EXPECT_EQ(attempt.status, QFile::exists("/usr/share/ca-certificates/mozilla/ISRG_Root_X1.crt") ? "Ok" : "Error");
+    }
+    QFile::remove(besideProgram);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(stubLoaded, complete);
 }

@@ -158,3 +158,37 @@ TEST(TextDecoders, ManyColumnsOfMixedFormsInOneRecord)
         EXPECT_EQ(read.cell(r, 4).text, QStringLiteral("abcd"));
     }
 }
+
+TEST(TextDecoders, EveryLengthAndPlaceOfAWideCharacterConverts)
+{
+    // Lengths around the 8- and 16-byte steps of the conversions, with one
+    // non-ASCII character at each place, in every 8-bit path.
+    const Layout layout(columnsOf({"s:String:40", "v:V_String:100", "w:WString:40"}));
+    for (int length = 0; length <= 40; ++length)
+    {
+        QVector<Record> records;
+        QVector<QString> expected;
+        for (int at = -1; at < length; ++at)
+        {
+            QString text;
+            for (int i = 0; i < length; ++i)
+                text.append(i == at ? QChar(0xE9) : QChar('a' + (i * 7) % 26));
+            records.append(Record(layout).setBytes(0, text.toUtf8().left(39)).setBytes(1, text.toUtf8()).setWide(2, text));
+            expected.append(text);
+        }
+        const ReadOutcome utf8 = readYxdbBytes(fileBytes(layout, records));
+        const ReadOutcome latin = readYxdbBytes(fileBytes(layout, records), latin1);
+        ASSERT_FALSE(utf8.failed);
+        for (int r = 0; r < records.size(); ++r)
+        {
+            const QString& text = expected.at(r);
+            if (text.toUtf8().size() <= 39)
+            {
+                ASSERT_EQ(utf8.cell(r, 0).text, text) << length << " " << r;
+            }
+            ASSERT_EQ(utf8.cell(r, 1).text, text) << length << " " << r;
+            ASSERT_EQ(utf8.cell(r, 2).text, text) << length << " " << r;
+            ASSERT_EQ(latin.cell(r, 1).text, QString::fromLatin1(text.toUtf8())) << length << " " << r;
+        }
+    }
+}
