@@ -13,6 +13,7 @@ public:
     ~ActionSignatureCrypto() override;
 
     const char* getTypeName() override;
+    UpdateClassWidget* createPropertiesWidget(QWidget* parent) override;
     QPixmap* getIcon(double size) override;
     QString getDescription() override;
     void showHelp() override;

@@ -20,3 +20,4 @@ void addActionsCommand(CLI::App& app, CommandList& commands);
 void addSettingsCommand(CLI::App& app, CommandList& commands);
 void addReadCommands(CLI::App& app, CommandList& commands);
 void addCertsCommand(CLI::App& app, CommandList& commands);
+void addEditCommand(CLI::App& app, CommandList& commands);

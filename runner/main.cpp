@@ -19,6 +19,7 @@ int main(int argc, char** argv)
     addSettingsCommand(app, commands);
     addReadCommands(app, commands);
     addCertsCommand(app, commands);
+    addEditCommand(app, commands);
 
     CLI11_PARSE(app, argc, argv);
 

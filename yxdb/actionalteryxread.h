@@ -22,6 +22,7 @@ public:
     ~ActionAlteryxRead() override;
 
     const char* getTypeName() override;
+    UpdateClassWidget* createPropertiesWidget(QWidget* parent) override;
     QPixmap* getIcon(double size) override;
     QString getDescription() override;
     void showHelp() override;

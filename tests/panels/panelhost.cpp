@@ -1,0 +1,61 @@
+#include "panelhost.h"
+
+#include "testhost.h"
+#include "settingsstream.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+XMLNode settingsElement(const QString& attributes)
+{
+    return XMLNode::parseString(QStringLiteral("<Action %1/>").arg(attributes));
+}
+
+QString savedSettings(ActionItem* action)
+{
+    SettingsStream stream;
+    action->saveSettings(stream, QString());
+    return settingsText(stream);
+}
+
+PanelHost::PanelHost(const QString& type, const QString& attributes) : graph(folder.path())
+{
+    factoryAction.reset(testPlugin().createAction(type));
+    if (!factoryAction)
+    {
+        ADD_FAILURE() << "the factory has no action " << type.toStdString();
+        return;
+    }
+    made.reset(factoryAction->createFromXML(settingsElement(attributes), &graph));
+    widget.reset(made->createPropertiesWidget(nullptr));
+    widget->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+}
+
+PanelHost::~PanelHost()
+{
+    // The host deletes the panel before its action.
+    widget.reset();
+    made.reset();
+}
+
+std::shared_ptr<bool> answerNextModal(std::function<bool(QWidget* modal)> answer)
+{
+    auto answered = std::make_shared<bool>(false);
+    auto* timer = new QTimer(qApp);
+    auto attempts = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, answered, attempts]() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible() && answer(modal))
+            *answered = true;
+        // Give up after ten seconds: the dialog never came.
+        else if (++*attempts < 1000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start(10);
+    return answered;
+}

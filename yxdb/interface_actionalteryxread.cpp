@@ -1,0 +1,221 @@
+#include "interface_actionalteryxread.h"
+
+#include "actionalteryxread.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+#include <new>
+
+namespace
+{
+QString translated(const char* text)
+{
+    return QCoreApplication::translate("Interface_ActionAlteryxRead", text, nullptr);
+}
+
+// The widget's own height-for-width flag stays, no stretch.
+void setPolicy(QWidget* widget, QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical)
+{
+    QSizePolicy policy(horizontal, vertical);
+    policy.setHorizontalStretch(0);
+    policy.setVerticalStretch(0);
+    policy.setHeightForWidth(widget->sizePolicy().hasHeightForWidth());
+    widget->setSizePolicy(policy);
+}
+} // namespace
+
+UpdateClassWidget* ActionAlteryxRead::createPropertiesWidget(QWidget* parent)
+{
+    return new (std::nothrow) Interface_ActionAlteryxRead(parent, this);
+}
+
+Interface_ActionAlteryxRead::Interface_ActionAlteryxRead(QWidget* parent, ActionAlteryxRead* action)
+    : UpdateClassWidget(parent), action(action), filling(true)
+{
+    setupUi();
+
+    leFilename->setText(action->fileName);
+    cb16ToKey->setChecked(action->int16ToKey);
+    cb32ToKey->setChecked(action->int32ToKey);
+    cb64ToKey->setChecked(action->int64ToKey);
+    cbProcessBlob->setChecked(action->doBlob);
+    cmbEncoding->setCurrentIndex(action->encoding);
+
+    filling = false;
+}
+
+Interface_ActionAlteryxRead::~Interface_ActionAlteryxRead() = default;
+
+void Interface_ActionAlteryxRead::applyPendingEdits() {}
+
+void Interface_ActionAlteryxRead::setupUi()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("Interface_ActionAlteryxRead"));
+    resize(538, 237);
+
+    verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setSpacing(6);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+
+    scrollArea = new QScrollArea(this);
+    scrollArea->setObjectName(QStringLiteral("scrollArea"));
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    scrollArea->setWidgetResizable(true);
+
+    scrollAreaWidgetContents = new QWidget();
+    scrollAreaWidgetContents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
+    scrollAreaWidgetContents->setGeometry(QRect(0, 0, 537, 236));
+
+    gridLayout = new QGridLayout(scrollAreaWidgetContents);
+    gridLayout->setSpacing(6);
+    gridLayout->setVerticalSpacing(3);
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    // Left and right: the style's default.
+    gridLayout->setContentsMargins(-1, 5, -1, 0);
+
+    horizontalLayout = new QHBoxLayout();
+    horizontalLayout->setSpacing(6);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+
+    label = new QLabel(scrollAreaWidgetContents);
+    label->setObjectName(QStringLiteral("label"));
+    setPolicy(label, QSizePolicy::Fixed, QSizePolicy::Preferred);
+    horizontalLayout->addWidget(label);
+
+    leFilename = new QLineEdit(scrollAreaWidgetContents);
+    leFilename->setObjectName(QStringLiteral("leFilename"));
+    setPolicy(leFilename, QSizePolicy::Preferred, QSizePolicy::Fixed);
+    horizontalLayout->addWidget(leFilename);
+
+    pbBrowse = new QPushButton(scrollAreaWidgetContents);
+    pbBrowse->setObjectName(QStringLiteral("pbBrowse"));
+    setPolicy(pbBrowse, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    horizontalLayout->addWidget(pbBrowse);
+
+    gridLayout->addLayout(horizontalLayout, 0, 0, 1, 2);
+
+    cb16ToKey = new QCheckBox(scrollAreaWidgetContents);
+    cb16ToKey->setObjectName(QStringLiteral("cb16ToKey"));
+    gridLayout->addWidget(cb16ToKey, 1, 0, 1, 1);
+
+    cb32ToKey = new QCheckBox(scrollAreaWidgetContents);
+    cb32ToKey->setObjectName(QStringLiteral("cb32ToKey"));
+    gridLayout->addWidget(cb32ToKey, 1, 1, 1, 1);
+
+    cb64ToKey = new QCheckBox(scrollAreaWidgetContents);
+    cb64ToKey->setObjectName(QStringLiteral("cb64ToKey"));
+    gridLayout->addWidget(cb64ToKey, 2, 0, 1, 1);
+
+    cbProcessBlob = new QCheckBox(scrollAreaWidgetContents);
+    cbProcessBlob->setObjectName(QStringLiteral("cbProcessBlob"));
+    gridLayout->addWidget(cbProcessBlob, 2, 1, 1, 1);
+
+    horizontalLayout_2 = new QHBoxLayout();
+    horizontalLayout_2->setSpacing(6);
+    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
+
+    label_2 = new QLabel(scrollAreaWidgetContents);
+    label_2->setObjectName(QStringLiteral("label_2"));
+    horizontalLayout_2->addWidget(label_2);
+
+    cmbEncoding = new QComboBox(scrollAreaWidgetContents);
+    cmbEncoding->setObjectName(QStringLiteral("cmbEncoding"));
+    horizontalLayout_2->addWidget(cmbEncoding);
+
+    horizontalLayout_2->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+
+    gridLayout->addLayout(horizontalLayout_2, 3, 0, 1, 2);
+
+    gridLayout->addItem(new QSpacerItem(425, 21, QSizePolicy::Minimum, QSizePolicy::Expanding), 4, 0, 1, 2);
+
+    scrollArea->setWidget(scrollAreaWidgetContents);
+    verticalLayout->addWidget(scrollArea);
+
+    retranslateUi();
+
+    QMetaObject::connectSlotsByName(this);
+}
+
+void Interface_ActionAlteryxRead::retranslateUi()
+{
+    setWindowTitle(translated("Interface_ActionAlteryxRead"));
+    label->setText(translated("FileName:"));
+    pbBrowse->setText(translated("Browse"));
+    cb16ToKey->setText(translated("Extract 'Int16' types as 'Key'"));
+    cb32ToKey->setText(translated("Extract 'Int32' types as 'Key'"));
+    cb64ToKey->setText(translated("Extract 'Int64' types as 'Key'"));
+    cbProcessBlob->setText(translated("Process Blob types"));
+    label_2->setText(translated("8-bit char encoding:"));
+    cmbEncoding->clear();
+    cmbEncoding->insertItems(0, QStringList() << translated("UTF-8") << translated("Latin1"));
+}
+
+void Interface_ActionAlteryxRead::on_pbBrowse_clicked()
+{
+    const QString startPath = action->expandFile(action->fileName);
+    const QString chosen = QFileDialog::getOpenFileName(this, translated("Choose Alteryx file to read..."), startPath,
+                                                        translated("Alteryx Files (*.yxdb);; All files (*.*)"));
+    if (chosen.isEmpty())
+        return;
+    // A factory-made action has no graph to make the path relative to: keep it as chosen.
+    const GlobalParameters* parameters = action->globalParameters;
+    leFilename->setText(parameters ? parameters->contractFile(chosen) : chosen);
+    // Choosing a file always tells the host, even when the stored path stays the same.
+    propertiesChanged();
+}
+
+void Interface_ActionAlteryxRead::on_leFilename_textChanged(QString s)
+{
+    if (filling || s == action->fileName)
+        return;
+    action->fileName = s;
+    propertiesChanged();
+}
+
+void Interface_ActionAlteryxRead::storeFlag(bool& setting, bool b)
+{
+    if (filling || b == setting)
+        return;
+    setting = b;
+    propertiesChanged();
+}
+
+void Interface_ActionAlteryxRead::on_cb16ToKey_clicked(bool b)
+{
+    storeFlag(action->int16ToKey, b);
+}
+
+void Interface_ActionAlteryxRead::on_cb32ToKey_clicked(bool b)
+{
+    storeFlag(action->int32ToKey, b);
+}
+
+void Interface_ActionAlteryxRead::on_cb64ToKey_clicked(bool b)
+{
+    storeFlag(action->int64ToKey, b);
+}
+
+void Interface_ActionAlteryxRead::on_cbProcessBlob_clicked(bool b)
+{
+    storeFlag(action->doBlob, b);
+}
+
+void Interface_ActionAlteryxRead::on_cmbEncoding_currentIndexChanged(int i)
+{
+    if (filling || i == action->encoding)
+        return;
+    action->encoding = i;
+    propertiesChanged();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "updateclasswidget.h"
+
+class ActionAlteryxRead;
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+// Property panel of one ReadAlteryx action: every edit goes straight into the action.
+class Interface_ActionAlteryxRead : public UpdateClassWidget
+{
+    Q_OBJECT
+
+public:
+    Interface_ActionAlteryxRead(QWidget* parent, ActionAlteryxRead* action);
+    ~Interface_ActionAlteryxRead() override;
+
+    // Every widget's value is stored by its handler already.
+    void applyPendingEdits() override;
+
+private slots:
+    void on_pbBrowse_clicked();
+    void on_leFilename_textChanged(QString s);
+    void on_cb16ToKey_clicked(bool b);
+    void on_cb32ToKey_clicked(bool b);
+    void on_cb64ToKey_clicked(bool b);
+    void on_cbProcessBlob_clicked(bool b);
+    void on_cmbEncoding_currentIndexChanged(int i);
+
+private:
+    void setupUi();
+    void retranslateUi();
+    // Stores b in the setting and tells the host, unless nothing changes.
+    void storeFlag(bool& setting, bool b);
+
+    QVBoxLayout* verticalLayout;
+    QScrollArea* scrollArea;
+    QWidget* scrollAreaWidgetContents;
+    QGridLayout* gridLayout;
+    QHBoxLayout* horizontalLayout;
+    QLabel* label;
+    QLineEdit* leFilename;
+    QPushButton* pbBrowse;
+    QCheckBox* cb16ToKey;
+    QCheckBox* cb32ToKey;
+    QCheckBox* cb64ToKey;
+    QCheckBox* cbProcessBlob;
+    QHBoxLayout* horizontalLayout_2;
+    QLabel* label_2;
+    QComboBox* cmbEncoding;
+
+    ActionAlteryxRead* action;
+    bool filling;
+};
