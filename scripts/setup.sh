@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   binutils
+  clang libclang-rt-14-dev
 )
 
 missing=()
