@@ -1,6 +1,7 @@
 #include "interface_actionsignaturecrypto.h"
 
 #include "actionsignaturecrypto.h"
+#include "panelframe.h"
 #include "mainui.h"
 
 #include <QCheckBox>
@@ -48,30 +49,11 @@ Interface_ActionSignatureCrypto::~Interface_ActionSignatureCrypto() = default;
 
 void Interface_ActionSignatureCrypto::setupUi()
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("Interface_ActionSignatureCrypto"));
-    resize(562, 237);
-
-    verticalLayout = new QVBoxLayout(this);
-    verticalLayout->setSpacing(6);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    verticalLayout->setContentsMargins(0, 0, 0, 0);
-
-    scrollArea = new QScrollArea(this);
-    scrollArea->setObjectName(QStringLiteral("scrollArea"));
-    scrollArea->setFrameShape(QFrame::NoFrame);
-    scrollArea->setWidgetResizable(true);
-
-    scrollAreaWidgetContents = new QWidget();
-    scrollAreaWidgetContents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
-    scrollAreaWidgetContents->setGeometry(QRect(0, 0, 561, 236));
-
-    gridLayout = new QGridLayout(scrollAreaWidgetContents);
-    gridLayout->setSpacing(6);
-    gridLayout->setVerticalSpacing(3);
-    gridLayout->setObjectName(QStringLiteral("gridLayout"));
-    // Left and right: the style's default.
-    gridLayout->setContentsMargins(-1, 5, -1, 0);
+    const PanelFrame frame = buildPanelFrame(this, QStringLiteral("Interface_ActionSignatureCrypto"), 562, 237);
+    verticalLayout = frame.verticalLayout;
+    scrollArea = frame.scrollArea;
+    scrollAreaWidgetContents = frame.scrollAreaWidgetContents;
+    gridLayout = frame.gridLayout;
 
     label = new QLabel(scrollAreaWidgetContents);
     label->setObjectName(QStringLiteral("label"));

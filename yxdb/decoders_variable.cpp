@@ -75,6 +75,15 @@ Q_DECL_COLD_FUNCTION bool refuseEntry(ActionAlteryxRead* action, const char* fie
     return true;
 }
 
+// Entries without bytes of their own: the empty and missing constants, or a refusal.
+bool settleWithoutBytes(Entry entry, ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    if (entry == Entry::Invalid)
+        return refuseEntry(action, field, column);
+    cells[column] = entry == Entry::Empty ? Cells::emptyString : Cells::missingString;
+    return false;
+}
+
 // Writes units that widen 8-bit bytes; returns one past the last.
 inline char* widen(char* out, const char* bytes, quint32 length)
 {
@@ -86,16 +95,11 @@ inline char* widen(char* out, const char* bytes, quint32 length)
 bool decodeVarUtf8Text(ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
     VariableValue value;
-    switch (locateValue(action, field, &value))
+    const Entry entry = locateValue(action, field, &value);
+    if (entry != Entry::Tiny && entry != Entry::Value)
+        return settleWithoutBytes(entry, action, cells, field, column);
+    switch (entry)
     {
-    case Entry::Empty:
-        cells[column] = Cells::emptyString;
-        return false;
-    case Entry::Missing:
-        cells[column] = Cells::missingString;
-        return false;
-    case Entry::Invalid:
-        return refuseEntry(action, field, column);
     case Entry::Tiny:
     {
         char* cell = action->rowBuffer.alloc(13);
@@ -104,7 +108,7 @@ bool decodeVarUtf8Text(ActionAlteryxRead* action, const char** cells, const char
         cells[column] = utf8ToStringCell(value.bytes, int(value.length), cell + 1);
         return false;
     }
-    case Entry::Value:
+    default:
         break;
     }
     // A UTF-8 byte makes at most one unit.
@@ -121,20 +125,14 @@ bool decodeVarLatin1Text(ActionAlteryxRead* action, const char** cells, const ch
 {
     VariableValue value;
     int room;
-    switch (locateValue(action, field, &value))
+    const Entry entry = locateValue(action, field, &value);
+    if (entry != Entry::Tiny && entry != Entry::Value)
+        return settleWithoutBytes(entry, action, cells, field, column);
+    switch (entry)
     {
-    case Entry::Empty:
-        cells[column] = Cells::emptyString;
-        return false;
-    case Entry::Missing:
-        cells[column] = Cells::missingString;
-        return false;
-    case Entry::Invalid:
-        return refuseEntry(action, field, column);
     case Entry::Tiny:
         room = 7;
         break;
-    case Entry::Value:
     default:
         if (value.length > maxCellUnits)
             return refuseTooLong(action, value.length, column);
@@ -153,16 +151,11 @@ bool decodeVarLatin1Text(ActionAlteryxRead* action, const char** cells, const ch
 bool decodeVarWideText(ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
     VariableValue value;
-    switch (locateValue(action, field, &value))
+    const Entry entry = locateValue(action, field, &value);
+    if (entry != Entry::Tiny && entry != Entry::Value)
+        return settleWithoutBytes(entry, action, cells, field, column);
+    switch (entry)
     {
-    case Entry::Empty:
-        cells[column] = Cells::emptyString;
-        return false;
-    case Entry::Missing:
-        cells[column] = Cells::missingString;
-        return false;
-    case Entry::Invalid:
-        return refuseEntry(action, field, column);
     case Entry::Tiny:
     {
         // Whatever the byte count says, the entry holds one unit.
@@ -175,7 +168,7 @@ bool decodeVarWideText(ActionAlteryxRead* action, const char** cells, const char
         cells[column] = cell;
         return false;
     }
-    case Entry::Value:
+    default:
         break;
     }
     const quint32 units = value.length / 2;
@@ -196,20 +189,14 @@ bool decodeBlobHex(ActionAlteryxRead* action, const char** cells, const char* fi
     static const char digits[] = "0123456789ABCDEF";
     VariableValue value;
     int room;
-    switch (locateValue(action, field, &value))
+    const Entry entry = locateValue(action, field, &value);
+    if (entry != Entry::Tiny && entry != Entry::Value)
+        return settleWithoutBytes(entry, action, cells, field, column);
+    switch (entry)
     {
-    case Entry::Empty:
-        cells[column] = Cells::emptyString;
-        return false;
-    case Entry::Missing:
-        cells[column] = Cells::missingString;
-        return false;
-    case Entry::Invalid:
-        return refuseEntry(action, field, column);
     case Entry::Tiny:
         room = 17;
         break;
-    case Entry::Value:
     default:
         if (value.length > (maxCellUnits - 2) / 2)
             return refuseTooLong(action, 2 * qint64(value.length) + 2, column);

@@ -1,6 +1,7 @@
 #include "interface_actionalteryxread.h"
 
 #include "actionalteryxread.h"
+#include "panelframe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -60,30 +61,11 @@ void Interface_ActionAlteryxRead::applyPendingEdits() {}
 
 void Interface_ActionAlteryxRead::setupUi()
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("Interface_ActionAlteryxRead"));
-    resize(538, 237);
-
-    verticalLayout = new QVBoxLayout(this);
-    verticalLayout->setSpacing(6);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    verticalLayout->setContentsMargins(0, 0, 0, 0);
-
-    scrollArea = new QScrollArea(this);
-    scrollArea->setObjectName(QStringLiteral("scrollArea"));
-    scrollArea->setFrameShape(QFrame::NoFrame);
-    scrollArea->setWidgetResizable(true);
-
-    scrollAreaWidgetContents = new QWidget();
-    scrollAreaWidgetContents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
-    scrollAreaWidgetContents->setGeometry(QRect(0, 0, 537, 236));
-
-    gridLayout = new QGridLayout(scrollAreaWidgetContents);
-    gridLayout->setSpacing(6);
-    gridLayout->setVerticalSpacing(3);
-    gridLayout->setObjectName(QStringLiteral("gridLayout"));
-    // Left and right: the style's default.
-    gridLayout->setContentsMargins(-1, 5, -1, 0);
+    const PanelFrame frame = buildPanelFrame(this, QStringLiteral("Interface_ActionAlteryxRead"), 538, 237);
+    verticalLayout = frame.verticalLayout;
+    scrollArea = frame.scrollArea;
+    scrollAreaWidgetContents = frame.scrollAreaWidgetContents;
+    gridLayout = frame.gridLayout;
 
     horizontalLayout = new QHBoxLayout();
     horizontalLayout->setSpacing(6);
