@@ -44,16 +44,6 @@ void OneRow::setMetaType(int column, const MetaInfo& info)
         metaTypes[column] = info;
 }
 
-MetaInfo OneRow::getMetaType(int column) const
-{
-    return column >= 0 && column < numberOfColumns ? metaTypes.at(column) : MetaInfo();
-}
-
-const char** OneRow::getAllColForWrite()
-{
-    return cellAddresses;
-}
-
 int OneRow::getIndexOfColumn(const QString& name) const
 {
     return names.indexOf(name);

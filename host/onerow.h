@@ -20,8 +20,11 @@ public:
     void setNumberOfColumns(int count);
     void setColName(const QVector<QString>& names);
     void setMetaType(int column, const MetaInfo& info);
-    MetaInfo getMetaType(int column) const;
-    const char** getAllColForWrite();
+    MetaInfo getMetaType(int column) const
+    {
+        return column >= 0 && column < numberOfColumns ? metaTypes[column] : MetaInfo();
+    }
+    const char** getAllColForWrite() { return cellAddresses; }
     int getIndexOfColumn(const QString& name) const;
     QVector<QString> getColNamesDeep() const;
     // Columns, names, types and cell addresses of the other row.
