@@ -4,6 +4,11 @@
 #include "settingsstream.h"
 
 #include <QApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -58,4 +63,37 @@ std::shared_ptr<bool> answerNextModal(std::function<bool(QWidget* modal)> answer
     });
     timer->start(10);
     return answered;
+}
+
+QGridLayout* checkedPanelFrame(QWidget* panel)
+{
+    auto* verticalLayout = qobject_cast<QVBoxLayout*>(panel->layout());
+    if (!verticalLayout)
+        return nullptr;
+    EXPECT_EQ(verticalLayout->objectName(), "verticalLayout");
+    EXPECT_EQ(verticalLayout->spacing(), 6);
+    EXPECT_EQ(verticalLayout->contentsMargins(), QMargins(0, 0, 0, 0));
+    EXPECT_EQ(verticalLayout->count(), 1);
+    if (verticalLayout->count() < 1)
+        return nullptr;
+    auto* scrollArea = qobject_cast<QScrollArea*>(verticalLayout->itemAt(0)->widget());
+    if (!scrollArea)
+        return nullptr;
+    EXPECT_EQ(scrollArea->objectName(), "scrollArea");
+    EXPECT_EQ(scrollArea->frameShape(), QFrame::NoFrame);
+    EXPECT_TRUE(scrollArea->widgetResizable());
+    QWidget* contents = scrollArea->widget();
+    if (!contents)
+        return nullptr;
+    EXPECT_EQ(contents->objectName(), "scrollAreaWidgetContents");
+
+    auto* grid = qobject_cast<QGridLayout*>(contents->layout());
+    if (!grid)
+        return nullptr;
+    EXPECT_EQ(grid->objectName(), "gridLayout");
+    EXPECT_EQ(grid->horizontalSpacing(), 6);
+    EXPECT_EQ(grid->verticalSpacing(), 3);
+    const int styleMargin = contents->style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, contents);
+    EXPECT_EQ(grid->contentsMargins(), QMargins(styleMargin, 5, styleMargin, 0));
+    return grid;
 }

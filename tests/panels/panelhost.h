@@ -12,6 +12,7 @@
 #include <memory>
 
 class PluginRegistry;
+class QGridLayout;
 class QWidget;
 
 // Settings XML as the host stores it: <Action ATTRIBUTES/>.
@@ -19,6 +20,9 @@ XMLNode settingsElement(const QString& attributes);
 
 // What saveSettings writes for the action.
 QString savedSettings(ActionItem* action);
+
+// Checks the scroll frame every panel stands in; its grid, or null when it is not there.
+QGridLayout* checkedPanelFrame(QWidget* panel);
 
 // One action made as the host makes it (factory action, then createFromXML
 // with the settings and a graph in a temporary folder) and its panel made by

@@ -106,28 +106,9 @@ TEST(ReaderPanelForm, TreeNamesTextsAndLayout)
     EXPECT_EQ(panel->objectName(), "Interface_ActionAlteryxRead");
     EXPECT_EQ(panel->windowTitle(), "Interface_ActionAlteryxRead");
 
-    auto* verticalLayout = qobject_cast<QVBoxLayout*>(panel->layout());
-    ASSERT_NE(verticalLayout, nullptr);
-    EXPECT_EQ(verticalLayout->objectName(), "verticalLayout");
-    EXPECT_EQ(verticalLayout->spacing(), 6);
-    EXPECT_EQ(verticalLayout->contentsMargins(), QMargins(0, 0, 0, 0));
-    ASSERT_EQ(verticalLayout->count(), 1);
-    auto* scrollArea = qobject_cast<QScrollArea*>(verticalLayout->itemAt(0)->widget());
-    ASSERT_NE(scrollArea, nullptr);
-    EXPECT_EQ(scrollArea->objectName(), "scrollArea");
-    EXPECT_EQ(scrollArea->frameShape(), QFrame::NoFrame);
-    EXPECT_TRUE(scrollArea->widgetResizable());
-    QWidget* contents = scrollArea->widget();
-    ASSERT_NE(contents, nullptr);
-    EXPECT_EQ(contents->objectName(), "scrollAreaWidgetContents");
-
-    auto* grid = qobject_cast<QGridLayout*>(contents->layout());
+    QGridLayout* grid = checkedPanelFrame(panel);
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->objectName(), "gridLayout");
-    EXPECT_EQ(grid->horizontalSpacing(), 6);
-    EXPECT_EQ(grid->verticalSpacing(), 3);
-    const int styleMargin = contents->style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, contents);
-    EXPECT_EQ(grid->contentsMargins(), QMargins(styleMargin, 5, styleMargin, 0));
+    QWidget* contents = grid->parentWidget();
 
     struct Cell
     {

@@ -52,12 +52,12 @@ QString fileMessage(const char* format, const QString& path)
     return QString::fromLatin1(format).arg(path);
 }
 
-QVector<YxdbWriter::Column> columnsOf(const QStringList& specs)
+QVector<YxdbWriter::Column> columnsOf(const QStringList& descriptions)
 {
     QVector<YxdbWriter::Column> columns;
-    for (const QString& spec : specs)
+    for (const QString& description : descriptions)
     {
-        const QStringList parts = spec.split(QLatin1Char(':'));
+        const QStringList parts = description.split(QLatin1Char(':'));
         YxdbWriter::Column column;
         column.name = parts.value(0);
         column.type = parts.value(1);

@@ -43,7 +43,7 @@ ReadOutcome readYxdbBytes(const QByteArray& bytes, const Settings& settings = Se
 QString fileMessage(const char* format, const QString& path);
 
 // Columns from a compact list: "name:Type" or "name:Type:size".
-QVector<YxdbWriter::Column> columnsOf(const QStringList& specs);
+QVector<YxdbWriter::Column> columnsOf(const QStringList& descriptions);
 
 // The action's row steps called one at a time, as the host calls them.
 class SteppedRun
