@@ -123,15 +123,3 @@ bool decodeWideText(ActionAlteryxRead* action, const char** cells, const char* f
     cells[column] = cell;
     return false;
 }
-
-char* DecoderSupport::utf8Cell(const char* bytes, int length, char* unitStart)
-{
-    const uchar* in = reinterpret_cast<const uchar*>(bytes);
-    if (!TextWidening::allAscii(in, size_t(length)))
-        return utf8ToStringCell(bytes, length, unitStart);
-    // As utf8ToStringCell: zero bytes at the end are dropped, never the first.
-    while (length > 1 && in[length - 1] == 0)
-        --length;
-    TextWidening::widen(unitStart, in, size_t(length));
-    return Cells::writePrefixBefore(unitStart, quint32(length) + 1);
-}

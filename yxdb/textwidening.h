@@ -121,6 +121,46 @@ inline size_t widenToZero(char* __restrict out, const unsigned char* __restrict 
     return i;
 }
 
+// Widens n bytes as widen() does and tells whether any of them is 0x80 or above,
+// in one pass; the caller converts them again when one is.
+inline bool widenUnlessNonAscii(char* __restrict out, const unsigned char* __restrict in, size_t n)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    if (n >= 16)
+    {
+        unsigned high = 0;
+        for (size_t i = 0;; i += 16)
+        {
+            if (i + 16 > n)
+                i = n - 16;
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), _mm_unpackhi_epi8(bytes, zero));
+            high |= unsigned(_mm_movemask_epi8(bytes));
+            if (i + 16 == n)
+                return high != 0;
+        }
+    }
+    if (n >= 8)
+    {
+        const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
+        const __m128i last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + n - 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(first, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * (n - 8)), _mm_unpacklo_epi8(last, zero));
+        return _mm_movemask_epi8(_mm_unpacklo_epi64(first, last)) != 0;
+    }
+#endif
+    unsigned char high = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        high |= in[i];
+        out[2 * i] = char(in[i]);
+        out[2 * i + 1] = 0;
+    }
+    return high >= 0x80;
+}
+
 // Whether every byte is below 0x80.
 inline bool allAscii(const unsigned char* in, size_t n)
 {
