@@ -1,6 +1,8 @@
 #pragma once
 
 #include "actionalteryxread.h"
+#include "cells.h"
+#include "textwidening.h"
 
 #include <QtEndian>
 #include <cstring>
@@ -52,8 +54,18 @@ inline void writeMissingSlot(ActionAlteryxRead* action, int column)
     std::memset(valueSlot(action, column), 0xFF, 8);
 }
 
-// utf8ToStringCell, with the same cell made at once when every byte is ASCII.
-char* utf8Cell(const char* bytes, int length, char* unitStart);
+// utf8ToStringCell, with the same cell made in one pass when every byte is ASCII.
+inline char* utf8Cell(const char* bytes, int length, char* unitStart)
+{
+    const uchar* in = reinterpret_cast<const uchar*>(bytes);
+    // As utf8ToStringCell: zero bytes at the end are dropped, never the first.
+    int kept = length;
+    while (kept > 1 && in[kept - 1] == 0)
+        --kept;
+    if (kept < 0 || TextWidening::widenUnlessNonAscii(unitStart, in, size_t(kept)))
+        return utf8ToStringCell(bytes, length, unitStart);
+    return Cells::writePrefixBefore(unitStart, quint32(kept) + 1);
+}
 
 // Log the reason with the record and column and return true (the value is refused).
 Q_DECL_COLD_FUNCTION bool refuse(const QString& format, const QString& value, ActionAlteryxRead* action, int column);

@@ -24,11 +24,44 @@ bool DecoderSupport::refuseNoMemory(ActionAlteryxRead* action, int column)
     return true;
 }
 
+namespace
+{
+// Fields up to this width are widened in one pass into a cell sized for the whole
+// field; wider ones are measured first, so that the arena holds no more than the text.
+const qint32 onePassRoom = 4096;
+
+// The fixed 8-bit text of a field, whose zero null flag ends it at the latest.
+// Returns the cell, or null when the arena has no room.
+inline char* fixedTextCell(ActionAlteryxRead* action, const char* field, qint32 flag, bool utf8)
+{
+    const uchar* in = reinterpret_cast<const uchar*>(field);
+    const size_t room = size_t(flag) + 1;
+    char* cell = action->rowBuffer.alloc(int(2 * room + 4));
+    if (!cell)
+        return nullptr;
+    char* units = cell + 4;
+    bool nonAscii;
+    const size_t length = TextWidening::widenToZero(units, in, room, &nonAscii);
+    if (utf8 && nonAscii)
+        return utf8ToStringCell(field, int(length), units);
+    return Cells::writePrefixBefore(units, quint32(length) + 1);
+}
+} // namespace
+
 bool decodeUtf8Text(ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
-    if (field[action->nullFlagOffsets[column]])
+    const qint32 flag = action->nullFlagOffsets[column];
+    if (field[flag])
     {
         cells[column] = Cells::missingString;
+        return false;
+    }
+    if (flag < onePassRoom)
+    {
+        const char* cell = fixedTextCell(action, field, flag, true);
+        if (!cell)
+            return refuseNoMemory(action, column);
+        cells[column] = cell;
         return false;
     }
     // The zero null flag ends the text at the latest.
@@ -44,9 +77,18 @@ bool decodeUtf8Text(ActionAlteryxRead* action, const char** cells, const char* f
 
 bool decodeLatin1Text(ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
-    if (field[action->nullFlagOffsets[column]])
+    const qint32 flag = action->nullFlagOffsets[column];
+    if (field[flag])
     {
         cells[column] = Cells::missingString;
+        return false;
+    }
+    if (flag < onePassRoom)
+    {
+        const char* cell = fixedTextCell(action, field, flag, false);
+        if (!cell)
+            return refuseNoMemory(action, column);
+        cells[column] = cell;
         return false;
     }
     const size_t length = std::strlen(field);
@@ -80,16 +122,4 @@ bool decodeWideText(ActionAlteryxRead* action, const char** cells, const char* f
     std::memcpy(cell + prefix, field, size_t(2) * size_t(units));
     cells[column] = cell;
     return false;
-}
-
-char* DecoderSupport::utf8Cell(const char* bytes, int length, char* unitStart)
-{
-    const uchar* in = reinterpret_cast<const uchar*>(bytes);
-    if (!TextWidening::allAscii(in, size_t(length)))
-        return utf8ToStringCell(bytes, length, unitStart);
-    // As utf8ToStringCell: zero bytes at the end are dropped, never the first.
-    while (length > 1 && in[length - 1] == 0)
-        --length;
-    TextWidening::widen(unitStart, in, size_t(length));
-    return Cells::writePrefixBefore(unitStart, quint32(length) + 1);
 }

@@ -75,10 +75,29 @@ bool ActionAlteryxRead::deliverRecord()
         return true;
     }
     // Most records lie wholly in the buffer: frame those without a call.
-    if (!hasVarPart && dataEnd - recordStart >= fixedSize)
-        recordEnd = recordStart + fixedSize;
-    else if (frameRecord())
-        return true;
+    const qint64 valid = dataEnd - recordStart;
+    if (!hasVarPart)
+    {
+        if (valid >= fixedSize)
+            recordEnd = recordStart + fixedSize;
+        else if (frameRecord())
+            return true;
+    }
+    else
+    {
+        const qint64 head = qint64(fixedSize) + 4;
+        qint32 variableLength = -1;
+        if (valid >= head)
+        {
+            std::memcpy(&variableLength, recordStart + fixedSize, 4);
+            variableLength = qFromLittleEndian(variableLength);
+        }
+        // Anything else, a bad length included, takes the checked way.
+        if (variableLength >= 0 && head + variableLength <= valid && head + variableLength <= maxRecordSize)
+            recordEnd = recordStart + head + variableLength;
+        else if (frameRecord())
+            return true;
+    }
     rowBuffer.reset();
     const char** cells = getOutputRowForOutputPin(0)->getAllColForWrite();
     const FieldDecoder* decoder = decoders.constData();

@@ -1,6 +1,7 @@
 // Fixed and variable text, wide text and blobs, read through the plug-in.
 
 #include "readerharness.h"
+#include "cells.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,50 @@ TEST(TextDecoders, EveryLengthAndPlaceOfAWideCharacterConverts)
             ASSERT_EQ(utf8.cell(r, 1).text, text) << length << " " << r;
             ASSERT_EQ(utf8.cell(r, 2).text, text) << length << " " << r;
             ASSERT_EQ(latin.cell(r, 1).text, QString::fromLatin1(text.toUtf8())) << length << " " << r;
+        }
+    }
+}
+
+TEST(TextDecoders, FixedTextEndsAtItsFirstZeroWhateverFollowsIt)
+{
+    // Field widths below, at and beyond the 8- and 16-byte steps; the bytes after
+    // the ending zero are not zero, and a wide byte before it must be seen as such.
+    for (const int size : {1, 2, 6, 7, 8, 9, 14, 15, 16, 17, 23, 31, 32, 33})
+    {
+        const Layout layout(QVector<Column>{{QStringLiteral("s"), QStringLiteral("String"), size}});
+        QVector<Record> records;
+        QVector<QByteArray> texts;
+        for (int length = 0; length <= size; ++length)
+        {
+            for (const bool wide : {false, true})
+            {
+                QByteArray text;
+                for (int i = 0; i < length; ++i)
+                    text.append(char('A' + (i * 5) % 26));
+                if (wide && length >= 2)
+                    text.replace(length - 2, 2, "\xc3\xa9");
+                QByteArray field = text;
+                if (length < size)
+                    field.append('\0');
+                while (field.size() < size)
+                    field.append(field.size() % 2 ? char(0xE9) : 'z');
+                field.append('\0'); // the null flag: present
+                Record record(layout);
+                record.setRawField(0, field);
+                records.append(record);
+                texts.append(text);
+            }
+        }
+        const ReadOutcome utf8 = readYxdbBytes(fileBytes(layout, records));
+        const ReadOutcome latin = readYxdbBytes(fileBytes(layout, records), latin1);
+        ASSERT_FALSE(utf8.failed) << utf8.lastMessage().toStdString();
+        ASSERT_FALSE(latin.failed) << latin.lastMessage().toStdString();
+        for (int r = 0; r < records.size(); ++r)
+        {
+            ASSERT_EQ(utf8.cell(r, 0).text, QString::fromUtf8(texts.at(r))) << size << " " << r;
+            ASSERT_EQ(latin.cell(r, 0).text, QString::fromLatin1(texts.at(r))) << size << " " << r;
+            ASSERT_EQ(latin.cell(r, 0).raw.size(), Cells::prefixLength(quint32(texts.at(r).size()) + 1) + 2 * texts.at(r).size())
+                << size << " " << r;
         }
     }
 }
