@@ -21,7 +21,15 @@ int main(int argc, char** argv)
     addCertsCommand(app, commands);
     addEditCommand(app, commands);
 
-    CLI11_PARSE(app, argc, argv);
+    try
+    {
+        app.parse(argc, argv);
+    }
+    catch (const CLI::ParseError& error)
+    {
+        // --help is answered with 0; every usage error is 2, whatever CLI11 numbers it.
+        return app.exit(error) == 0 ? 0 : 2;
+    }
 
     const Command* chosen = nullptr;
     for (const Command& command : commands)
