@@ -48,7 +48,11 @@ inline char* fixedTextCell(ActionAlteryxRead* action, const char* field, qint32 
 }
 } // namespace
 
-bool decodeUtf8Text(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+namespace
+{
+// String, Date, Time and DateTime: 8-bit text ended by its first zero byte, the
+// zero null flag at the latest; the two encodings differ only in the conversion.
+inline bool decodeFixedText(ActionAlteryxRead* action, const char** cells, const char* field, int column, bool utf8)
 {
     const qint32 flag = action->nullFlagOffsets[column];
     if (field[flag])
@@ -58,48 +62,38 @@ bool decodeUtf8Text(ActionAlteryxRead* action, const char** cells, const char* f
     }
     if (flag < onePassRoom)
     {
-        const char* cell = fixedTextCell(action, field, flag, true);
+        const char* cell = fixedTextCell(action, field, flag, utf8);
         if (!cell)
             return refuseNoMemory(action, column);
         cells[column] = cell;
         return false;
     }
-    // The zero null flag ends the text at the latest.
     const size_t length = std::strlen(field);
     if (length > maxCellUnits)
         return refuseTooLong(action, qint64(length), column);
     char* cell = action->rowBuffer.alloc(int(2 * length + 4));
     if (!cell)
         return refuseNoMemory(action, column);
-    cells[column] = DecoderSupport::utf8Cell(field, int(length), cell + 4);
+    if (utf8)
+        cells[column] = DecoderSupport::utf8Cell(field, int(length), cell + 4);
+    else
+    {
+        TextWidening::widen(cell + Cells::writePrefix(cell, quint32(length) + 1),
+                            reinterpret_cast<const uchar*>(field), length);
+        cells[column] = cell;
+    }
     return false;
+}
+} // namespace
+
+bool decodeUtf8Text(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeFixedText(action, cells, field, column, true);
 }
 
 bool decodeLatin1Text(ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
-    const qint32 flag = action->nullFlagOffsets[column];
-    if (field[flag])
-    {
-        cells[column] = Cells::missingString;
-        return false;
-    }
-    if (flag < onePassRoom)
-    {
-        const char* cell = fixedTextCell(action, field, flag, false);
-        if (!cell)
-            return refuseNoMemory(action, column);
-        cells[column] = cell;
-        return false;
-    }
-    const size_t length = std::strlen(field);
-    if (length > maxCellUnits)
-        return refuseTooLong(action, qint64(length), column);
-    char* cell = action->rowBuffer.alloc(int(2 * length + 4));
-    if (!cell)
-        return refuseNoMemory(action, column);
-    TextWidening::widen(cell + Cells::writePrefix(cell, quint32(length) + 1), reinterpret_cast<const uchar*>(field), length);
-    cells[column] = cell;
-    return false;
+    return decodeFixedText(action, cells, field, column, false);
 }
 
 bool decodeWideText(ActionAlteryxRead* action, const char** cells, const char* field, int column)
