@@ -1,18 +1,35 @@
 #pragma once
 
 #include "actionitem.h"
+#include "recordframer.h"
+#include "recordlayout.h"
 #include "rowbuffer.h"
 
 #include <QFile>
 #include <QMutex>
 #include <QString>
 #include <QVector>
+#include <memory>
 
-class ActionAlteryxRead;
+class BlockSource;
 
-// Turns one field of the current record into the cell of its column.
-// True: the value cannot be delivered (the reason is logged).
-typedef bool (*FieldDecoder)(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+// A fixed numeric field that the record loop decodes in a run with its neighbours.
+struct FixedField
+{
+    FixedNumber kind;
+    qint32 offset;
+    qint32 column;
+};
+
+// One step of a record's decoding, in calling order (last column first): a
+// decoder call for one column, or, without a decoder, a run of fixed fields.
+struct DecodeStep
+{
+    FieldDecoder decoder;
+    qint32 offset;
+    qint32 column; // for a run: its first entry in fixedFields
+    qint32 count;  // for a run: its number of fields
+};
 
 // Reads a .yxdb file and delivers its records as the rows of output pin 0.
 class ActionAlteryxRead : public ActionItem
@@ -40,14 +57,12 @@ public:
 
     static bool firstRowStep(ActionItem* action);
     static bool recordStep(ActionItem* action);
-    // Opens the file and sets up columns, layout, decoders and stream buffers. True: failed.
+    // Opens the file and sets up columns, layout, decoders and the block stream. True: failed.
     bool openRecordFile();
     // Frames, decodes and hands on the next record (false), or ends the run (true).
     bool deliverRecord();
-    // Sets recordStart and recordEnd around the next record. True: failed.
-    bool frameRecord();
-    // Makes count bytes from recordStart valid in recordBuffer. True: failed.
-    bool ensureRecordBytes(int count);
+    // Stops the run for a record that could not be framed; returns true.
+    bool failFraming(RecordFramer::Frame frame);
     // Logs the message and stops the run with status 5; returns true.
     bool failRun(const QString& message);
     // Stops the run with status 5 after a decoder has logged why.
@@ -65,6 +80,7 @@ public:
     bool int64ToKey;
     bool doBlob;
     qint32 encoding;
+    qint32 threads = 0; // 0: automatic; 1: everything on the run thread; N: N - 1 workers
 
     // Run state.
     QFile file;
@@ -72,15 +88,14 @@ public:
     bool compressed = false;
     qint32 columnCount = 0;
     qint32 fixedSize = 0;
-    char* recordStart = nullptr;
-    char* recordEnd = nullptr;
-    char* dataEnd = nullptr;
+    const char* recordStart = nullptr;
+    const char* recordEnd = nullptr;
     qint64 recordCount = 0;
-    qint32 blockCapacity = 0;
-    char* blockBuffer = nullptr;
-    qint32 recordCapacity = 0;
-    char* recordBuffer = nullptr;
+    std::unique_ptr<BlockSource> blocks;
+    RecordFramer framer;
     QVector<FieldDecoder> decoders;
+    QVector<DecodeStep> decodeSteps;
+    QVector<FixedField> fixedFields;
     qint64 recordsRead = 0;
     char* valueSlots = nullptr;
     RowBuffer rowBuffer;

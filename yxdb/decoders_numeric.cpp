@@ -37,114 +37,169 @@ bool DecoderSupport::refuse(const QString& format, const QString& value, ActionA
     return true;
 }
 
-bool decodeBool(ActionAlteryxRead*, const char** cells, const char* field, int column)
+namespace
 {
-    const quint8 b = quint8(field[0]);
-    cells[column] = b == 0 ? Cells::keyZero : b == 1 ? Cells::keyOne : Cells::keyMissing;
-    return false;
-}
-
-bool decodeByte(ActionAlteryxRead* action, const char**, const char* field, int column)
+// One fixed number into its value slot (a Bool into its cell); true when refused.
+// Inlined with a constant kind into each decoder and with a variable one into runs.
+inline bool decodeNumber(FixedNumber kind, ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
-    if (field[1])
-        writeMissingSlot(action, column);
-    else
-        writeKey(action, column, quint8(field[0]));
-    return false;
-}
-
-bool decodeInt16AsFloat(ActionAlteryxRead* action, const char**, const char* field, int column)
-{
-    if (field[2])
-        writeMissingSlot(action, column);
-    else
-        writeDouble(action, column, readLE<qint16>(field));
-    return false;
-}
-
-bool decodeInt16AsKey(ActionAlteryxRead* action, const char**, const char* field, int column)
-{
-    if (field[2])
+    switch (kind)
     {
-        writeMissingSlot(action, column);
+    case FixedNumber::Bool:
+    {
+        const quint8 b = quint8(field[0]);
+        cells[column] = b == 0 ? Cells::keyZero : b == 1 ? Cells::keyOne : Cells::keyMissing;
         return false;
     }
-    const qint16 v = readLE<qint16>(field);
-    if (v < 0)
-        return refuse(QLatin1String(negativeKeyMessage), QString::number(v), action, column);
-    writeKey(action, column, quint32(v));
-    return false;
-}
-
-bool decodeInt32AsFloat(ActionAlteryxRead* action, const char**, const char* field, int column)
-{
-    if (field[4])
-        writeMissingSlot(action, column);
-    else
-        writeDouble(action, column, readLE<qint32>(field));
-    return false;
-}
-
-bool decodeInt32AsKey(ActionAlteryxRead* action, const char**, const char* field, int column)
-{
-    if (field[4])
+    case FixedNumber::Byte:
+        if (field[1])
+            writeMissingSlot(action, column);
+        else
+            writeKey(action, column, quint8(field[0]));
+        return false;
+    case FixedNumber::Int16AsFloat:
+        if (field[2])
+            writeMissingSlot(action, column);
+        else
+            writeDouble(action, column, readLE<qint16>(field));
+        return false;
+    case FixedNumber::Int16AsKey:
     {
-        writeMissingSlot(action, column);
+        if (field[2])
+        {
+            writeMissingSlot(action, column);
+            return false;
+        }
+        const qint16 v = readLE<qint16>(field);
+        if (v < 0)
+            return refuse(QLatin1String(negativeKeyMessage), QString::number(v), action, column);
+        writeKey(action, column, quint32(v));
         return false;
     }
-    const qint32 v = readLE<qint32>(field);
-    if (v < 0)
-        return refuse(QLatin1String(negativeKeyMessage), QString::number(v), action, column);
-    writeKey(action, column, quint32(v));
-    return false;
-}
-
-bool decodeInt64AsFloat(ActionAlteryxRead* action, const char**, const char* field, int column)
-{
-    if (field[8])
-        writeMissingSlot(action, column);
-    else
-        writeDouble(action, column, double(readLE<qint64>(field)));
-    return false;
-}
-
-bool decodeInt64AsKey(ActionAlteryxRead* action, const char**, const char* field, int column)
-{
-    if (field[8])
+    case FixedNumber::Int32AsFloat:
+        if (field[4])
+            writeMissingSlot(action, column);
+        else
+            writeDouble(action, column, readLE<qint32>(field));
+        return false;
+    case FixedNumber::Int32AsKey:
     {
-        writeMissingSlot(action, column);
+        if (field[4])
+        {
+            writeMissingSlot(action, column);
+            return false;
+        }
+        const qint32 v = readLE<qint32>(field);
+        if (v < 0)
+            return refuse(QLatin1String(negativeKeyMessage), QString::number(v), action, column);
+        writeKey(action, column, quint32(v));
         return false;
     }
-    const qint64 v = readLE<qint64>(field);
-    if (v < 0)
-        return refuse(QLatin1String(negativeKeyMessage), QString::number(v), action, column);
-    // 0xFFFFFFFF is the missing Key; 0xFFFFFFFE is kept back as well.
-    if (v >= 0xFFFFFFFELL)
-        return refuse(QLatin1String(largeKeyMessage), QString::number(v), action, column);
-    writeKey(action, column, quint32(v));
-    return false;
-}
-
-bool decodeFloat(ActionAlteryxRead* action, const char**, const char* field, int column)
-{
-    if (field[4])
+    case FixedNumber::Int64AsFloat:
+        if (field[8])
+            writeMissingSlot(action, column);
+        else
+            writeDouble(action, column, double(readLE<qint64>(field)));
+        return false;
+    case FixedNumber::Int64AsKey:
     {
-        writeMissingSlot(action, column);
+        if (field[8])
+        {
+            writeMissingSlot(action, column);
+            return false;
+        }
+        const qint64 v = readLE<qint64>(field);
+        if (v < 0)
+            return refuse(QLatin1String(negativeKeyMessage), QString::number(v), action, column);
+        // 0xFFFFFFFF is the missing Key; 0xFFFFFFFE is kept back as well.
+        if (v >= 0xFFFFFFFELL)
+            return refuse(QLatin1String(largeKeyMessage), QString::number(v), action, column);
+        writeKey(action, column, quint32(v));
         return false;
     }
-    float f;
-    std::memcpy(&f, field, 4);
-    writeDouble(action, column, double(f));
+    case FixedNumber::Float:
+    {
+        if (field[4])
+        {
+            writeMissingSlot(action, column);
+            return false;
+        }
+        float f;
+        std::memcpy(&f, field, 4);
+        writeDouble(action, column, double(f));
+        return false;
+    }
+    case FixedNumber::Double:
+        if (field[8])
+            writeMissingSlot(action, column);
+        else
+            std::memcpy(valueSlot(action, column), field, 8);
+        return false;
+    case FixedNumber::None:
+        break;
+    }
+    return false;
+}
+} // namespace
+
+bool decodeFixedNumbers(ActionAlteryxRead* action, const char** cells, const char* record, const FixedField* fields, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (decodeNumber(fields[i].kind, action, cells, record + fields[i].offset, fields[i].column))
+            return true;
+    }
     return false;
 }
 
-bool decodeDouble(ActionAlteryxRead* action, const char**, const char* field, int column)
+bool decodeBool(ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
-    if (field[8])
-        writeMissingSlot(action, column);
-    else
-        std::memcpy(valueSlot(action, column), field, 8);
-    return false;
+    return decodeNumber(FixedNumber::Bool, action, cells, field, column);
+}
+
+bool decodeByte(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeNumber(FixedNumber::Byte, action, cells, field, column);
+}
+
+bool decodeInt16AsFloat(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeNumber(FixedNumber::Int16AsFloat, action, cells, field, column);
+}
+
+bool decodeInt16AsKey(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeNumber(FixedNumber::Int16AsKey, action, cells, field, column);
+}
+
+bool decodeInt32AsFloat(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeNumber(FixedNumber::Int32AsFloat, action, cells, field, column);
+}
+
+bool decodeInt32AsKey(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeNumber(FixedNumber::Int32AsKey, action, cells, field, column);
+}
+
+bool decodeInt64AsFloat(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeNumber(FixedNumber::Int64AsFloat, action, cells, field, column);
+}
+
+bool decodeInt64AsKey(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeNumber(FixedNumber::Int64AsKey, action, cells, field, column);
+}
+
+bool decodeFloat(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeNumber(FixedNumber::Float, action, cells, field, column);
+}
+
+bool decodeDouble(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeNumber(FixedNumber::Double, action, cells, field, column);
 }
 
 bool decodeFixedDecimal(ActionAlteryxRead* action, const char**, const char* field, int column)
