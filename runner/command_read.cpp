@@ -10,11 +10,11 @@
 #include "rundriver.h"
 #include "tablewriter.h"
 #include "xmlnode.h"
+#include "yxdbheader.h"
 #include "yxdbwriter.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -34,6 +34,7 @@ struct ReadOptions
     bool int64ToKey = false;
     bool blobs = false;
     bool latin1 = false;
+    int threads = 0; // 0: the action's automatic count
 };
 
 void addSettingFlags(CLI::App* parser, ReadOptions& options)
@@ -44,6 +45,9 @@ void addSettingFlags(CLI::App* parser, ReadOptions& options)
     parser->add_flag("--int64-to-key", options.int64ToKey, "Int64 fields become Key columns");
     parser->add_flag("--blobs", options.blobs, "Blob and SpatialObj fields as hexadecimal text");
     parser->add_flag("--latin1", options.latin1, "8-bit text fields are Latin-1 (default UTF-8)");
+    parser->add_option("--threads", options.threads,
+                       "threads that read the file: 1 = all on the run thread (default: one per core, at most 5)")
+        ->check(CLI::Range(1, 64));
 }
 
 QStringList settingsOf(const ReadOptions& options)
@@ -59,6 +63,8 @@ QStringList settingsOf(const ReadOptions& options)
         settings << QStringLiteral("doBlob=1");
     if (options.latin1)
         settings << QStringLiteral("encoding=1");
+    if (options.threads > 0)
+        settings << QStringLiteral("threads=%1").arg(options.threads);
     return settings;
 }
 
@@ -162,34 +168,6 @@ const char* hostTypeName(MetaTypeColumn type)
     return "String";
 }
 
-// The metadata's own description of the columns: type and size attributes.
-QVector<QPair<QString, QString>> metadataTypes(const QString& path)
-{
-    QVector<QPair<QString, QString>> types;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return types;
-    const QByteArray header = file.read(512);
-    if (header.size() != 512)
-        return types;
-    qint32 units;
-    std::memcpy(&units, header.constData() + 80, 4);
-    units = qFromLittleEndian(units);
-    if (units < 0 || 2 * qint64(units) > file.size() - 512)
-        return types;
-    QByteArray text = file.read(2 * qint64(units));
-    text.append(2, '\0');
-    XMLNode root = XMLNode::parseString(reinterpret_cast<const ushort*>(text.constData()));
-    if (root.getName() != QLatin1String("RecordInfo"))
-        root = root.getChildNode(QStringLiteral("RecordInfo"));
-    for (int i = 0; i < root.nChildNode(); ++i)
-    {
-        const XMLNode child = root.getChildNode(i);
-        types.append({xmltoa(child.getAttribute(QStringLiteral("type"))), xmltoa(child.getAttribute(QStringLiteral("size")))});
-    }
-    return types;
-}
-
 // The columns as the action's first step sets them up, beside the metadata's types.
 int printSchema(ActionItem& action, const QString& path)
 {
@@ -206,13 +184,18 @@ int printSchema(ActionItem& action, const QString& path)
     }
     const OneRow* row = action.getOutputRowForOutputPin(0);
     const QVector<QString> names = row->getColNamesDeep();
-    const QVector<QPair<QString, QString>> types = metadataTypes(path);
+    // The metadata's own description beside them: type and size attributes.
+    YxdbDescription description;
+    QFile file(path);
+    QString unused;
+    if (!file.open(QIODevice::ReadOnly) || readYxdbDescription(file, path, &description, &unused))
+        description.columns.clear();
     std::string out = "index\tname\thost type\tyxdb type\tsize\n";
     for (int i = 0; i < row->numberOfColumns; ++i)
     {
-        const QPair<QString, QString> type = types.value(i);
+        const YxdbColumnDescription column = description.columns.value(i);
         out += std::to_string(i) + '\t' + names.value(i).toStdString() + '\t' + hostTypeName(row->getMetaType(i).type) +
-               '\t' + type.first.toStdString() + '\t' + type.second.toStdString() + '\n';
+               '\t' + column.type.toStdString() + '\t' + column.size.toStdString() + '\n';
     }
     action.freeRunMemory();
     std::fputs(out.c_str(), stdout);
