@@ -19,6 +19,7 @@ struct FixedField
     FixedNumber kind;
     qint32 offset;
     qint32 column;
+    char* slot; // the column's value slot
 };
 
 // One step of a record's decoding, in calling order (last column first): a

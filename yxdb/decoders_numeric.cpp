@@ -18,12 +18,6 @@ template <typename T> inline T readLE(const char* p)
     return qFromLittleEndian(v);
 }
 
-inline void writeKey(ActionAlteryxRead* action, int column, quint32 key)
-{
-    key = qToLittleEndian(key);
-    std::memcpy(valueSlot(action, column), &key, 4);
-}
-
 inline void writeDouble(ActionAlteryxRead* action, int column, double value)
 {
     std::memcpy(valueSlot(action, column), &value, 8);
@@ -39,9 +33,37 @@ bool DecoderSupport::refuse(const QString& format, const QString& value, ActionA
 
 namespace
 {
+inline void writeSlot(char* slot, quint64 bits)
+{
+    std::memcpy(slot, &bits, 8);
+}
+
+inline quint64 doubleBits(double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, 8);
+    return bits;
+}
+
+// A number or its missing value, chosen without a branch.
+inline quint64 unlessMissing(char nullFlag, quint64 bits)
+{
+    return nullFlag ? Cells::missingFloatBits : bits;
+}
+
+inline bool writeKeyUnlessNegative(ActionAlteryxRead* action, char* slot, qint64 v, int column)
+{
+    if (v < 0)
+        return refuse(QLatin1String(negativeKeyMessage), QString::number(v), action, column);
+    const quint32 key = qToLittleEndian(quint32(v));
+    std::memcpy(slot, &key, 4);
+    return false;
+}
+
 // One fixed number into its value slot (a Bool into its cell); true when refused.
 // Inlined with a constant kind into each decoder and with a variable one into runs.
-inline bool decodeNumber(FixedNumber kind, ActionAlteryxRead* action, const char** cells, const char* field, int column)
+inline bool decodeNumber(FixedNumber kind, char* slot, const char** cells, const char* field, ActionAlteryxRead* action,
+                         int column)
 {
     switch (kind)
     {
@@ -53,88 +75,47 @@ inline bool decodeNumber(FixedNumber kind, ActionAlteryxRead* action, const char
     }
     case FixedNumber::Byte:
         if (field[1])
-            writeMissingSlot(action, column);
+            writeSlot(slot, Cells::missingFloatBits);
         else
-            writeKey(action, column, quint8(field[0]));
+            writeKeyUnlessNegative(action, slot, quint8(field[0]), column); // never negative
         return false;
     case FixedNumber::Int16AsFloat:
-        if (field[2])
-            writeMissingSlot(action, column);
-        else
-            writeDouble(action, column, readLE<qint16>(field));
+        writeSlot(slot, unlessMissing(field[2], doubleBits(readLE<qint16>(field))));
         return false;
-    case FixedNumber::Int16AsKey:
-    {
-        if (field[2])
-        {
-            writeMissingSlot(action, column);
-            return false;
-        }
-        const qint16 v = readLE<qint16>(field);
-        if (v < 0)
-            return refuse(QLatin1String(negativeKeyMessage), QString::number(v), action, column);
-        writeKey(action, column, quint32(v));
-        return false;
-    }
     case FixedNumber::Int32AsFloat:
-        if (field[4])
-            writeMissingSlot(action, column);
-        else
-            writeDouble(action, column, readLE<qint32>(field));
+        writeSlot(slot, unlessMissing(field[4], doubleBits(readLE<qint32>(field))));
         return false;
-    case FixedNumber::Int32AsKey:
-    {
-        if (field[4])
-        {
-            writeMissingSlot(action, column);
-            return false;
-        }
-        const qint32 v = readLE<qint32>(field);
-        if (v < 0)
-            return refuse(QLatin1String(negativeKeyMessage), QString::number(v), action, column);
-        writeKey(action, column, quint32(v));
-        return false;
-    }
     case FixedNumber::Int64AsFloat:
-        if (field[8])
-            writeMissingSlot(action, column);
-        else
-            writeDouble(action, column, double(readLE<qint64>(field)));
+        writeSlot(slot, unlessMissing(field[8], doubleBits(double(readLE<qint64>(field)))));
         return false;
-    case FixedNumber::Int64AsKey:
-    {
-        if (field[8])
-        {
-            writeMissingSlot(action, column);
-            return false;
-        }
-        const qint64 v = readLE<qint64>(field);
-        if (v < 0)
-            return refuse(QLatin1String(negativeKeyMessage), QString::number(v), action, column);
-        // 0xFFFFFFFF is the missing Key; 0xFFFFFFFE is kept back as well.
-        if (v >= 0xFFFFFFFELL)
-            return refuse(QLatin1String(largeKeyMessage), QString::number(v), action, column);
-        writeKey(action, column, quint32(v));
-        return false;
-    }
     case FixedNumber::Float:
     {
-        if (field[4])
-        {
-            writeMissingSlot(action, column);
-            return false;
-        }
         float f;
         std::memcpy(&f, field, 4);
-        writeDouble(action, column, double(f));
+        writeSlot(slot, unlessMissing(field[4], doubleBits(double(f))));
         return false;
     }
     case FixedNumber::Double:
-        if (field[8])
-            writeMissingSlot(action, column);
-        else
-            std::memcpy(valueSlot(action, column), field, 8);
+        writeSlot(slot, unlessMissing(field[8], readLE<quint64>(field)));
         return false;
+    case FixedNumber::Int16AsKey:
+        if (field[2])
+            return writeSlot(slot, Cells::missingFloatBits), false;
+        return writeKeyUnlessNegative(action, slot, readLE<qint16>(field), column);
+    case FixedNumber::Int32AsKey:
+        if (field[4])
+            return writeSlot(slot, Cells::missingFloatBits), false;
+        return writeKeyUnlessNegative(action, slot, readLE<qint32>(field), column);
+    case FixedNumber::Int64AsKey:
+    {
+        if (field[8])
+            return writeSlot(slot, Cells::missingFloatBits), false;
+        const qint64 v = readLE<qint64>(field);
+        // 0xFFFFFFFF is the missing Key; 0xFFFFFFFE is kept back as well.
+        if (v >= 0xFFFFFFFELL)
+            return refuse(QLatin1String(largeKeyMessage), QString::number(v), action, column);
+        return writeKeyUnlessNegative(action, slot, v, column);
+    }
     case FixedNumber::None:
         break;
     }
@@ -144,9 +125,9 @@ inline bool decodeNumber(FixedNumber kind, ActionAlteryxRead* action, const char
 
 bool decodeFixedNumbers(ActionAlteryxRead* action, const char** cells, const char* record, const FixedField* fields, int count)
 {
-    for (int i = 0; i < count; ++i)
+    for (const FixedField* f = fields; f != fields + count; ++f)
     {
-        if (decodeNumber(fields[i].kind, action, cells, record + fields[i].offset, fields[i].column))
+        if (decodeNumber(f->kind, f->slot, cells, record + f->offset, action, f->column))
             return true;
     }
     return false;
@@ -154,52 +135,52 @@ bool decodeFixedNumbers(ActionAlteryxRead* action, const char** cells, const cha
 
 bool decodeBool(ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
-    return decodeNumber(FixedNumber::Bool, action, cells, field, column);
+    return decodeNumber(FixedNumber::Bool, valueSlot(action, column), cells, field, action, column);
 }
 
 bool decodeByte(ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
-    return decodeNumber(FixedNumber::Byte, action, cells, field, column);
+    return decodeNumber(FixedNumber::Byte, valueSlot(action, column), cells, field, action, column);
 }
 
 bool decodeInt16AsFloat(ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
-    return decodeNumber(FixedNumber::Int16AsFloat, action, cells, field, column);
+    return decodeNumber(FixedNumber::Int16AsFloat, valueSlot(action, column), cells, field, action, column);
 }
 
 bool decodeInt16AsKey(ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
-    return decodeNumber(FixedNumber::Int16AsKey, action, cells, field, column);
+    return decodeNumber(FixedNumber::Int16AsKey, valueSlot(action, column), cells, field, action, column);
 }
 
 bool decodeInt32AsFloat(ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
-    return decodeNumber(FixedNumber::Int32AsFloat, action, cells, field, column);
+    return decodeNumber(FixedNumber::Int32AsFloat, valueSlot(action, column), cells, field, action, column);
 }
 
 bool decodeInt32AsKey(ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
-    return decodeNumber(FixedNumber::Int32AsKey, action, cells, field, column);
+    return decodeNumber(FixedNumber::Int32AsKey, valueSlot(action, column), cells, field, action, column);
 }
 
 bool decodeInt64AsFloat(ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
-    return decodeNumber(FixedNumber::Int64AsFloat, action, cells, field, column);
+    return decodeNumber(FixedNumber::Int64AsFloat, valueSlot(action, column), cells, field, action, column);
 }
 
 bool decodeInt64AsKey(ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
-    return decodeNumber(FixedNumber::Int64AsKey, action, cells, field, column);
+    return decodeNumber(FixedNumber::Int64AsKey, valueSlot(action, column), cells, field, action, column);
 }
 
 bool decodeFloat(ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
-    return decodeNumber(FixedNumber::Float, action, cells, field, column);
+    return decodeNumber(FixedNumber::Float, valueSlot(action, column), cells, field, action, column);
 }
 
 bool decodeDouble(ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
-    return decodeNumber(FixedNumber::Double, action, cells, field, column);
+    return decodeNumber(FixedNumber::Double, valueSlot(action, column), cells, field, action, column);
 }
 
 bool decodeFixedDecimal(ActionAlteryxRead* action, const char**, const char* field, int column)

@@ -94,7 +94,7 @@ bool ActionAlteryxRead::openRecordFile()
         if (decodeSteps.isEmpty() || decodeSteps.last().decoder || i + 1 >= columnCount ||
             layout.columns.at(i + 1).fixed == FixedNumber::None)
             decodeSteps.append({nullptr, 0, qint32(fixedFields.size()), 0});
-        fixedFields.append({column.fixed, column.offset, i});
+        fixedFields.append({column.fixed, column.offset, i, valueSlots + 8 * i});
         ++decodeSteps.last().count;
     }
 

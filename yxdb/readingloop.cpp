@@ -63,7 +63,7 @@ bool ActionAlteryxRead::deliverRecord()
     rowBuffer.reset();
     const char** cells = getOutputRowForOutputPin(0)->getAllColForWrite();
     const char* record = recordStart;
-    for (const DecodeStep& step : decodeSteps)
+    for (const DecodeStep& step : qAsConst(decodeSteps))
     {
         const bool refused = step.decoder ? step.decoder(this, cells, record + step.offset, step.column)
                                           : decodeFixedNumbers(this, cells, record, fixedFields.constData() + step.column, step.count);
