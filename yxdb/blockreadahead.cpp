@@ -66,6 +66,8 @@ const StreamBlock* BlockReadAhead::nextBlock()
         handing = false;
         canRead.notify_all();
     }
+    if (streamEnded && nextToHand > endSequence)
+        return &ending;
     Slot& slot = *ring[size_t(nextToHand % qint64(ring.size()))];
     blockReady.wait(lock, [&] { return slot.ready && slot.sequence == nextToHand; });
     ++nextToHand;
@@ -94,7 +96,12 @@ void BlockReadAhead::work()
         lock.lock();
         deviceBusy = false;
         if (read != BlockStatus::Ok)
+        {
             streamEnded = true;
+            endSequence = sequence;
+            ending.status = read;
+            ending.size = slot.block.size;
+        }
         canRead.notify_one();
         if (read == BlockStatus::Ok && slot.block.expand)
         {

@@ -12,7 +12,8 @@
 // them out in file order. One worker at a time reads the device; expansions run
 // side by side. At most a fixed number of blocks are in flight, so memory stays
 // the same however long the file. A failed block is handed out like any other
-// when its turn comes, and nothing after it is read; blocks read ahead past the
+// when its turn comes, and nothing after it is read (asked again, the source
+// repeats the failure); blocks read ahead past the
 // last one needed are simply dropped. The destructor stops the workers: each
 // finishes at most the block it holds, and none is left running.
 //
@@ -52,6 +53,8 @@ private:
     bool handing = false;               // the run thread holds block nextToHand - 1
     bool deviceBusy = false;
     bool streamEnded = false;           // a read failed: nothing after it is read
+    qint64 endSequence = -1;            // the failed block's sequence
+    StreamBlock ending;                 // what is handed out again past the failed block
     bool stopping = false;
     std::vector<std::thread> workers;
 };
