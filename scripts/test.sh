@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds, and runs the whole test suite; then reads
-# damaged files again under AddressSanitizer.
+# damaged files again under AddressSanitizer, and the reader's worker threads
+# under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -16,3 +17,13 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DVOSTREL
 cmake --build build-asan -j"$jobs" --target yxdb_reader_tests crypto_tests
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600 \
   -R '^(CutSweep|Faults|BlockStream|Opening|ReadingLoop|NumericDecoders|TextDecoders|Fixtures|RealFilesSettings|X509Extraction|Pkcs7Extraction|CaCertificates|SignatureColumns)\.'
+
+# --- ThreadSanitizer: the reader's read-ahead workers, several readers at once,
+# stopped, rerun and deleted in the middle of a file. The standard library's
+# mutexes are seen by the sanitizer; Qt's are not, so the workers use only those.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DVOSTREL_TSAN=ON -DVOSTREL_BENCH=OFF
+cmake --build build-tsan -j"$jobs" --target yxdb_unit_tests yxdb_reader_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600 \
+  -R '^(BlockSource|BlockReadAhead|RecordFramer|ReadAhead|BlockStream|ReadingLoop|Faults)\.'
+# --- end of the ThreadSanitizer pass

@@ -86,7 +86,7 @@ Options blocks(QVector<int> sizes, QVector<BlockKind> kinds, bool compressed = t
 
 TEST(BlockSource, EveryKindOfBlockGivesTheStreamInOrder)
 {
-    const QByteArray stream = streamBytes(3000000);
+    const QByteArray stream = streamBytes(1000000);
     const Options layouts[] = {
         blocks({0x40000}, {BlockKind::Compressed}),
         blocks({0x40000, 1000, 77}, {BlockKind::Stored, BlockKind::Compressed, BlockKind::Compressed}),
@@ -95,9 +95,10 @@ TEST(BlockSource, EveryKindOfBlockGivesTheStreamInOrder)
     };
     for (const Options& options : layouts)
     {
+        const QByteArray file = fileOf(stream, options);
         for (const int workers : {0, 1, 2, 4})
         {
-            StreamDevice device(fileOf(stream, options));
+            StreamDevice device(file);
             BlockStatus end;
             std::unique_ptr<BlockSource> source = sourceFor(device, workers);
             EXPECT_EQ(drain(*source, &end), stream) << workers;
