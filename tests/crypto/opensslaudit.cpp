@@ -1,0 +1,57 @@
+#include "opensslaudit.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace
+{
+QStringList opensslLines(const QStringList& arguments)
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), arguments);
+    openssl.waitForFinished(30000);
+    return QString::fromUtf8(openssl.readAllStandardOutput()).split(QLatin1Char('\n'));
+}
+
+QString fingerprint(const QStringList& lines)
+{
+    for (const QString& line : lines)
+        if (line.contains(QLatin1String("Fingerprint=")))
+            return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
+    return QString();
+}
+
+// The text after "heading: " on the first line that holds it, trimmed.
+QString after(const QStringList& lines, const QString& heading)
+{
+    for (const QString& line : lines)
+    {
+        const int at = line.indexOf(heading);
+        if (at >= 0)
+            return line.mid(at + heading.size()).trimmed();
+    }
+    return QString();
+}
+} // namespace
+
+OpensslAudit opensslAudit(const QString& path)
+{
+    OpensslAudit audit;
+    const QStringList text = opensslLines({"x509", "-in", path, "-noout", "-fingerprint", "-sha256", "-text"});
+    audit.sha256Fingerprint = fingerprint(text);
+    audit.sha1Fingerprint = fingerprint(opensslLines({"x509", "-in", path, "-noout", "-fingerprint", "-sha1"}));
+    audit.publicKeyAlgorithm = after(text, QStringLiteral("Public Key Algorithm: "));
+    audit.signatureAlgorithm = after(text, QStringLiteral("Signature Algorithm: "));
+    static const QRegularExpression size(QStringLiteral("Public-Key: \\((\\d+) bit\\)"));
+    for (const QString& line : text)
+    {
+        const QRegularExpressionMatch match = size.match(line);
+        if (match.hasMatch())
+        {
+            audit.publicKeyBits = match.captured(1);
+            break;
+        }
+    }
+    return audit;
+}
