@@ -124,21 +124,12 @@ TEST(AuditColumns, MadeCertificatesReadAsTheOpensslCommandPrintsThem)
     {
         const AuditCase& c = cases.at(row);
         SCOPED_TRACE(c.what);
-        const OpensslAudit printed = opensslAudit(paths.at(row));
-        ASSERT_FALSE(printed.sha256Fingerprint.isEmpty()) << "the openssl command printed nothing";
         EXPECT_EQ(run.text(row, "Status"), "Ok");
-        EXPECT_EQ(run.text(row, "Certificate_SHA256_Fingerprint"), printed.sha256Fingerprint);
-        EXPECT_EQ(run.text(row, "Certificate_SHA1_Fingerprint"), printed.sha1Fingerprint);
-        EXPECT_EQ(run.text(row, "Public_Key_Algorithm"), printed.publicKeyAlgorithm);
+        expectAuditCellsAsPrinted(run, row, opensslAudit(paths.at(row)));
         EXPECT_EQ(run.text(row, "Public_Key_Algorithm"), c.keyAlgorithm);
-        EXPECT_EQ(run.text(row, "Signature_Algorithm"), printed.signatureAlgorithm);
         EXPECT_EQ(run.text(row, "Signature_Algorithm"), c.signatureAlgorithm);
+        // The command shows no size for Edwards keys (nor for an unknown key); the table does.
         EXPECT_EQ(run.text(row, "Public_Key_Bits"), c.keyBits);
-        // The command shows no size for Edwards keys (nor for an unknown key).
-        if (!printed.publicKeyBits.isNull())
-        {
-            EXPECT_EQ(run.text(row, "Public_Key_Bits"), printed.publicKeyBits);
-        }
         EXPECT_EQ(run.text(row, "Self_Signed"), c.selfSigned);
     }
 }

@@ -122,11 +122,9 @@ TEST(CaCertificates, EveryDebianRootReadsAsTheOpensslCommandPrintsIt)
         EXPECT_EQ(run.text(row, "Purpose"), expected.purposes);
 
         const OpensslAudit audit = opensslAudit(path);
-        EXPECT_EQ(run.text(row, "Certificate_SHA256_Fingerprint"), audit.sha256Fingerprint);
-        EXPECT_EQ(run.text(row, "Certificate_SHA1_Fingerprint"), audit.sha1Fingerprint);
-        EXPECT_EQ(run.text(row, "Public_Key_Algorithm"), audit.publicKeyAlgorithm);
-        EXPECT_EQ(run.text(row, "Public_Key_Bits"), audit.publicKeyBits);
-        EXPECT_EQ(run.text(row, "Signature_Algorithm"), audit.signatureAlgorithm);
+        // Roots hold RSA and EC keys, whose size the command shows.
+        EXPECT_FALSE(audit.publicKeyBits.isNull());
+        expectAuditCellsAsPrinted(run, row, audit);
         // Every root names itself and signs itself.
         EXPECT_EQ(run.text(row, "Self_Signed"), "Yes");
     }

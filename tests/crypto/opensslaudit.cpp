@@ -1,8 +1,11 @@
 #include "opensslaudit.h"
 
+#include "signaturecryptorun.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -54,4 +57,17 @@ OpensslAudit opensslAudit(const QString& path)
         }
     }
     return audit;
+}
+
+void expectAuditCellsAsPrinted(const SignatureCryptoRun& run, int row, const OpensslAudit& printed)
+{
+    ASSERT_FALSE(printed.sha256Fingerprint.isEmpty()) << "the openssl command printed nothing";
+    EXPECT_EQ(run.text(row, "Certificate_SHA256_Fingerprint"), printed.sha256Fingerprint);
+    EXPECT_EQ(run.text(row, "Certificate_SHA1_Fingerprint"), printed.sha1Fingerprint);
+    EXPECT_EQ(run.text(row, "Public_Key_Algorithm"), printed.publicKeyAlgorithm);
+    EXPECT_EQ(run.text(row, "Signature_Algorithm"), printed.signatureAlgorithm);
+    if (!printed.publicKeyBits.isNull())
+    {
+        EXPECT_EQ(run.text(row, "Public_Key_Bits"), printed.publicKeyBits);
+    }
 }

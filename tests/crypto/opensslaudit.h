@@ -6,6 +6,8 @@
 
 #include <QString>
 
+struct SignatureCryptoRun;
+
 struct OpensslAudit
 {
     QString sha256Fingerprint; // the text after "=" of -fingerprint -sha256
@@ -16,3 +18,8 @@ struct OpensslAudit
 };
 
 OpensslAudit opensslAudit(const QString& path);
+
+// Expects the row's five audit cells that the command prints to read as it
+// prints them (the key's size where it shows one); the file must have given
+// some output.
+void expectAuditCellsAsPrinted(const SignatureCryptoRun& run, int row, const OpensslAudit& printed);
