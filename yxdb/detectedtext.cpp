@@ -1,8 +1,10 @@
 #include "detectedtext.h"
 
 #include "cells.h"
+#include "textwidening.h"
 
 #include <QtGlobal>
+#include <cstring>
 
 namespace
 {
@@ -38,13 +40,22 @@ uchar* strictUtf8(uchar* out, const uchar* in, const uchar* end)
     while (in < end)
     {
         const quint32 lead = *in;
+        const ptrdiff_t left = end - in;
         if (lead < 0x80)
         {
+            // Most of such a text is ASCII all the same: eight bytes at a time where they are.
+            quint64 eight;
+            if (left >= 8 && (std::memcpy(&eight, in, 8), (eight & 0x8080808080808080ull) == 0))
+            {
+                TextWidening::widen(reinterpret_cast<char*>(out), in, 8);
+                out += 16;
+                in += 8;
+                continue;
+            }
             out = putUnit(out, lead);
             ++in;
             continue;
         }
-        const ptrdiff_t left = end - in;
         if (lead >= 0xC2 && lead <= 0xDF)
         {
             if (left < 2 || !continuation(in[1]))

@@ -88,7 +88,7 @@ TEST(DetectedText, FourByteInputsAtEveryBoundaryAsQtReadsThem)
 TEST(DetectedText, LongerMixedTextsAsQtReadsThem)
 {
     // Pieces of every kind strung together, with a fixed seed.
-    const QByteArray pieces[] = {"a", "Zq ", QByteArray(1, '\0'), "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80",
+    const QByteArray pieces[] = {"a", "Zq ", "ordinary ASCII words", QByteArray(1, '\0'), "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80",
                                  "\xe9", "\x96", "\x81", "\xc3", "\xe2\x82", "\xed\xa0\x80", "\xc0\xaf", "\xf4\x90\x80\x80",
                                  "\xef\xbb\xbf"};
     std::mt19937 random(1252);
