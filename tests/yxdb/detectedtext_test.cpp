@@ -14,10 +14,12 @@ namespace
 class Converter
 {
 public:
-    // The cell's text; its units must fill the cell exactly.
+    // The cell's text, written into exactly the room the contract asks for (which
+    // AddressSanitizer guards).
     QString text(const QByteArray& bytes)
     {
-        room.assign(size_t(2 * bytes.size() + 8), char(0x55));
+        room.assign(size_t(2 * bytes.size() + 4), char(0x55));
+        room.shrink_to_fit();
         char* cell = detectedTextToStringCell(bytes.constData(), bytes.size(), room.data() + 4);
         quint32 n;
         const int prefix = Cells::readPrefix(cell, &n);
