@@ -18,6 +18,8 @@ ActionAlteryxRead::ActionAlteryxRead(XMLNode node, GlobalParameters* parameters)
     doBlob = xmltob(node.getAttribute(QStringLiteral("doBlob"), nullptr), 0) != 0;
     encoding = xmltoi(node.getAttribute(QStringLiteral("encoding"), nullptr), 0);
     // Absent or not a positive number: as many as the machine suits.
+    detectEncoding = xmltob(node.getAttribute(QStringLiteral("detectEncoding"), nullptr), 0) != 0;
+    // Absent or not a positive number: as many as the machine suits.
     threads = qMax(0, xmltoi(node.getAttribute(QStringLiteral("threads"), nullptr), 0));
 }
 
@@ -81,6 +83,8 @@ void ActionAlteryxRead::saveSettings(SettingsStream& stream, QString text)
         stream << QStringLiteral(" doBlob='1'");
     if (encoding != 0)
         stream << QStringLiteral(" encoding='1'");
+    if (detectEncoding)
+        stream << QStringLiteral(" detectEncoding='1'");
     if (threads != 0)
         stream << QStringLiteral(" threads='") << QString::number(threads) << QStringLiteral("'");
     stream << QStringLiteral("/>\n");

@@ -81,6 +81,8 @@ public:
     bool int64ToKey;
     bool doBlob;
     qint32 encoding;
+    // Each 8-bit value as UTF-8 when it is UTF-8, else as Windows-1252; encoding is then not used.
+    bool detectEncoding;
     qint32 threads = 0; // 0: automatic; 1: everything on the run thread; N: N - 1 workers
 
     // Run state.

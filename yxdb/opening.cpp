@@ -15,6 +15,7 @@ DecoderSettings decoderSettings(const ActionAlteryxRead& action)
     settings.int64ToKey = action.int64ToKey;
     settings.doBlob = action.doBlob;
     settings.encoding = action.encoding;
+    settings.detectEncoding = action.detectEncoding;
     return settings;
 }
 } // namespace

@@ -53,10 +53,14 @@ const FieldTypeRow typeTable[] = {
          return FieldChoice{MetaTypeFloat, CellPlacement::ValueSlot, decodeFixedDecimal, FixedNumber::None};
      }},
     {YxdbFieldType::String, 1, true, -1, false,
-     [](const DecoderSettings& s) { return text(s.encoding == 0 ? decodeUtf8Text : decodeLatin1Text); }},
+     [](const DecoderSettings& s) {
+         return text(s.detectEncoding ? decodeDetectedText : s.encoding == 0 ? decodeUtf8Text : decodeLatin1Text);
+     }},
     {YxdbFieldType::WString, 2, true, -1, false, [](const DecoderSettings&) { return text(decodeWideText); }},
     {YxdbFieldType::V_String, 4, false, -1, true,
-     [](const DecoderSettings& s) { return text(s.encoding == 0 ? decodeVarUtf8Text : decodeVarLatin1Text); }},
+     [](const DecoderSettings& s) {
+         return text(s.detectEncoding ? decodeVarDetectedText : s.encoding == 0 ? decodeVarUtf8Text : decodeVarLatin1Text);
+     }},
     {YxdbFieldType::V_WString, 4, false, -1, true, [](const DecoderSettings&) { return text(decodeVarWideText); }},
     {YxdbFieldType::Time, 9, false, 8, false, [](const DecoderSettings&) { return text(decodeLatin1Text); }},
     {YxdbFieldType::SpatialObj, 4, false, -1, true, blob},

@@ -21,6 +21,7 @@ struct DecoderSettings
     bool int64ToKey = false;
     bool doBlob = false;
     qint32 encoding = 0; // 0: UTF-8, anything else Latin-1
+    bool detectEncoding = false; // each value UTF-8 when it is, else Windows-1252; encoding unused
 };
 
 // Where a column's cell address points.
@@ -57,7 +58,8 @@ struct FieldChoice
     FixedNumber fixed;
 };
 
-// One row of the type table: how a field of the type sits in a record.
+// One row of the type table: how a field of the type sits in a record, and what
+// each setting chooses for it (a new setting adds its test to choose).
 struct FieldTypeRow
 {
     YxdbFieldType type;

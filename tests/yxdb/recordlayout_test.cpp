@@ -104,6 +104,18 @@ TEST(RecordLayout, SettingsChooseKeysEncodingAndBlobs)
     }
 }
 
+TEST(RecordLayout, TheDetectedEncodingServesBothEightBitTextTypes)
+{
+    DecoderSettings settings;
+    settings.detectEncoding = true;
+    settings.encoding = 1;
+    const RecordLayout layout = layoutOf({column("String", "4"), column("V_String"), column("Date"), column("WString", "2")}, settings);
+    EXPECT_EQ(layout.columns[0].decoder, decodeDetectedText);
+    EXPECT_EQ(layout.columns[1].decoder, decodeVarDetectedText);
+    EXPECT_EQ(layout.columns[2].decoder, decodeLatin1Text);
+    EXPECT_EQ(layout.columns[3].decoder, decodeWideText);
+}
+
 TEST(RecordLayout, OffsetsAreTheSumsOfTheWidthsBefore)
 {
     const RecordLayout layout = layoutOf({column("Int32", "", "a"), column("String", "10", "b"), column("Double", "", "c")});
