@@ -119,6 +119,8 @@ inline bool decodeNumber(FixedNumber kind, char* slot, const char** cells, const
     case FixedNumber::None:
         break;
     }
+    // Runs and decoders hold a kind above; telling the compiler spares a range check.
+    Q_UNREACHABLE();
     return false;
 }
 } // namespace
