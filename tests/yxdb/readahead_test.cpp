@@ -7,8 +7,11 @@
 #include "mainui.h"
 
 #include <QBuffer>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace YxdbWriter;
 
@@ -143,4 +146,32 @@ TEST(ReadAhead, SeveralReadersStoppedRerunOrDeletedInTheMiddle)
         t.join();
     EXPECT_EQ(outcome, (std::vector<int>{0, 20000, 37, 20000, 5000, 20000}));
     EXPECT_TRUE(MainUI::takeLog().isEmpty());
+}
+
+TEST(ReadAhead, APipeIsReadLikeAFile)
+{
+    const QByteArray bytes = manyBlocks(3000);
+    for (const char* threads : {"1", "3"})
+    {
+        FixtureFiles files;
+        const QString path = files.path(QStringLiteral("pipe.yxdb"));
+        ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        // The writer blocks in open until the reader opens the pipe, then writes in pieces.
+        std::thread writer([&] {
+            const int fd = open(QFile::encodeName(path).constData(), O_WRONLY);
+            for (int at = 0; fd >= 0 && at < bytes.size(); at += 4096)
+            {
+                const int n = std::min(4096, bytes.size() - at);
+                if (write(fd, bytes.constData() + at, size_t(n)) != n)
+                    break;
+            }
+            if (fd >= 0)
+                close(fd);
+        });
+        const ReadOutcome read = readYxdbFile(path, withThreads(threads));
+        writer.join();
+        EXPECT_FALSE(read.failed) << read.lastMessage().toStdString();
+        ASSERT_EQ(read.rowCount(), 3000) << threads;
+        EXPECT_EQ(read.cell(2999, 1).text, QStringLiteral("value 2999"));
+    }
 }
