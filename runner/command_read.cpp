@@ -133,9 +133,17 @@ public:
             {
                 quint32 n;
                 const int prefix = Cells::readPrefix(cell, &n);
-                const uchar* units = reinterpret_cast<const uchar*>(cell + prefix);
-                for (quint32 u = 1; u < n; ++u)
-                    checksum += units[2 * (u - 1)] | (units[2 * (u - 1) + 1] << 8);
+                // Every byte of the units is read, eight at a time.
+                const char* units = cell + prefix;
+                const size_t bytes = n > 1 ? 2 * size_t(n - 1) : 0;
+                size_t i = 0;
+                for (quint64 word; i + 8 <= bytes; i += 8)
+                {
+                    std::memcpy(&word, units + i, 8);
+                    checksum += word;
+                }
+                for (; i < bytes; ++i)
+                    checksum += quint8(units[i]);
                 break;
             }
             case MetaTypeKey:
