@@ -64,7 +64,9 @@ const StreamBlock* BlockReadAhead::nextBlock()
         done.ready = false;
         done.sequence = -1;
         handing = false;
-        canRead.notify_all();
+        // One slot came free: one worker can use it. A worker woken while the device
+        // is busy waits again and is woken when the device comes free.
+        canRead.notify_one();
     }
     if (streamEnded && nextToHand > endSequence)
         return &ending;
