@@ -7,6 +7,7 @@
 #include "mainui.h"
 
 #include <QBuffer>
+#include <QProcess>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -173,5 +174,41 @@ TEST(ReadAhead, APipeIsReadLikeAFile)
         EXPECT_FALSE(read.failed) << read.lastMessage().toStdString();
         ASSERT_EQ(read.rowCount(), 3000) << threads;
         EXPECT_EQ(read.cell(2999, 1).text, QStringLiteral("value 2999"));
+    }
+}
+
+TEST(ReadAhead, TheCommandTakesAThreadCount)
+{
+    FixtureFiles files;
+    const QString path = files.write(manyBlocks(2500));
+    const struct
+    {
+        QStringList arguments;
+        int exitCode;
+        QByteArray output;
+    } cases[] = {
+        {{"check", path}, 0, "2500 records\n"},
+        {{"check", "--threads", "1", path}, 0, "2500 records\n"},
+        {{"check", "--threads", "4", path}, 0, "2500 records\n"},
+        {{"read", "--threads", "3", "--format", "tsv", path}, 0, QByteArray()},
+        {{"check", "--threads", "0", path}, 2, QByteArray()},
+        {{"check", "--threads", "65", path}, 2, QByteArray()},
+    };
+    for (const auto& c : cases)
+    {
+        QProcess process;
+        process.start(QStringLiteral(VOSTREL_VOSTREL_PATH), c.arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QByteArray output = process.readAllStandardOutput();
+        EXPECT_EQ(process.exitCode(), c.exitCode) << c.arguments.join(' ').toStdString();
+        if (!c.output.isEmpty())
+        {
+            EXPECT_EQ(output, c.output);
+        }
+        if (c.arguments.first() == QLatin1String("read"))
+        {
+            EXPECT_EQ(output.count('\n'), 2501);
+            EXPECT_TRUE(output.contains("2499\tvalue 2499\t1249.5\n"));
+        }
     }
 }
