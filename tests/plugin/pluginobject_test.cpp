@@ -3,11 +3,14 @@
 #include "quillmerplugininterface.h"
 #include "testhost.h"
 
+#include <QFile>
 #include <QImage>
+#include <QJsonObject>
 #include <QLibrary>
 #include <QPixmap>
 #include <QPluginLoader>
 #include <QResource>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -46,10 +49,39 @@ TEST(PluginObject, ExportsOneInstanceAndTheVerificationText)
     ASSERT_EQ(lines.size(), 4) << "four lines, no final line feed";
     EXPECT_EQ(lines.at(0), QStringLiteral("pattern=QT_PLUGIN_VERIFICATION_DATA"));
     EXPECT_EQ(lines.at(1), QStringLiteral("version=" QT_VERSION_STR));
-    EXPECT_TRUE(lines.at(2) == QLatin1String("debug=false") || lines.at(2) == QLatin1String("debug=true"));
-    EXPECT_TRUE(lines.at(3).startsWith(QLatin1String("buildkey=")));
+    EXPECT_EQ(lines.at(2), QStringLiteral("debug=" VOSTREL_DEBUG_FLAG));
+    EXPECT_EQ(lines.at(3), QStringLiteral("buildkey=" VOSTREL_BUILD_KEY));
     EXPECT_GT(lines.at(3).size(), int(strlen("buildkey=")));
     EXPECT_EQ(QByteArray(verification()), PluginRegistry::expectedVerificationData());
+    // The Qt the plug-in was built with is the Qt it runs with.
+    EXPECT_EQ(QString::fromLatin1(qVersion()).section(QLatin1Char('.'), 0, 0).toInt(), QT_VERSION_MAJOR);
+}
+
+// Qt's loader reads the metadata from the file before it loads a library, and
+// through the library's query function once it is loaded; both must give it.
+TEST(PluginObject, LoaderReadsTheMetadataFromTheFileAndFromTheLoadedLibrary)
+{
+    // A copy is a library that no one has loaded yet.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString copy = folder.filePath(QStringLiteral("libQuillmerPluginVostrelCopy.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VOSTREL_PLUGIN_PATH), copy));
+
+    QLibrary loaded(QStringLiteral(VOSTREL_PLUGIN_PATH));
+    ASSERT_TRUE(loaded.load()) << loaded.errorString().toStdString();
+
+    for (const QString& path : {copy, QStringLiteral(VOSTREL_PLUGIN_PATH)})
+    {
+        SCOPED_TRACE(path.toStdString());
+        const QPluginLoader loader(path);
+        const QJsonObject metaData = loader.metaData();
+        ASSERT_FALSE(metaData.isEmpty()) << loader.errorString().toStdString();
+        EXPECT_EQ(metaData.value(QStringLiteral("IID")).toString(), QStringLiteral("QuillmerPluginInterface/1.0"));
+        EXPECT_EQ(metaData.value(QStringLiteral("className")).toString(), QStringLiteral("QuillmerPluginVostrel"));
+        EXPECT_EQ(metaData.value(QStringLiteral("version")).toInt(),
+                  QT_VERSION_CHECK(QT_VERSION_MAJOR, QT_VERSION_MINOR, 0));
+        EXPECT_EQ(metaData.value(QStringLiteral("debug")).toBool(), QByteArray(VOSTREL_DEBUG_FLAG) == "true");
+    }
 }
 
 TEST(PluginObject, SlotsAndFactory)
