@@ -9,6 +9,7 @@
 #include <QLibrary>
 #include <QPixmap>
 #include <QPluginLoader>
+#include <QProcess>
 #include <QResource>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -136,4 +137,26 @@ TEST(PluginObject, IconsAreStoredUncompressedAndRender)
         EXPECT_NE(image.pixel(32, 32), image.pixel(0, 0)) << "something was drawn";
         EXPECT_EQ(action->getIcon(32), icon) << "one pixmap for the action kind";
     }
+}
+
+// A plug-in loads only into a host of its own Qt: the other build's plug-in is
+// refused before its object is made, with its verification text in the message.
+TEST(PluginObject, HostRefusesThePlugInOfTheOtherQt)
+{
+    const QString other = QStringLiteral(VOSTREL_OTHER_QT_PLUGIN);
+    if (other.isEmpty())
+        GTEST_SKIP() << "no plug-in built with the other Qt was named (configure with -DVOSTREL_OTHER_QT_PLUGIN=PATH)";
+    ASSERT_TRUE(QFile::exists(other)) << other.toStdString();
+
+    QProcess process;
+    process.start(QStringLiteral(VOSTREL_VOSTREL_PATH), {QStringLiteral("--plugin"), other, QStringLiteral("actions")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 3);
+    EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+    const QString error = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(error.contains(QLatin1String("was built for another Qt build"))) << error.toStdString();
+    const QString version = error.section(QLatin1String("\nversion="), 1).section(QLatin1Char('\n'), 0, 0);
+    EXPECT_FALSE(version.isEmpty()) << error.toStdString();
+    EXPECT_NE(version.section(QLatin1Char('.'), 0, 0).toInt(), QT_VERSION_MAJOR) << error.toStdString();
 }
