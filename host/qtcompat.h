@@ -48,7 +48,7 @@ template <const auto& Map> struct Qt5PluginMetaData
 
 #define VOSTREL_EXPORT_PLUGIN_METADATA(map)                                                        \
     QT_PLUGIN_METADATA_SECTION                                                                     \
-    static constexpr qtcompat::Qt5PluginMetaData<map> vostrelQt5PluginMetaData{};          \
+    static constexpr qtcompat::Qt5PluginMetaData<map> vostrelQt5PluginMetaData{};                  \
     extern "C" Q_DECL_EXPORT const char* qt_plugin_query_metadata()                                \
     {                                                                                              \
         return reinterpret_cast<const char*>(&vostrelQt5PluginMetaData);                           \
