@@ -48,8 +48,12 @@ TEST(ActionSettings, SavedExactly)
         {"SignatureCrypto",
          {{"col", "pem"}, {"job", "2"}, {"nCertif", "0"}, {"extractExtension", "0"}},
          "<Action type='SignatureCrypto' version='2.56' col='pem' job='1' nCertif='0' extractExtension='0'/>\n"},
-        {"SignatureCrypto", {{"nCertif", "1"}, {"addBE", "1"}, {"extractExtension", "1"}, {"prefix", ""}},
+        {"SignatureCrypto", {{"nCertif", "1"}, {"addBE", "1"}, {"extractExtension", "1"}, {"prefix", ""}, {"auditColumns", "0"}},
          "<Action type='SignatureCrypto' version='2.56' col=''/>\n"},
+        {"SignatureCrypto", {{"col", "pem"}, {"auditColumns", "1"}, {"prefix", "c_"}},
+         "<Action type='SignatureCrypto' version='2.56' col='pem' prefix='c_' auditColumns='1'/>\n"},
+        {"SignatureCrypto", {{"job", "1"}, {"auditColumns", "1"}},
+         "<Action type='SignatureCrypto' version='2.56' col='' job='1' auditColumns='1'/>\n"},
     };
     GlobalParameters parameters;
     for (const SettingsCase& c : cases)
