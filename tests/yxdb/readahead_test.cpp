@@ -162,7 +162,7 @@ TEST(ReadAhead, APipeIsReadLikeAFile)
             const int fd = open(QFile::encodeName(path).constData(), O_WRONLY);
             for (int at = 0; fd >= 0 && at < bytes.size(); at += 4096)
             {
-                const int n = std::min(4096, bytes.size() - at);
+                const int n = std::min(4096, int(bytes.size()) - at);
                 if (write(fd, bytes.constData() + at, size_t(n)) != n)
                     break;
             }
