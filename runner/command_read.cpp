@@ -136,14 +136,14 @@ public:
                 // Every byte of the units is read, eight at a time.
                 const char* units = cell + prefix;
                 const size_t bytes = n > 1 ? 2 * size_t(n - 1) : 0;
-                size_t i = 0;
-                for (quint64 word; i + 8 <= bytes; i += 8)
+                size_t at = 0;
+                for (quint64 word; at + 8 <= bytes; at += 8)
                 {
-                    std::memcpy(&word, units + i, 8);
+                    std::memcpy(&word, units + at, 8);
                     checksum += word;
                 }
-                for (; i < bytes; ++i)
-                    checksum += quint8(units[i]);
+                for (; at < bytes; ++at)
+                    checksum += quint8(units[at]);
                 break;
             }
             case MetaTypeKey:
