@@ -60,6 +60,13 @@ public:
     static bool recordStep(ActionItem* action);
     // Opens the file and sets up columns, layout, decoders and the block stream. True: failed.
     bool openRecordFile();
+    // The output row's columns (without names) and the value slots from the
+    // layout's first count columns. True: no memory.
+    bool setUpColumns(const RecordLayout& layout, int count);
+    // The decode steps of a record: one per column, or one per run of fixed numbers.
+    void planDecoding(const RecordLayout& layout);
+    // The block source (read-ahead workers by the threads setting) and the framer. True: no memory.
+    bool startBlockStream();
     // Frames, decodes and hands on the next record (false), or ends the run (true).
     bool deliverRecord();
     // Stops the run for a record that could not be framed; returns true.

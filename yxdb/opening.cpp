@@ -41,19 +41,35 @@ bool ActionAlteryxRead::openRecordFile()
 
     RecordLayout layout;
     const bool layoutFailed = buildRecordLayout(description.columns, decoderSettings(*this), path, &layout, &message);
+    // After a failure, the row keeps the columns before the failing one.
+    if (setUpColumns(layout, layoutFailed ? layout.columns.size() : description.columns.size()))
+        return failRun(QStringLiteral("Not enough memory for the columns of file '%1'").arg(path));
+    if (layoutFailed)
+        return failRun(message);
+    QVector<QString> names(columnCount);
+    for (int i = 0; i < columnCount; ++i)
+        names[i] = layout.columns.at(i).name;
+    getOutputRowForOutputPin(0)->setColName(names);
+    planDecoding(layout);
+    if (startBlockStream())
+        return failRun(QStringLiteral("Not enough memory for the records of file '%1'").arg(path));
+    return false;
+}
+
+bool ActionAlteryxRead::setUpColumns(const RecordLayout& layout, int count)
+{
     OneRow* row = getOutputRowForOutputPin(0);
     // From no column at all, so that a column kept from an earlier run of another
     // layout does not keep that run's host type.
     row->setNumberOfColumns(0);
-    // After a failure, the row keeps the columns before the failing one.
-    columnCount = layoutFailed ? layout.columns.size() : description.columns.size();
+    columnCount = count;
     row->setNumberOfColumns(columnCount);
     hasVarPart = layout.hasVarPart;
     fixedSize = layout.fixedSize;
     // One allocation: value slots, then null-flag offsets, then field offsets.
     valueSlots = static_cast<char*>(std::malloc(size_t(qMax(columnCount, 1)) * 16));
     if (!valueSlots)
-        return failRun(QStringLiteral("Not enough memory for the columns of file '%1'").arg(path));
+        return true;
     nullFlagOffsets = reinterpret_cast<qint32*>(valueSlots + 8 * size_t(columnCount));
     fieldOffsets = nullFlagOffsets + columnCount;
 
@@ -72,13 +88,11 @@ bool ActionAlteryxRead::openRecordFile()
         else if (column.cell == CellPlacement::MissingString)
             cells[i] = Cells::missingString;
     }
-    if (layoutFailed)
-        return failRun(message);
-    QVector<QString> names(columnCount);
-    for (int i = 0; i < columnCount; ++i)
-        names[i] = layout.columns.at(i).name;
-    row->setColName(names);
+    return false;
+}
 
+void ActionAlteryxRead::planDecoding(const RecordLayout& layout)
+{
     // Last column first; adjacent fixed numbers make one run, and skipped blobs no step.
     decodeSteps.clear();
     fixedFields.clear();
@@ -98,8 +112,12 @@ bool ActionAlteryxRead::openRecordFile()
         fixedFields.append({column.fixed, column.offset, i, valueSlots + 8 * i});
         ++decodeSteps.last().count;
     }
+}
 
+bool ActionAlteryxRead::startBlockStream()
+{
     recordsRead = 0;
+    recordStart = recordEnd = nullptr;
     // Records of no byte read no block.
     if (recordCount > 0 && (fixedSize > 0 || hasVarPart))
     {
@@ -109,8 +127,5 @@ bool ActionAlteryxRead::openRecordFile()
         else
             blocks = std::make_unique<DirectBlockSource>(&file, compressed);
     }
-    if (framer.start(blocks.get(), fixedSize, hasVarPart))
-        return failRun(QStringLiteral("Not enough memory for the records of file '%1'").arg(path));
-    recordStart = recordEnd = nullptr;
-    return false;
+    return framer.start(blocks.get(), fixedSize, hasVarPart);
 }
