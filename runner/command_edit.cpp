@@ -6,7 +6,9 @@
 #include "editwindow.h"
 #include "inputcolumns.h"
 #include "mainui.h"
+#include "output.h"
 #include "runnercontext.h"
+#include "samefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,19 +31,12 @@ struct EditOptions
     std::string screenshot;
 };
 
-bool writeSettings(const QString& settings, const std::string& output)
+bool writeSettings(const QString& settings, const std::string& path)
 {
-    const QByteArray text = settings.toUtf8();
-    if (output.empty())
+    Output output(QString::fromStdString(path));
+    if (!output.open() || !output.write(settings.toUtf8()) || !output.commit())
     {
-        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-        std::fflush(stdout);
-        return true;
-    }
-    QFile file(QString::fromStdString(output));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
-    {
-        printError(QStringLiteral("vostrel: cannot write %1: %2").arg(file.fileName(), file.errorString()));
+        printError(QStringLiteral("vostrel: cannot write %1: %2").arg(output.name(), output.errorString()));
         return false;
     }
     return true;
@@ -52,6 +47,18 @@ int editSettings(RunnerContext& context, const EditOptions& options)
     QStringList settings;
     for (const std::string& setting : options.settings)
         settings.append(QString::fromStdString(setting));
+    const QString problem = RunnerContext::settingsProblem(QString::fromStdString(options.type), settings);
+    if (!problem.isEmpty())
+    {
+        printError(QStringLiteral("vostrel: ") + problem);
+        return 2;
+    }
+    if (!options.input.empty() && !options.output.empty() &&
+        sameFile(QString::fromStdString(options.input), QString::fromStdString(options.output)))
+    {
+        printError(QStringLiteral("vostrel: %1 is the input itself; nothing written").arg(QString::fromStdString(options.output)));
+        return 2;
+    }
     // The graph lives where the person works: files chosen below it are stored relative to it.
     GlobalParameters parameters(QDir::currentPath());
     std::unique_ptr<ActionItem> action =

@@ -12,6 +12,7 @@ struct Command
     CLI::App* parser;
     std::function<int(RunnerContext&)> run;
     bool needsWindow = false; // shows widgets: needs a GUI platform
+    bool needsPlugin = true;  // loaded before run() is called
 };
 
 typedef std::vector<Command> CommandList;

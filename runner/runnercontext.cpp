@@ -1,10 +1,12 @@
 #include "runnercontext.h"
 
 #include "actionitem.h"
+#include "settingtable.h"
 #include "xmlnode.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <cstdio>
 
@@ -71,7 +73,9 @@ std::unique_ptr<ActionItem> RunnerContext::makeAction(const QString& type, const
     }
     static const QRegularExpression attributeName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]*$"));
     const ToXMLStringTool tool;
-    QString element = QStringLiteral("<Action type='%1'").arg(tool.toXML(type));
+    // An attribute may appear once in an element: the last value given counts.
+    QStringList names;
+    QHash<QString, QString> values;
     for (const QString& setting : settings)
     {
         const int equals = setting.indexOf(QLatin1Char('='));
@@ -81,9 +85,29 @@ std::unique_ptr<ActionItem> RunnerContext::makeAction(const QString& type, const
             printError(QStringLiteral("vostrel: a setting is NAME=VALUE, not '%1'").arg(setting));
             return nullptr;
         }
-        element += QStringLiteral(" %1='%2'").arg(name, tool.toXML(setting.mid(equals + 1)));
+        if (!values.contains(name))
+            names << name;
+        values.insert(name, setting.mid(equals + 1));
     }
+    QString element = QStringLiteral("<Action type='%1'").arg(tool.toXML(type));
+    for (const QString& name : names)
+        element += QStringLiteral(" %1='%2'").arg(name, tool.toXML(values.value(name)));
     element += QStringLiteral("/>");
     const XMLNode node = XMLNode::parseString(element);
     return std::unique_ptr<ActionItem>(factoryAction->createFromXML(node, parameters));
+}
+
+QString RunnerContext::settingsProblem(const QString& type, const QStringList& settings)
+{
+    for (const QString& setting : settings)
+    {
+        const int equals = setting.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            return QStringLiteral("a setting is NAME=VALUE, not '%1'").arg(setting);
+        const QString problem = SettingTable::problem(type, setting.left(equals), setting.mid(equals + 1));
+        if (!problem.isEmpty())
+            return QStringLiteral("%1\n%2 settings (name, type, default):\n%3")
+                .arg(problem, type, SettingTable::listing(type).trimmed().prepend(QLatin1String("  ")));
+    }
+    return QString();
 }

@@ -110,9 +110,11 @@ TEST(CertsCommand, FailedRunsExitWithTheMessage)
 {
     QTemporaryDir directory;
     const QString table = writeFile(directory, "table.csv", "Name,Cert\na,b\n");
+    // A column the input lacks is named, with the input's columns, before the action runs.
     const CommandRun noColumn = runCerts({table, "--col", "Certificates"});
-    EXPECT_NE(noColumn.exitCode, 0);
-    EXPECT_TRUE(noColumn.errors.contains("No Column with PEM data?")) << noColumn.errors.toStdString();
+    EXPECT_EQ(noColumn.exitCode, 2);
+    EXPECT_TRUE(noColumn.errors.contains("no column 'Certificates'; its columns: 'Name', 'Cert'"))
+        << noColumn.errors.toStdString();
 
     const QString missing = directory.filePath("lib/libcrypto.so.3");
     const CommandRun noLibrary = runCerts({table, "--col", "Cert"}, missing);
