@@ -266,7 +266,12 @@ void addCertsCommand(CLI::App& app, CommandList& commands)
     parser->add_option("--col", options->col, "the column holding the PEM text (default with --pem: PEM)");
     parser->add_flag("--pkcs7", options->pkcs7, "read PKCS7 signatures instead of X509 certificates");
     parser->add_option("--ncertif", options->nCertif, "PKCS7: how many certificate columns (default 1)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(
+            [](const std::string& value) {
+                return !value.empty() && value[0] == '-' ? "the number of certificate columns is 0 or more, not " + value
+                                                         : std::string();
+            },
+            "0 or more");
     CLI::Option* noBoundaries =
         parser->add_flag("--no-boundaries", options->noBoundaries, "do not wrap cells in BEGIN/END lines");
     parser->add_flag("--boundaries", options->boundaries, "wrap cells in BEGIN/END lines (default for CSV input)")

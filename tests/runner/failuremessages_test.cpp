@@ -74,9 +74,13 @@ TEST(FailureMessages, FilesThatAreNotYxdbGetAHint)
         EXPECT_TRUE(run.errors.contains(QStringLiteral("Cannot read header of file '%1'").arg(folder.filePath(c.name))))
             << run.errors.toStdString();
         if (c.hint)
+        {
             EXPECT_TRUE(run.errors.contains(c.hint)) << run.errors.toStdString();
+        }
         else
+        {
             EXPECT_FALSE(run.errors.contains("look like")) << run.errors.toStdString();
+        }
     }
 }
 
