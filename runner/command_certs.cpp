@@ -117,9 +117,10 @@ private:
 void printHints(const WatchingSink& watcher, const CertsOptions& options, bool addsBoundaries)
 {
     if (!watcher.clashing.isEmpty())
-        printError(QStringLiteral("vostrel certs: warning: the input already has a column named %1; "
+        printError(QStringLiteral("vostrel certs: warning: the input already has %1 %2; "
                                   "give --prefix P to tell the added columns apart")
-                       .arg(QLatin1Char('\'') + watcher.clashing.join(QLatin1String("', '")) + QLatin1Char('\'')));
+                       .arg(QLatin1String(watcher.clashing.size() == 1 ? "a column named" : "columns named"),
+                            QLatin1Char('\'') + watcher.clashing.join(QLatin1String("', '")) + QLatin1Char('\'')));
     if (watcher.rows == 0 || watcher.errorRows != watcher.rows)
         return;
     QString cause;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds, and runs the whole test suite; then reads
-# damaged files again under AddressSanitizer.
+# Installs the dependencies, builds, and runs the whole test suite; then the
+# command's cases under valgrind memcheck, damaged files and the command's tests
+# again under AddressSanitizer, and each fuzz target for a minute on its seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -9,10 +10,16 @@ bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 
+bash scripts/memcheck.sh build/bin/vostrel
+
 # Qt keeps some allocations for the life of the process; test discovery runs the
 # binaries at build time, so the suppressions apply while building too.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DVOSTREL_SANITIZE=ON -DVOSTREL_BENCH=OFF
-cmake --build build-asan -j"$jobs" --target yxdb_reader_tests crypto_tests
+cmake --build build-asan -j"$jobs" --target yxdb_reader_tests crypto_tests command_tests certs_command_tests
+# The allocation-failure test limits the address space, which the sanitizer's shadow memory cannot live with.
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600 \
-  -R '^(CutSweep|Faults|BlockStream|Opening|ReadingLoop|NumericDecoders|TextDecoders|Fixtures|RealFilesSettings|X509Extraction|Pkcs7Extraction|CaCertificates|SignatureColumns)\.'
+  -R '^(CutSweep|Faults|BlockStream|Opening|ReadingLoop|NumericDecoders|TextDecoders|Fixtures|RealFilesSettings|X509Extraction|Pkcs7Extraction|CaCertificates|SignatureColumns|OutputSafety|FailureMessages|ManyFiles|Conventions|CertsCommand|PemInput|CsvInput)\.' \
+  -E '^Faults\.FailedAllocationsStopTheRunWithAMessage$'
+
+bash scripts/fuzz.sh 60
