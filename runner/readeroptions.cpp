@@ -10,7 +10,12 @@ void addReaderOptions(CLI::App* parser, ReaderOptions& options)
     parser->add_flag("--int64-to-key", options.int64ToKey, "Int64 fields become Key columns");
     parser->add_flag("--blobs", options.blobs,
                      "Blob and SpatialObj fields as hexadecimal text, each byte's low digit first (default: missing)");
-    parser->add_flag("--latin1", options.latin1, "8-bit text fields are Latin-1 (default UTF-8)");
+    CLI::Option* encoding =
+        parser->add_option("--encoding", options.encoding,
+                           "8-bit text fields: utf8, latin1, or auto (each value UTF-8 when it is, else Windows-1252)")
+            ->check(CLI::IsMember({"utf8", "latin1", "auto"}))
+            ->capture_default_str();
+    parser->add_flag("--latin1", options.latin1, "the same as --encoding latin1")->excludes(encoding);
 }
 
 QStringList readerSettings(const ReaderOptions& options, const QString& path)
@@ -24,7 +29,9 @@ QStringList readerSettings(const ReaderOptions& options, const QString& path)
         settings << QStringLiteral("int64ToKey=1");
     if (options.blobs)
         settings << QStringLiteral("doBlob=1");
-    if (options.latin1)
+    if (options.latin1 || options.encoding == "latin1")
         settings << QStringLiteral("encoding=1");
+    else if (options.encoding == "auto")
+        settings << QStringLiteral("detectEncoding=1");
     return settings;
 }

@@ -19,6 +19,8 @@ struct ReaderOptions
     bool int32ToKey = false;
     bool int64ToKey = false;
     bool blobs = false;
+    // A person converting a file wants its text right, whatever the action's own default.
+    std::string encoding = "auto";
     bool latin1 = false;
 };
 

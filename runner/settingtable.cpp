@@ -17,14 +17,16 @@ const QVector<ActionSettings>& table()
           {"int32ToKey", "boolean", "0", "Int32 fields become Key columns"},
           {"int64ToKey", "boolean", "0", "Int64 fields become Key columns"},
           {"doBlob", "boolean", "0", "Blob and SpatialObj fields as hexadecimal text"},
-          {"encoding", "integer", "0", "8-bit text: 0 UTF-8, any other value Latin-1"}}},
+          {"encoding", "integer", "0", "8-bit text: 0 UTF-8, any other value Latin-1"},
+          {"detectEncoding", "boolean", "0", "8-bit text: each value UTF-8 when it is, else Windows-1252"}}},
         {"SignatureCrypto",
          {{"col", "text", "", "the input column holding the PEM text"},
           {"job", "integer", "0", "0 X509 certificates, any other value PKCS7 signatures"},
           {"nCertif", "integer", "1", "PKCS7: how many certificate columns"},
           {"addBE", "boolean", "1", "wrap the cell text in BEGIN/END lines"},
           {"extractExtension", "boolean", "1", "X509: add the seven extension columns"},
-          {"prefix", "text", "", "text put before every added column's name"}}},
+          {"prefix", "text", "", "text put before every added column's name"},
+          {"auditColumns", "boolean", "0", "X509: add fingerprints, key and signature algorithms, self-signed"}}},
     };
     return actions;
 }
