@@ -438,13 +438,17 @@ void addReadCommands(CLI::App& app, CommandList& commands)
     FormatChoice::addOption(readParser, &read->format);
     readParser->add_flag("--partial", read->partial, "on a failure, keep the rows read before it in the output file");
     readParser->add_flag("--schema", read->schema, "print the columns with their host and .yxdb types instead");
-    commands.push_back(Command{readParser, [read](RunnerContext& context) { return readFiles(context, *read); }});
+    Command readCommand{readParser, [read](RunnerContext& context) { return readFiles(context, *read); }};
+    readCommand.needsApplication = false;
+    commands.push_back(readCommand);
 
     auto check = std::make_shared<ReaderOptions>();
     CLI::App* checkParser =
         app.add_subcommand("check", "read and decode every record of .yxdb files, print the count of each");
     addReaderOptions(checkParser, *check);
-    commands.push_back(Command{checkParser, [check](RunnerContext& context) { return checkFiles(context, *check); }});
+    Command checkCommand{checkParser, [check](RunnerContext& context) { return checkFiles(context, *check); }};
+    checkCommand.needsApplication = false;
+    commands.push_back(checkCommand);
 
     auto sample = std::make_shared<std::string>();
     CLI::App* sampleParser = app.add_subcommand("sample", "write a small .yxdb file with one column of every type");

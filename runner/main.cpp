@@ -80,7 +80,7 @@ int main(int argc, char** argv)
         }
         qtApp = std::make_unique<QApplication>(argc, argv);
     }
-    else if (chosen->needsPlugin)
+    else if (chosen->needsPlugin && chosen->needsApplication)
     {
         // Icons and cells need no screen: never ask for one on a headless machine.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

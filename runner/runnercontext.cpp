@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <cstdio>
 
 #ifndef VOSTREL_PLUGIN_BUILD_DIR
@@ -18,11 +17,27 @@ namespace
 {
 const char pluginFileName[] = "libQuillmerPluginVostrel.so";
 
+// A name an XML attribute can have, in the ASCII letters settings use.
+bool isAttributeName(const QString& name)
+{
+    for (int i = 0; i < name.size(); ++i)
+    {
+        const ushort c = name.at(i).unicode();
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        const bool later = (c >= '0' && c <= '9') || c == '.' || c == '-';
+        if (!letter && (i == 0 || !later))
+            return false;
+    }
+    return !name.isEmpty();
+}
+
 QStringList pluginCandidates(const std::string& given)
 {
     if (!given.empty())
         return {QString::fromStdString(given)};
-    const QString appDir = QCoreApplication::applicationDirPath();
+    // Without a QCoreApplication (read and check do not make one), the program's own path.
+    const QString appDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                        : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
     return {appDir + QLatin1Char('/') + QLatin1String(pluginFileName),
             appDir + QLatin1String("/../lib/vostrel/") + QLatin1String(pluginFileName),
             QStringLiteral(VOSTREL_PLUGIN_BUILD_DIR "/") + QLatin1String(pluginFileName)};
@@ -71,7 +86,6 @@ std::unique_ptr<ActionItem> RunnerContext::makeAction(const QString& type, const
                        .arg(type, plugins.actionTypeNames().join(QLatin1String(", "))));
         return nullptr;
     }
-    static const QRegularExpression attributeName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]*$"));
     const ToXMLStringTool tool;
     // An attribute may appear once in an element: the last value given counts.
     QStringList names;
@@ -80,7 +94,7 @@ std::unique_ptr<ActionItem> RunnerContext::makeAction(const QString& type, const
     {
         const int equals = setting.indexOf(QLatin1Char('='));
         const QString name = setting.left(equals);
-        if (equals <= 0 || !attributeName.match(name).hasMatch())
+        if (equals <= 0 || !isAttributeName(name))
         {
             printError(QStringLiteral("vostrel: a setting is NAME=VALUE, not '%1'").arg(setting));
             return nullptr;
