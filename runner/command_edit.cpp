@@ -15,6 +15,9 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
+#include <functional>
+#include <utility>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -30,6 +33,52 @@ struct EditOptions
     std::string output;
     std::string screenshot;
 };
+
+// Calls then() once the shown window is on the screen. Closing it before the X
+// server has mapped it made Qt set the input focus on a window that was not
+// viewable, which the server answers with BadMatch.
+class ExposureWatch : public QObject
+{
+public:
+    ExposureWatch(QWidget* window, std::function<void()> then) : QObject(window), window(window), then(std::move(then))
+    {
+        QTimer::singleShot(0, this, [this]() { check(); });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose)
+            QTimer::singleShot(0, this, [this]() { check(); });
+        return false;
+    }
+
+private:
+    void check()
+    {
+        QWindow* handle = window->windowHandle();
+        if (!handle || !handle->isExposed())
+        {
+            if (handle && !watching)
+            {
+                handle->installEventFilter(this);
+                watching = true;
+            }
+            return;
+        }
+        if (std::function<void()> call = std::exchange(then, nullptr))
+            call();
+    }
+
+    QWidget* window;
+    std::function<void()> then;
+    bool watching = false;
+};
+
+void whenExposed(QWidget* window, std::function<void()> then)
+{
+    new ExposureWatch(window, std::move(then));
+}
 
 bool writeSettings(const QString& settings, const std::string& path)
 {
@@ -88,7 +137,7 @@ int editSettings(RunnerContext& context, const EditOptions& options)
         if (!options.screenshot.empty())
         {
             const QString picture = QString::fromStdString(options.screenshot);
-            QTimer::singleShot(0, &window, [&window, picture, &pictureFailed]() {
+            whenExposed(&window, [&window, picture, &pictureFailed]() {
                 if (!window.grab().save(picture))
                 {
                     printError(QStringLiteral("vostrel: cannot write %1").arg(picture));

@@ -3,6 +3,8 @@
 #include "commandrun.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -153,4 +155,24 @@ TEST(FailureMessages, EditWithoutADisplaySaysWhatToDo)
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.errors.contains("xvfb-run")) << run.errors.toStdString();
     EXPECT_TRUE(run.errors.contains("QT_QPA_PLATFORM=offscreen")) << run.errors.toStdString();
+}
+
+TEST(FailureMessages, EditUnderXvfbPrintsNoXError)
+{
+    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfbRun.isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed";
+    QTemporaryDir folder;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(environment);
+    process.start(xvfbRun, {"-a", QStringLiteral(VOSTREL_VOSTREL_PATH), "edit", "SignatureCrypto", "col=pem",
+                            "--screenshot", folder.filePath("window.png")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
+    EXPECT_EQ(process.readAllStandardOutput(), "<Action type='SignatureCrypto' version='2.56' col='pem'/>\n");
+    EXPECT_FALSE(errors.contains("XCB error")) << errors.toStdString();
+    EXPECT_TRUE(QFile::exists(folder.filePath("window.png")));
 }
