@@ -30,7 +30,7 @@ TEST(Conventions, FormatFromTheWordInAnyCaseOrFromTheExtension)
         call.workingDirectory = folder.path();
         const CommandRun run = runVostrel(call);
         ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
-        const QByteArray written = c.output == "-" ? run.out : fileBytes(folder.filePath(c.output));
+        const QByteArray written = c.output == "-" ? run.output : fileBytes(folder.filePath(c.output));
         EXPECT_TRUE(written.startsWith(c.start)) << written.left(40).toStdString();
     }
     for (const char* command : {"read", "certs"})
@@ -39,7 +39,7 @@ TEST(Conventions, FormatFromTheWordInAnyCaseOrFromTheExtension)
         EXPECT_EQ(wrong.exitCode, 2);
         EXPECT_TRUE(wrong.errors.contains("csv, tsv or jsonl")) << wrong.errors.toStdString();
         const CommandRun help = runVostrel(QStringList{command, "--help"});
-        EXPECT_TRUE(help.out.contains("output format: csv, tsv or jsonl")) << help.out.toStdString();
+        EXPECT_TRUE(help.output.contains("output format: csv, tsv or jsonl")) << help.output.toStdString();
     }
 }
 
@@ -47,7 +47,7 @@ TEST(Conventions, VersionAndSuggestions)
 {
     const CommandRun version = runVostrel(QStringList{"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, QByteArray("vostrel " VOSTREL_VERSION_TEXT " (built with Qt " QT_VERSION_STR ")\n"));
+    EXPECT_EQ(version.output, QByteArray("vostrel " VOSTREL_VERSION_TEXT " (built with Qt " QT_VERSION_STR ")\n"));
 
     struct Case
     {
@@ -73,7 +73,7 @@ TEST(Conventions, CountsInWords)
     QTemporaryDir folder;
     writeBytes(folder.filePath("s.yxdb"), sampleFile());
     const CommandRun run = runVostrel(QStringList{"check", folder.filePath("s.yxdb")});
-    EXPECT_EQ(run.out, "4 records\n");
+    EXPECT_EQ(run.output, "4 records\n");
     const CommandRun sample = runVostrel(QStringList{"sample", folder.filePath("new.yxdb")});
     EXPECT_EQ(sample.exitCode, 0);
     EXPECT_TRUE(sample.errors.contains("wrote " + folder.filePath("new.yxdb") + ": 16 columns, 4 records"))

@@ -106,7 +106,7 @@ TEST(FailureMessages, SchemaReadsNoRecord)
     writeBytes(folder.filePath("s.yxdb"), sampleFile());
     const CommandRun run = runVostrel(QStringList{"read", folder.filePath("s.yxdb"), "--schema", "--int16-to-key"});
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
-    EXPECT_TRUE(run.out.contains("3\tDelta\tKey\tInt16\t\n")) << run.out.toStdString();
+    EXPECT_TRUE(run.output.contains("3\tDelta\tKey\tInt16\t\n")) << run.output.toStdString();
 }
 
 TEST(FailureMessages, SettingsAreCheckedAgainstTheActionsList)
@@ -132,18 +132,18 @@ TEST(FailureMessages, SettingsAreCheckedAgainstTheActionsList)
             EXPECT_EQ(run.exitCode, 2);
             EXPECT_TRUE(run.errors.contains(c.problem)) << run.errors.toStdString();
             EXPECT_TRUE(run.errors.contains(" settings (name, type, default):\n")) << run.errors.toStdString();
-            EXPECT_TRUE(run.out.isEmpty());
+            EXPECT_TRUE(run.output.isEmpty());
         }
     }
     const CommandRun twice = runVostrel(QStringList{"settings", "ReadAlteryx", "fileName=a.yxdb", "int32ToKey=1", "fileName=b.yxdb"});
     EXPECT_EQ(twice.exitCode, 0);
-    EXPECT_EQ(twice.out, "<Action type='ReadAlteryx' version='2.29' fileName='b.yxdb' int32ToKey='1'/>\n");
+    EXPECT_EQ(twice.output, "<Action type='ReadAlteryx' version='2.29' fileName='b.yxdb' int32ToKey='1'/>\n");
 
     const CommandRun list = runVostrel(QStringList{"settings", "SignatureCrypto", "--list"});
     EXPECT_EQ(list.exitCode, 0);
-    EXPECT_TRUE(list.out.contains("  nCertif           integer (default 1): ")) << list.out.toStdString();
+    EXPECT_TRUE(list.output.contains("  nCertif           integer (default 1): ")) << list.output.toStdString();
     const CommandRun help = runVostrel(QStringList{"settings", "--help"});
-    EXPECT_TRUE(help.out.contains("  addBE             boolean (default 1): ")) << help.out.toStdString();
+    EXPECT_TRUE(help.output.contains("  addBE             boolean (default 1): ")) << help.output.toStdString();
 }
 
 TEST(FailureMessages, EditWithoutADisplaySaysWhatToDo)

@@ -18,7 +18,7 @@ TEST(ManyFiles, CheckPrintsALinePerFile)
     EXPECT_EQ(run.exitCode, 1);
     const QString expected = QStringLiteral("a.yxdb: 4 records\nmissing.yxdb: Could not open file '%1': No such file or directory\nb.yxdb: 4 records\n")
                                  .arg(folder.filePath("missing.yxdb"));
-    EXPECT_EQ(QString::fromUtf8(run.out), expected);
+    EXPECT_EQ(QString::fromUtf8(run.output), expected);
 
     call.arguments = QStringList{"check", "a.yxdb", "b.yxdb"};
     EXPECT_EQ(runVostrel(call).exitCode, 0);
@@ -30,7 +30,7 @@ TEST(ManyFiles, ReadWritesAFilePerInputIntoAFolder)
     writeBytes(folder.filePath("a.yxdb"), sampleFile());
     writeBytes(folder.filePath("b.yxdb"), sampleFile());
     writeBytes(folder.filePath("bad.yxdb"), "not a yxdb file");
-    const QByteArray csv = runVostrel(QStringList{"read", folder.filePath("a.yxdb")}).out;
+    const QByteArray csv = runVostrel(QStringList{"read", folder.filePath("a.yxdb")}).output;
 
     CommandCall call;
     call.arguments = QStringList{"read", "a.yxdb", "bad.yxdb", "b.yxdb", "-o", "out/", "--format", "TSV"};

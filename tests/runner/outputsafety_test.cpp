@@ -232,25 +232,25 @@ TEST(OutputSafety, DashIsStandardInputAndOutput)
     QTemporaryDir folder;
     const QString sample = folder.filePath("s.yxdb");
     writeBytes(sample, sampleFile());
-    const QByteArray expected = runVostrel(QStringList{"read", sample}).out;
+    const QByteArray expected = runVostrel(QStringList{"read", sample}).output;
     ASSERT_FALSE(expected.isEmpty());
 
     CommandCall read;
     read.arguments = QStringList{"read", "-", "-o", "-"};
     read.input = sampleFile();
-    EXPECT_EQ(runVostrel(read).out, expected);
+    EXPECT_EQ(runVostrel(read).output, expected);
 
     CommandCall check;
     check.arguments = QStringList{"check", "-"};
     check.input = sampleFile();
-    EXPECT_EQ(runVostrel(check).out, "4 records\n");
+    EXPECT_EQ(runVostrel(check).output, "4 records\n");
 
     CommandCall certs;
     certs.arguments = QStringList{"certs", "-", "--col", "PEM", "--format", "jsonl", "-o", "-"};
     certs.input = "Name,PEM\na,not a certificate\n";
     const CommandRun run = runVostrel(certs);
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
-    EXPECT_TRUE(run.out.startsWith("{\"Name\":\"a\",\"PEM\":\"not a certificate\",\"Status\":\"Error\"")) << run.out.toStdString();
+    EXPECT_TRUE(run.output.startsWith("{\"Name\":\"a\",\"PEM\":\"not a certificate\",\"Status\":\"Error\"")) << run.output.toStdString();
 }
 
 // A real signal in the middle of a run: the input comes through a pipe that the

@@ -11,7 +11,7 @@
 struct CommandRun
 {
     int exitCode = -1; // -1: it did not end normally
-    QByteArray out;
+    QByteArray output;
     QString errors;
 };
 

@@ -36,7 +36,7 @@ CommandRun runVostrel(const CommandCall& call)
     process.waitForFinished(120000);
     CommandRun run;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
+    run.output = process.readAllStandardOutput();
     run.errors = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
