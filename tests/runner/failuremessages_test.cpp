@@ -166,6 +166,8 @@ TEST(FailureMessages, EditUnderXvfbPrintsNoXError)
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // Under a sanitizer: D-Bus and the X platform plug-in keep memory that no frame of ours allocated.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     process.setProcessEnvironment(environment);
     process.start(xvfbRun, {"-a", QStringLiteral(VOSTREL_VOSTREL_PATH), "edit", "SignatureCrypto", "col=pem",
                             "--screenshot", folder.filePath("window.png")});
