@@ -67,7 +67,9 @@ int main(int argc, char** argv)
     if (!chosen)
         return 2;
 
-    Interruption::install();
+    // A window keeps Ctrl-C's usual meaning; a run stops at its next row instead.
+    if (!chosen->needsWindow)
+        Interruption::install();
     std::unique_ptr<QCoreApplication> qtApp;
     if (chosen->needsWindow)
     {
