@@ -1,6 +1,10 @@
 // Conventions of a command-line tool: format words, version, suggestions, counts.
 #include "commandrun.h"
+#include "yxdbwriter.h"
 
+#include <QBuffer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -79,4 +83,30 @@ TEST(Conventions, CountsInWords)
     EXPECT_TRUE(sample.errors.contains("wrote " + folder.filePath("new.yxdb") + ": 16 columns, 4 records"))
         << sample.errors.toStdString();
     EXPECT_EQ(fileBytes(folder.filePath("new.yxdb")), sampleFile());
+}
+
+// On a terminal, a large file shows a bar on standard error; the count comes on a line of its own.
+TEST(Conventions, ProgressBarEndsWithANewline)
+{
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        GTEST_SKIP() << "script (util-linux) is not installed: no terminal to show the bar on";
+    QTemporaryDir folder;
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    const YxdbWriter::Layout layout({YxdbWriter::Column{"b", "Blob"}});
+    YxdbWriter::Options uncompressed;
+    uncompressed.compressed = false; // the file stays as large as its record
+    YxdbWriter::FileWriter writer(&buffer, layout, uncompressed);
+    writer.addRecord(YxdbWriter::Record(layout).setBytes(0, QByteArray(33 << 20, 'x')));
+    writer.finish();
+    writeBytes(folder.filePath("big.yxdb"), buffer.data());
+
+    QProcess process;
+    process.start(script, {"-qec", QStringLiteral("%1 check %2").arg(QStringLiteral(VOSTREL_VOSTREL_PATH), folder.filePath("big.yxdb")),
+                           "/dev/null"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QByteArray terminal = process.readAllStandardOutput();
+    EXPECT_EQ(process.exitCode(), 0) << terminal.toStdString();
+    EXPECT_TRUE(terminal.contains("] 100%\r\n1 record\r\n")) << terminal.toStdString();
 }
