@@ -230,7 +230,7 @@ TEST(Faults, BlocksOf2GiBOrCapacitiesPast32BitsAreRefused)
 TEST(Faults, FailedAllocationsStopTheRunWithAMessage)
 {
     if (sanitized)
-        GTEST_SKIP() << "address space limits and the sanitizers' shadow memory do not mix";
+        GTEST_SKIP() << "address space limits and a sanitizer's shadow memory do not mix";
     // Each case runs in a child whose address space leaves no room for the buffer asked for.
     const Layout one(columnsOf({"a:Int32"}));
     struct Shortage
