@@ -35,7 +35,7 @@ YxdbHeader parseYxdbHeader(const char* bytes);
 // Reads the header and metadata from device, positioned at the file's start;
 // path is the file name that messages show. On success returns false with the
 // device at the first block. On failure returns true with *message set (nothing
-// is logged); the device position is then unspecified. Fails for: a short header,
+// is logged) and the device wherever the failure left it. Fails for: a short header,
 // a negative record count, a negative, too large or short metadata length, no
 // memory for the metadata, or metadata without a "RecordInfo" element at the
 // document or one level below it.
