@@ -30,6 +30,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -59,12 +60,22 @@ struct Input
 class TouchingSink : public RowSink
 {
 public:
+    void columns(const OneRow& row) override
+    {
+        types.resize(size_t(row.numberOfColumns));
+        for (int i = 0; i < row.numberOfColumns; ++i)
+            types[size_t(i)] = row.getMetaType(i).type;
+    }
     void consume(const OneRow& row) override
     {
-        for (int i = 0; i < row.numberOfColumns; ++i)
+        // The types are the row's for the whole run; taken once, they cost nothing per cell.
+        if (types.size() != size_t(row.numberOfColumns))
+            columns(row);
+        const char* const* cells = row.cellAddresses;
+        for (size_t i = 0; i < types.size(); ++i)
         {
-            const char* cell = row.cellAddresses[i];
-            switch (row.getMetaType(i).type)
+            const char* cell = cells[i];
+            switch (types[i])
             {
             case MetaTypeString:
             {
@@ -97,6 +108,9 @@ public:
         }
     }
     quint64 checksum = 0;
+
+private:
+    std::vector<MetaTypeColumn> types;
 };
 
 QStringList failureMessages(const RunResult& result, const Input& input, ActionItem& action)
