@@ -1,6 +1,7 @@
 // vostrel certs: certificate or signature columns for a table of PEM text, by a
 // SignatureCrypto action run as the host runs it.
 #include "actionitem.h"
+#include "bytesink.h"
 #include "commands.h"
 #include "csvinput.h"
 #include "peminput.h"
@@ -108,7 +109,8 @@ int runCerts(RunnerContext& context, const CertsOptions& options, CLI::App* pars
             return 2;
         }
     }
-    TableWriter writer(out, options.format);
+    FileSink sink(out);
+    TableWriter writer(sink, options.format);
     RunDriver driver(&parameters);
     const RunResult result = driver.run({action.get()}, source.get(), &writer);
     const bool written = writer.finish();

@@ -2,6 +2,7 @@
 // the plug-in's ReadAlteryx action through the host's run driver. vostrel check reads
 // and decodes every record without writing rows; vostrel sample writes a small file.
 #include "actionitem.h"
+#include "bytesink.h"
 #include "cells.h"
 #include "commands.h"
 #include "globalparameters.h"
@@ -34,6 +35,7 @@ struct ReadOptions
     bool int64ToKey = false;
     bool blobs = false;
     bool latin1 = false;
+    int threads = 0; // 0: defaultThreadCount()
 };
 
 void addSettingFlags(CLI::App* parser, ReadOptions& options)
@@ -254,7 +256,8 @@ int readFile(RunnerContext& context, const ReadOptions& options)
     RunResult result;
     bool written;
     {
-        TableWriter writer(out, format);
+        FileSink sink(out);
+        TableWriter writer(sink, format, options.threads ? options.threads : defaultThreadCount());
         RunDriver driver(&parameters);
         ProgressBar progress(options.file);
         progress.attach(driver);
@@ -314,6 +317,8 @@ void addReadCommands(CLI::App& app, CommandList& commands)
     addSettingFlags(readParser, *read);
     readParser->add_option("-o,--output", read->output, "output file (default: standard output)");
     readParser->add_option("--format", read->format, "csv, tsv or jsonl")->check(CLI::IsMember({"csv", "tsv", "jsonl"}));
+    readParser->add_option("--threads", read->threads, "threads that format the rows (default: one per core, at most 5; 1: none besides the run)")
+        ->check(CLI::Range(1, 64));
     readParser->add_flag("--schema", read->schema, "print the columns with their host and .yxdb types instead");
     commands.push_back(Command{readParser, [read](RunnerContext& context) { return readFile(context, *read); }});
 

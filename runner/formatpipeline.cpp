@@ -1,0 +1,90 @@
+#include "formatpipeline.h"
+
+#include "bytesink.h"
+#include "tableformat.h"
+
+FormatPipeline::FormatPipeline(ByteSink& out, int workers, int slots) : out(out), workers(workers)
+{
+    for (int i = 0; i < slots; ++i)
+        ring.push_back(std::make_unique<RowBatch>());
+}
+
+FormatPipeline::~FormatPipeline()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    workReady.notify_all();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+void FormatPipeline::work()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;)
+    {
+        workReady.wait(lock, [this] { return stopping || !queue.empty(); });
+        if (stopping)
+            return;
+        RowBatch* batch = queue.front();
+        queue.pop_front();
+        lock.unlock();
+        const char* packed = batch->cells.data();
+        for (size_t i = 0; i < batch->rows; ++i)
+            packed = batch->formatter->packedRow(batch->text, packed);
+        lock.lock();
+        batch->formatted = true;
+        batchFormatted.notify_one();
+    }
+}
+
+bool FormatPipeline::writeOldest(std::unique_lock<std::mutex>& lock, bool wait)
+{
+    RowBatch& batch = *ring[size_t(oldest % ring.size())];
+    if (wait)
+        batchFormatted.wait(lock, [&batch] { return batch.formatted; });
+    else if (!batch.formatted)
+        return false;
+    ++oldest;
+    lock.unlock();
+    if (!failed && !out.write(batch.text.data(), batch.text.size()))
+        failed = true;
+    batch.cells.clear();
+    batch.text.clear();
+    batch.rows = 0;
+    batch.formatter.reset();
+    lock.lock();
+    return true;
+}
+
+bool FormatPipeline::submit()
+{
+    RowBatch& batch = current();
+    if (batch.rows == 0)
+        return !failed;
+    if (threads.empty())
+        for (int i = 0; i < workers; ++i)
+            threads.emplace_back([this] { work(); });
+    std::unique_lock<std::mutex> lock(mutex);
+    batch.formatted = false;
+    queue.push_back(&batch);
+    workReady.notify_one();
+    ++next;
+    while (oldest < next && writeOldest(lock, false))
+    {
+    }
+    if (next - oldest == ring.size())
+        writeOldest(lock, true);
+    return !failed;
+}
+
+bool FormatPipeline::drain()
+{
+    submit();
+    std::unique_lock<std::mutex> lock(mutex);
+    while (oldest < next)
+        writeOldest(lock, true);
+    return !failed;
+}
