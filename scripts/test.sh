@@ -16,3 +16,9 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DVOSTREL
 cmake --build build-asan -j"$jobs" --target yxdb_reader_tests crypto_tests
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600 \
   -R '^(CutSweep|Faults|BlockStream|Opening|ReadingLoop|NumericDecoders|TextDecoders|Fixtures|RealFilesSettings|X509Extraction|Pkcs7Extraction|CaCertificates|SignatureColumns)\.'
+
+# --- ThreadSanitizer: the table writer's workers (vostrel read --threads) ---
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g" -DVOSTREL_TSAN=ON -DVOSTREL_BENCH=OFF
+cmake --build build-tsan -j"$jobs" --target tablewriter_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600 -R '^TableWriter\.'
+# --- end of the table writer's ThreadSanitizer run ---
