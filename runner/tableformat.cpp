@@ -9,6 +9,19 @@
 
 namespace
 {
+// Pieces are padded and rows have slack, so that a short piece is one 16-byte copy.
+constexpr size_t pieceSlack = 16;
+const char nullPiece[pieceSlack] = "null";
+
+inline char* put(char* out, const char* piece, size_t size)
+{
+    if (size <= pieceSlack)
+        std::memcpy(out, piece, pieceSlack);
+    else
+        std::memcpy(out, piece, size);
+    return out + size;
+}
+
 QByteArray unitsOf(const QString& text)
 {
     QByteArray units;
@@ -70,6 +83,13 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
     : format(format), types(types)
 {
     const bool json = format == TableFormat::Jsonl;
+    const auto addPiece = [this](const std::string& piece) {
+        const std::pair<size_t, size_t> at{pieces.size(), piece.size()};
+        pieces += piece;
+        rowRoom += piece.size() + pieceSlack;
+        return at;
+    };
+    rowStart = addPiece(json ? "{" : "");
     for (int i = 0; i < types.size(); ++i)
     {
         fixedCellBytes += types.at(i) == MetaTypeFloat ? 8 : types.at(i) == MetaTypeKey ? 4 : 0;
@@ -81,10 +101,12 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
             appendText(piece, format, names.value(i));
             piece += ':';
         }
-        before.push_back(piece);
+        before.push_back(addPiece(piece));
+        rowRoom += doubleRoom + 2;
     }
-    rowStart = json ? "{" : "";
-    rowEnd = json ? "}\n" : format == TableFormat::Csv ? "\r\n" : "\n";
+    const std::string end = json ? "}\n" : format == TableFormat::Csv ? "\r\n" : "\n";
+    rowEnd = addPiece(end);
+    pieces.append(pieceSlack, '\0');
     if (json)
         return;
     for (int i = 0; i < names.size(); ++i)
@@ -93,7 +115,7 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
             headerLine += format == TableFormat::Csv ? ',' : '\t';
         appendText(headerLine, format, names.at(i));
     }
-    headerLine += rowEnd;
+    headerLine += end;
 }
 
 TableFormatter::TableFormatter(TableFormat format, const OneRow& row)
@@ -116,70 +138,76 @@ void TableFormatter::header(TextBuffer& out) const
     out.append(headerLine.data(), headerLine.size());
 }
 
-void TableFormatter::missing(TextBuffer& out) const
+template<bool packed>
+const char* TableFormatter::writeRow(TextBuffer& out, const char* const* cells, const char* next) const
 {
-    if (format == TableFormat::Jsonl)
-        out.append("null", 4);
-}
-
-const char* TableFormatter::cell(TextBuffer& out, MetaTypeColumn type, const char* cell) const
-{
-    switch (type)
+    const bool json = format == TableFormat::Jsonl;
+    char* p = out.room(rowRoom);
+    p = put(p, pieces.data() + rowStart.first, rowStart.second);
+    for (int i = 0; i < types.size(); ++i)
     {
-    case MetaTypeString:
-    {
-        quint32 n;
-        const int prefix = Cells::readPrefix(cell, &n);
-        if (n == 0)
+        const char* cell = packed ? next : cells[i];
+        p = put(p, pieces.data() + before[size_t(i)].first, before[size_t(i)].second);
+        switch (types.at(i))
         {
-            missing(out);
-            return cell + prefix;
-        }
-        const size_t count = n - 1;
-        const uchar* units = reinterpret_cast<const uchar*>(cell + prefix);
-        out.commit(writeText(out.room(textRoom(count)), format, units, count));
-        return cell + prefix + 2 * count;
-    }
-    case MetaTypeKey:
-    {
-        const quint32 key = Cells::keyCellValue(cell);
-        if (key == Cells::missingKey)
-            missing(out);
-        else
-            out.commit(writeUnsigned(out.room(unsignedRoom), key));
-        return cell + 4;
-    }
-    case MetaTypeFloat:
-    {
-        if (Cells::floatCellMissing(cell))
+        case MetaTypeString:
         {
-            missing(out);
-            return cell + 8;
+            quint32 n;
+            const int prefix = Cells::readPrefix(cell, &n);
+            const size_t count = n ? n - 1 : 0;
+            next = cell + prefix + 2 * count;
+            if (n == 0)
+            {
+                if (json)
+                    p = put(p, nullPiece, 4);
+                break;
+            }
+            // Text asks for its own room, with the row's still ahead of it.
+            out.commit(p);
+            p = out.room(textRoom(count) + rowRoom);
+            p = writeText(p, format, reinterpret_cast<const uchar*>(cell + prefix), count);
+            break;
         }
-        const double value = Cells::floatCellValue(cell);
-        char* p = out.room(doubleRoom + 2);
-        const bool quoted = format == TableFormat::Jsonl && !std::isfinite(value);
-        if (quoted)
-            *p++ = '"';
-        p = writeDouble(p, value);
-        if (quoted)
-            *p++ = '"';
-        out.commit(p);
-        return cell + 8;
+        case MetaTypeKey:
+        {
+            next = cell + 4;
+            const quint32 key = Cells::keyCellValue(cell);
+            if (key != Cells::missingKey)
+                p = writeUnsigned(p, key);
+            else if (json)
+                p = put(p, nullPiece, 4);
+            break;
+        }
+        case MetaTypeFloat:
+        {
+            next = cell + 8;
+            if (Cells::floatCellMissing(cell))
+            {
+                if (json)
+                    p = put(p, nullPiece, 4);
+                break;
+            }
+            const double value = Cells::floatCellValue(cell);
+            if (json && !std::isfinite(value))
+            {
+                *p++ = '"';
+                p = writeDouble(p, value);
+                *p++ = '"';
+            }
+            else
+                p = writeDouble(p, value);
+            break;
+        }
+        }
     }
-    }
-    return cell;
+    p = put(p, pieces.data() + rowEnd.first, rowEnd.second);
+    out.commit(p);
+    return next;
 }
 
 void TableFormatter::row(TextBuffer& out, const char* const* cells) const
 {
-    out.append(rowStart.data(), rowStart.size());
-    for (int i = 0; i < types.size(); ++i)
-    {
-        out.append(before[size_t(i)].data(), before[size_t(i)].size());
-        cell(out, types.at(i), cells[i]);
-    }
-    out.append(rowEnd.data(), rowEnd.size());
+    writeRow<false>(out, cells, nullptr);
 }
 
 void TableFormatter::pack(TextBuffer& out, const char* const* cells) const
@@ -215,12 +243,5 @@ void TableFormatter::pack(TextBuffer& out, const char* const* cells) const
 
 const char* TableFormatter::packedRow(TextBuffer& out, const char* packed) const
 {
-    out.append(rowStart.data(), rowStart.size());
-    for (int i = 0; i < types.size(); ++i)
-    {
-        out.append(before[size_t(i)].data(), before[size_t(i)].size());
-        packed = cell(out, types.at(i), packed);
-    }
-    out.append(rowEnd.data(), rowEnd.size());
-    return packed;
+    return writeRow<true>(out, nullptr, packed);
 }

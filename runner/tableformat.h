@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 #include <string>
+#include <utility>
 #include <vector>
 
 class OneRow;
@@ -42,15 +43,18 @@ public:
     const char* packedRow(TextBuffer& out, const char* packed) const;
 
 private:
-    // Writes a cell's text; returns the end of its bytes.
-    const char* cell(TextBuffer& out, MetaTypeColumn type, const char* cell) const;
-    void missing(TextBuffer& out) const;
+    // One row; its cells at cells[i], or from next on when packed. Returns the end of its cells.
+    template<bool packed>
+    const char* writeRow(TextBuffer& out, const char* const* cells, const char* next) const;
 
     TableFormat format;
     QVector<MetaTypeColumn> types;
     size_t fixedCellBytes = 0; // of the Key and Float cells of a row
-    std::vector<std::string> before; // what comes before each cell: separator or key
-    std::string rowStart;
-    std::string rowEnd;
+    // What comes around the cells (separators, keys), as offset and size in pieces.
+    std::string pieces;
+    std::vector<std::pair<size_t, size_t>> before;
+    std::pair<size_t, size_t> rowStart;
+    std::pair<size_t, size_t> rowEnd;
+    size_t rowRoom = 0; // a row's bytes at most, its texts aside
     std::string headerLine;
 };
