@@ -7,6 +7,7 @@ FormatPipeline::FormatPipeline(ByteSink& out, int workers, int slots) : out(out)
 {
     for (int i = 0; i < slots; ++i)
         ring.push_back(std::make_unique<RowBatch>());
+    filling = ring.front().get();
 }
 
 FormatPipeline::~FormatPipeline()
@@ -77,6 +78,7 @@ bool FormatPipeline::submit()
     }
     if (next - oldest == ring.size())
         writeOldest(lock, true);
+    filling = ring[size_t(next % ring.size())].get();
     return !failed;
 }
 

@@ -29,7 +29,9 @@ struct alignas(64) RowBatch
 // most `slots` batches exist, so memory stays bounded whatever the row count.
 // The workers touch nothing but the batches; they start with the first batch
 // and end when the pipeline is destroyed, which drops what was not written.
-class FormatPipeline
+// Whole cache lines, so that what the workers write shares none with the
+// allocations that follow (the host's cells among them).
+class alignas(64) FormatPipeline
 {
 public:
     FormatPipeline(ByteSink& out, int workers, int slots);
@@ -38,7 +40,7 @@ public:
     FormatPipeline& operator=(const FormatPipeline&) = delete;
 
     // The batch to fill next; empty.
-    RowBatch& current() { return *ring[size_t(next % ring.size())]; }
+    RowBatch& current() { return *filling; }
     // Hands the current batch on (unless empty) and writes the batches that are
     // done, waiting when every slot is taken. False once a write has failed.
     bool submit();
@@ -55,6 +57,7 @@ private:
     std::vector<std::unique_ptr<RowBatch>> ring;
     uint64_t next = 0;   // sequence number of the current batch
     uint64_t oldest = 0; // oldest batch handed on and not yet written
+    RowBatch* filling;   // the slot of the current batch
     bool failed = false;
 
     std::mutex mutex;
