@@ -23,6 +23,9 @@ FormatPipeline::~FormatPipeline()
 
 void FormatPipeline::work()
 {
+    // The worker's own copy of the formatter, read for every cell.
+    std::shared_ptr<const TableFormatter> copied;
+    std::unique_ptr<const TableFormatter> formatter;
     std::unique_lock<std::mutex> lock(mutex);
     for (;;)
     {
@@ -32,9 +35,14 @@ void FormatPipeline::work()
         RowBatch* batch = queue.front();
         queue.pop_front();
         lock.unlock();
+        if (batch->formatter != copied)
+        {
+            copied = batch->formatter;
+            formatter = std::make_unique<const TableFormatter>(*copied);
+        }
         const char* packed = batch->cells.data();
         for (size_t i = 0; i < batch->rows; ++i)
-            packed = batch->formatter->packedRow(batch->text, packed);
+            packed = formatter->packedRow(batch->text, packed);
         lock.lock();
         batch->formatted = true;
         batchFormatted.notify_one();

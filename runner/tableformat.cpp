@@ -80,7 +80,7 @@ size_t cellSize(MetaTypeColumn type, const char* cell)
 } // namespace
 
 TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names, const QVector<MetaTypeColumn>& types)
-    : format(format), types(types)
+    : format(format), types(types.begin(), types.end())
 {
     const bool json = format == TableFormat::Jsonl;
     const auto addPiece = [this](const std::string& piece) {
@@ -125,10 +125,10 @@ TableFormatter::TableFormatter(TableFormat format, const OneRow& row)
 
 bool TableFormatter::fits(const OneRow& row) const
 {
-    if (row.numberOfColumns != types.size())
+    if (size_t(row.numberOfColumns) != types.size())
         return false;
-    for (int i = 0; i < types.size(); ++i)
-        if (row.getMetaType(i).type != types.at(i))
+    for (size_t i = 0; i < types.size(); ++i)
+        if (row.getMetaType(int(i)).type != types[i])
             return false;
     return true;
 }
@@ -144,11 +144,11 @@ const char* TableFormatter::writeRow(TextBuffer& out, const char* const* cells, 
     const bool json = format == TableFormat::Jsonl;
     char* p = out.room(rowRoom);
     p = put(p, pieces.data() + rowStart.first, rowStart.second);
-    for (int i = 0; i < types.size(); ++i)
+    for (size_t i = 0; i < types.size(); ++i)
     {
         const char* cell = packed ? next : cells[i];
-        p = put(p, pieces.data() + before[size_t(i)].first, before[size_t(i)].second);
-        switch (types.at(i))
+        p = put(p, pieces.data() + before[i].first, before[i].second);
+        switch (types[i])
         {
         case MetaTypeString:
         {
@@ -214,10 +214,10 @@ void TableFormatter::pack(TextBuffer& out, const char* const* cells) const
 {
     // One room for the fixed cells; each text asks for its own.
     char* p = out.room(fixedCellBytes);
-    for (int i = 0; i < types.size(); ++i)
+    for (size_t i = 0; i < types.size(); ++i)
     {
         const char* cell = cells[i];
-        switch (types.at(i))
+        switch (types[i])
         {
         case MetaTypeFloat:
             std::memcpy(p, cell, 8);

@@ -22,7 +22,8 @@ enum class TableFormat
 // each row from its cells (the host row's cell addresses, or the same cells
 // packed one after the other). Float cells by writeDouble
 // (in JSONL "NaN", "Infinity" and "-Infinity" are strings), Key cells as
-// unsigned decimals. Immutable once made, so that threads may share it.
+// unsigned decimals. Immutable once made; a copy owns all it reads, so that a
+// worker's copy shares no cache line with the thread that fills the rows.
 class TableFormatter
 {
 public:
@@ -48,7 +49,7 @@ private:
     const char* writeRow(TextBuffer& out, const char* const* cells, const char* next) const;
 
     TableFormat format;
-    QVector<MetaTypeColumn> types;
+    std::vector<MetaTypeColumn> types;
     size_t fixedCellBytes = 0; // of the Key and Float cells of a row
     // What comes around the cells (separators, keys), as offset and size in pieces.
     std::string pieces;
