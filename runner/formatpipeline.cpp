@@ -40,22 +40,40 @@ void FormatPipeline::work()
             copied = batch->formatter;
             formatter = std::make_unique<const TableFormatter>(*copied);
         }
-        const char* packed = batch->cells.data();
-        for (size_t i = 0; i < batch->rows; ++i)
-            packed = formatter->packedRow(batch->text, packed);
+        format(*batch, *formatter);
         lock.lock();
         batch->formatted = true;
         batchFormatted.notify_one();
     }
 }
 
+void FormatPipeline::format(RowBatch& batch, const TableFormatter& formatter)
+{
+    const char* packed = batch.cells.data();
+    for (size_t i = 0; i < batch.rows; ++i)
+        packed = formatter.packedRow(batch.text, packed);
+}
+
 bool FormatPipeline::writeOldest(std::unique_lock<std::mutex>& lock, bool wait)
 {
     RowBatch& batch = *ring[size_t(oldest % ring.size())];
-    if (wait)
-        batchFormatted.wait(lock, [&batch] { return batch.formatted; });
-    else if (!batch.formatted)
+    if (!wait && !batch.formatted)
         return false;
+    // Rather than wait for a busy or preempted worker, format what is queued.
+    while (!batch.formatted)
+    {
+        if (queue.empty())
+        {
+            batchFormatted.wait(lock);
+            continue;
+        }
+        RowBatch* queued = queue.front();
+        queue.pop_front();
+        lock.unlock();
+        format(*queued, *queued->formatter);
+        lock.lock();
+        queued->formatted = true;
+    }
     ++oldest;
     lock.unlock();
     if (!failed && !out.write(batch.text.data(), batch.text.size()))

@@ -25,7 +25,8 @@ struct alignas(64) RowBatch
 };
 
 // Formats batches of rows on worker threads and writes their text to the sink
-// in the order they were handed on, from the thread that hands them on. At
+// in the order they were handed on, from the thread that hands them on; that
+// thread formats queued batches itself when it would otherwise wait. At
 // most `slots` batches exist, so memory stays bounded whatever the row count.
 // The workers touch nothing but the batches; they start with the first batch
 // and end when the pipeline is destroyed, which drops what was not written.
@@ -49,6 +50,7 @@ public:
 
 private:
     void work();
+    static void format(RowBatch& batch, const TableFormatter& formatter);
     // Writes the oldest batch handed on, waiting for it when `wait`; false when it is not done.
     bool writeOldest(std::unique_lock<std::mutex>& lock, bool wait);
 
