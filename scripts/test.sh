@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds, and runs the whole test suite; then reads
-# damaged files again under AddressSanitizer.
+# damaged files again under AddressSanitizer, and runs threads under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
