@@ -3,9 +3,9 @@
 #include "bytesink.h"
 #include "tableformat.h"
 
-FormatPipeline::FormatPipeline(ByteSink& out, int workers, int slots) : out(out), workers(workers)
+FormatPipeline::FormatPipeline(ByteSink& out, int workers, int batches) : out(out), workers(workers)
 {
-    for (int i = 0; i < slots; ++i)
+    for (int i = 0; i < batches; ++i)
         ring.push_back(std::make_unique<RowBatch>());
     filling = ring.front().get();
 }

@@ -27,7 +27,7 @@ struct alignas(64) RowBatch
 // Formats batches of rows on worker threads and writes their text to the sink
 // in the order they were handed on, from the thread that hands them on; that
 // thread formats queued batches itself when it would otherwise wait. At
-// most `slots` batches exist, so memory stays bounded whatever the row count.
+// most `batches` batches exist, so memory stays bounded whatever the row count.
 // The workers touch nothing but the batches; they start with the first batch
 // and end when the pipeline is destroyed, which drops what was not written.
 // Whole cache lines, so that what the workers write shares none with the
@@ -35,7 +35,7 @@ struct alignas(64) RowBatch
 class alignas(64) FormatPipeline
 {
 public:
-    FormatPipeline(ByteSink& out, int workers, int slots);
+    FormatPipeline(ByteSink& out, int workers, int batches);
     ~FormatPipeline();
     FormatPipeline(const FormatPipeline&) = delete;
     FormatPipeline& operator=(const FormatPipeline&) = delete;

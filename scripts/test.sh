@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds, and runs the whole test suite; then reads
-# damaged files again under AddressSanitizer, and runs threads under ThreadSanitizer.
+# Installs the dependencies, builds, and runs the whole test suite with Qt 5 and
+# then with Qt 6; then reads damaged files again under AddressSanitizer, and runs
+# threads under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -9,13 +10,21 @@ bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 
+# ---- Qt 6: the same tree built and tested against Qt 6 ----------------------
+# Its host must also refuse the Qt 5 plug-in just built.
+cmake -S . -B build-qt6 -DCMAKE_BUILD_TYPE=Release -DVOSTREL_QT=6 \
+  -DVOSTREL_OTHER_QT_PLUGIN="$PWD/build/bin/libQuillmerPluginVostrel.so"
+cmake --build build-qt6 -j"$jobs"
+ctest --test-dir build-qt6 --output-on-failure -j"$jobs" --timeout 600
+# ---- end of Qt 6 --------------------------------------------------------------
+
 # Qt keeps some allocations for the life of the process; test discovery runs the
 # binaries at build time, so the suppressions apply while building too.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DVOSTREL_SANITIZE=ON -DVOSTREL_BENCH=OFF
-cmake --build build-asan -j"$jobs" --target yxdb_reader_tests crypto_tests
+cmake --build build-asan -j"$jobs" --target yxdb_reader_tests yxdb_unit_tests crypto_tests
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600 \
-  -R '^(CutSweep|Faults|BlockStream|Opening|ReadingLoop|NumericDecoders|TextDecoders|Fixtures|RealFilesSettings|X509Extraction|Pkcs7Extraction|CaCertificates|SignatureColumns)\.'
+  -R '^(CutSweep|Faults|BlockStream|Opening|ReadingLoop|NumericDecoders|TextDecoders|DetectedText|Fixtures|RealFilesSettings|X509Extraction|Pkcs7Extraction|CaCertificates|SignatureColumns|AuditColumns)\.'
 
 # --- ThreadSanitizer: the table writer's workers (vostrel read --threads) ---
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g" -DVOSTREL_TSAN=ON -DVOSTREL_BENCH=OFF
