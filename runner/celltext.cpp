@@ -178,21 +178,36 @@ char* writeCsvText(char* out, const uchar* units, size_t count)
     return out;
 }
 
+namespace
+{
+// What follows the backslash for the characters that TSV and JSON both escape so; 0 for others.
+inline char backslashLetter(char c)
+{
+    switch (c)
+    {
+    case '\t': return 't';
+    case '\n': return 'n';
+    case '\r': return 'r';
+    case '\\': return '\\';
+    default: return 0;
+    }
+}
+
+inline char* backslashed(char* out, char letter)
+{
+    out[0] = '\\';
+    out[1] = letter;
+    return out + 2;
+}
+} // namespace
+
 char* writeTsvText(char* out, const uchar* units, size_t count)
 {
     return transcode(out, units, count, [](char* o, char c) {
-        char escaped;
-        switch (c)
-        {
-        case '\t': escaped = 't'; break;
-        case '\n': escaped = 'n'; break;
-        case '\r': escaped = 'r'; break;
-        case '\\': escaped = '\\'; break;
-        default: *o = c; return o + 1;
-        }
-        o[0] = '\\';
-        o[1] = escaped;
-        return o + 2;
+        if (const char letter = backslashLetter(c))
+            return backslashed(o, letter);
+        *o = c;
+        return o + 1;
     });
 }
 
@@ -202,28 +217,19 @@ char* writeJsonText(char* out, const uchar* units, size_t count)
     out = transcode(out, units, count, [](char* o, char c) {
         static const char hex[] = "0123456789abcdef";
         const uchar u = uchar(c);
-        char escaped;
-        switch (c)
+        if (c == '"')
+            return backslashed(o, '"');
+        if (const char letter = backslashLetter(c))
+            return backslashed(o, letter);
+        if (u >= 0x20)
         {
-        case '"': escaped = '"'; break;
-        case '\\': escaped = '\\'; break;
-        case '\n': escaped = 'n'; break;
-        case '\r': escaped = 'r'; break;
-        case '\t': escaped = 't'; break;
-        default:
-            if (u >= 0x20)
-            {
-                *o = c;
-                return o + 1;
-            }
-            std::memcpy(o, "\\u00", 4);
-            o[4] = hex[u >> 4];
-            o[5] = hex[u & 15];
-            return o + 6;
+            *o = c;
+            return o + 1;
         }
-        o[0] = '\\';
-        o[1] = escaped;
-        return o + 2;
+        std::memcpy(o, "\\u00", 4);
+        o[4] = hex[u >> 4];
+        o[5] = hex[u & 15];
+        return o + 6;
     });
     *out++ = '"';
     return out;

@@ -1,8 +1,8 @@
 // vostrel read, run as a program on files from the project's writer: the
 // number forms, the same bytes whatever the thread count, a full disk.
+#include "vostrelprocess.h"
 #include "yxdbwriter.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -10,25 +10,6 @@ using namespace YxdbWriter;
 
 namespace
 {
-struct CommandRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QString errors;
-};
-
-CommandRun runVostrel(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(VOSTREL_VOSTREL_PATH), arguments);
-    process.waitForFinished(120000);
-    CommandRun run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.errors = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
 // Numbers and texts over many blocks, with missing values and texts to escape.
 QString writeMixedFile(const QTemporaryDir& directory, int records)
 {
@@ -83,9 +64,9 @@ TEST(ReadCommand, WholeNumbersAsIntegers)
     };
     for (const auto& c : cases)
     {
-        const CommandRun run = runVostrel({QStringLiteral("read"), path, QStringLiteral("--format"), c.format});
+        const VostrelRun run = runVostrel({QStringLiteral("read"), path, QStringLiteral("--format"), c.format});
         EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
-        EXPECT_EQ(run.out, c.text);
+        EXPECT_EQ(run.output, c.text);
     }
 }
 
@@ -95,22 +76,22 @@ TEST(ReadCommand, EveryThreadCountWritesTheSameBytes)
     const QString path = writeMixedFile(directory, 30000);
     for (const QString& format : {QStringLiteral("csv"), QStringLiteral("tsv"), QStringLiteral("jsonl")})
     {
-        const CommandRun single =
+        const VostrelRun single =
             runVostrel({QStringLiteral("read"), path, QStringLiteral("--format"), format, QStringLiteral("--threads"), "1"});
         ASSERT_EQ(single.exitCode, 0) << single.errors.toStdString();
         // A line per row, a header in CSV and TSV, and in CSV the line feed inside every text.
         const int texts = 30000 - (30000 + 6) / 7;
         const int lines = format == QLatin1String("jsonl") ? 30000 : format == QLatin1String("tsv") ? 30001 : 30001 + texts;
-        EXPECT_EQ(single.out.count('\n'), lines);
+        EXPECT_EQ(single.output.count('\n'), lines);
         for (const QString& threads : {QStringLiteral("2"), QStringLiteral("5")})
         {
-            const CommandRun run =
+            const VostrelRun run =
                 runVostrel({QStringLiteral("read"), path, QStringLiteral("--format"), format, QStringLiteral("--threads"), threads});
             EXPECT_EQ(run.exitCode, 0);
-            EXPECT_TRUE(run.out == single.out) << format.toStdString() << ' ' << threads.toStdString();
+            EXPECT_TRUE(run.output == single.output) << format.toStdString() << ' ' << threads.toStdString();
         }
-        const CommandRun byDefault = runVostrel({QStringLiteral("read"), path, QStringLiteral("--format"), format});
-        EXPECT_TRUE(byDefault.out == single.out) << format.toStdString();
+        const VostrelRun byDefault = runVostrel({QStringLiteral("read"), path, QStringLiteral("--format"), format});
+        EXPECT_TRUE(byDefault.output == single.output) << format.toStdString();
     }
 }
 
@@ -120,7 +101,7 @@ TEST(ReadCommand, FullDiskIsAFailure)
     const QString path = writeMixedFile(directory, 30000);
     for (const QString& threads : {QStringLiteral("1"), QStringLiteral("4")})
     {
-        const CommandRun run = runVostrel(
+        const VostrelRun run = runVostrel(
             {QStringLiteral("read"), path, QStringLiteral("--threads"), threads, QStringLiteral("-o"), QStringLiteral("/dev/full")});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.errors.contains(QStringLiteral("writing the rows failed"))) << run.errors.toStdString();

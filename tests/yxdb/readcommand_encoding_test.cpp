@@ -1,35 +1,16 @@
 // The encoding options of vostrel read and check, run as a program.
 
 #include "readerharness.h"
+#include "vostrelprocess.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace YxdbWriter;
 
 namespace
 {
-struct CommandRun
-{
-    int exitCode = -1;
-    QByteArray output;
-    QString errors;
-};
-
-CommandRun runVostrel(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(VOSTREL_VOSTREL_PATH), arguments);
-    process.waitForFinished(60000);
-    CommandRun run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.output = process.readAllStandardOutput();
-    run.errors = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
 // The column's texts, one per JSON line.
 QStringList texts(const QByteArray& jsonLines)
 {
@@ -64,10 +45,10 @@ TEST(ReadCommand, EncodingOptionChoosesHow8BitTextIsRead)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.options.join(' ').toStdString());
-        const CommandRun run = runVostrel(QStringList{"read", path, "--format", "jsonl"} + c.options);
+        const VostrelRun run = runVostrel(QStringList{"read", path, "--format", "jsonl"} + c.options);
         ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
         EXPECT_EQ(texts(run.output), c.expected);
-        const CommandRun check = runVostrel(QStringList{"check", path} + c.options);
+        const VostrelRun check = runVostrel(QStringList{"check", path} + c.options);
         EXPECT_EQ(check.exitCode, 0) << check.errors.toStdString();
         EXPECT_EQ(check.output, QByteArray("2 records\n"));
     }
@@ -83,7 +64,7 @@ TEST(ReadCommand, ConflictingOrUnknownEncodingIsAUsageError)
         for (const QStringList& options : {QStringList{"--encoding", "cp1252"}, QStringList{"--latin1", "--encoding", "utf8"}})
         {
             SCOPED_TRACE((command + ' ' + options.join(' ')).toStdString());
-            const CommandRun run = runVostrel(QStringList{command, path} + options);
+            const VostrelRun run = runVostrel(QStringList{command, path} + options);
             EXPECT_EQ(run.exitCode, 2);
             EXPECT_TRUE(run.output.isEmpty());
             EXPECT_FALSE(run.errors.isEmpty());
@@ -93,10 +74,10 @@ TEST(ReadCommand, ConflictingOrUnknownEncodingIsAUsageError)
 
 TEST(ReadCommand, SettingsCommandKeepsTheActionsOwnDefault)
 {
-    const CommandRun plain = runVostrel({"settings", "ReadAlteryx", "fileName=a.yxdb"});
+    const VostrelRun plain = runVostrel({"settings", "ReadAlteryx", "fileName=a.yxdb"});
     ASSERT_EQ(plain.exitCode, 0) << plain.errors.toStdString();
     EXPECT_EQ(plain.output, QByteArray("<Action type='ReadAlteryx' version='2.29' fileName='a.yxdb'/>\n"));
-    const CommandRun detected = runVostrel({"settings", "ReadAlteryx", "fileName=a.yxdb", "detectEncoding=1"});
+    const VostrelRun detected = runVostrel({"settings", "ReadAlteryx", "fileName=a.yxdb", "detectEncoding=1"});
     ASSERT_EQ(detected.exitCode, 0) << detected.errors.toStdString();
     EXPECT_EQ(detected.output, QByteArray("<Action type='ReadAlteryx' version='2.29' fileName='a.yxdb' detectEncoding='1'/>\n"));
 }
