@@ -326,7 +326,9 @@ void addReadCommands(CLI::App& app, CommandList& commands)
     addSettingFlags(readParser, *read);
     readParser->add_option("-o,--output", read->output, "output file (default: standard output)");
     readParser->add_option("--format", read->format, "csv, tsv or jsonl")->check(CLI::IsMember({"csv", "tsv", "jsonl"}));
-    readParser->add_option("--threads", read->threads, "threads for the run and the formatting of rows (default: one per core, at most 5; 1: the run thread alone)")
+    readParser
+        ->add_option("--threads", read->threads,
+                     "threads for the run and the formatting of rows (default: one per core, at most 5; 1: the run alone)")
         ->check(CLI::Range(1, 64));
     readParser->add_flag("--schema", read->schema, "print the columns with their host and .yxdb types instead");
     commands.push_back(Command{readParser, [read](RunnerContext& context) { return readFile(context, *read); }});

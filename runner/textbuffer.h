@@ -23,6 +23,8 @@ public:
     void commit(char* end) { length = size_t(end - bytes); }
     void append(const char* data, size_t n)
     {
+        if (n == 0)
+            return;
         std::memcpy(room(n), data, n);
         length += n;
     }
