@@ -5,7 +5,8 @@
 #include <string>
 
 // Where a table's bytes go. write() takes every byte or fails; after a failure
-// reason() says why, and nothing more is written.
+// reason() says why, and nothing more is written. It is called by one thread at
+// a time, not always the same one.
 class ByteSink
 {
 public:

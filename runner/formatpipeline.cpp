@@ -42,8 +42,7 @@ void FormatPipeline::work()
         }
         format(*batch, *formatter);
         lock.lock();
-        batch->formatted = true;
-        batchFormatted.notify_one();
+        formatted(*batch, lock);
     }
 }
 
@@ -54,17 +53,41 @@ void FormatPipeline::format(RowBatch& batch, const TableFormatter& formatter)
         packed = formatter.packedRow(batch.text, packed);
 }
 
-bool FormatPipeline::writeOldest(std::unique_lock<std::mutex>& lock, bool wait)
+void FormatPipeline::formatted(RowBatch& batch, std::unique_lock<std::mutex>& lock)
 {
-    RowBatch& batch = *ring[size_t(oldest % ring.size())];
-    if (!wait && !batch.formatted)
-        return false;
-    // Rather than wait for a busy or preempted worker, format what is queued.
-    while (!batch.formatted)
+    batch.formatted = true;
+    if (writing)
+        return;
+    writing = true;
+    for (;;)
+    {
+        RowBatch& due = *ring[size_t(oldest % ring.size())];
+        if (oldest == next || !due.formatted)
+            break;
+        const bool skip = failed;
+        lock.unlock();
+        const bool written = skip || out.write(due.text.data(), due.text.size());
+        due.cells.clear();
+        due.text.clear();
+        due.rows = 0;
+        due.formatter.reset();
+        lock.lock();
+        if (!written)
+            failed = true;
+        ++oldest;
+        batchWritten.notify_all();
+    }
+    writing = false;
+}
+
+template<typename Done>
+void FormatPipeline::helpUntil(std::unique_lock<std::mutex>& lock, Done done)
+{
+    while (!done())
     {
         if (queue.empty())
         {
-            batchFormatted.wait(lock);
+            batchWritten.wait(lock);
             continue;
         }
         RowBatch* queued = queue.front();
@@ -72,38 +95,27 @@ bool FormatPipeline::writeOldest(std::unique_lock<std::mutex>& lock, bool wait)
         lock.unlock();
         format(*queued, *queued->formatter);
         lock.lock();
-        queued->formatted = true;
+        formatted(*queued, lock);
     }
-    ++oldest;
-    lock.unlock();
-    if (!failed && !out.write(batch.text.data(), batch.text.size()))
-        failed = true;
-    batch.cells.clear();
-    batch.text.clear();
-    batch.rows = 0;
-    batch.formatter.reset();
-    lock.lock();
-    return true;
 }
 
 bool FormatPipeline::submit()
 {
     RowBatch& batch = current();
     if (batch.rows == 0)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
         return !failed;
+    }
     if (threads.empty())
         for (int i = 0; i < workers; ++i)
             threads.emplace_back([this] { work(); });
     std::unique_lock<std::mutex> lock(mutex);
     batch.formatted = false;
     queue.push_back(&batch);
-    workReady.notify_one();
     ++next;
-    while (oldest < next && writeOldest(lock, false))
-    {
-    }
-    if (next - oldest == ring.size())
-        writeOldest(lock, true);
+    workReady.notify_one();
+    helpUntil(lock, [this] { return next - oldest < ring.size(); });
     filling = ring[size_t(next % ring.size())].get();
     return !failed;
 }
@@ -112,7 +124,6 @@ bool FormatPipeline::drain()
 {
     submit();
     std::unique_lock<std::mutex> lock(mutex);
-    while (oldest < next)
-        writeOldest(lock, true);
+    helpUntil(lock, [this] { return oldest == next; });
     return !failed;
 }

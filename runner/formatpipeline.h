@@ -25,10 +25,12 @@ struct alignas(64) RowBatch
 };
 
 // Formats batches of rows on worker threads and writes their text to the sink
-// in the order they were handed on, from the thread that hands them on; that
-// thread formats queued batches itself when it would otherwise wait. At
-// most `batches` batches exist, so memory stays bounded whatever the row count.
-// The workers touch nothing but the batches; they start with the first batch
+// in the order they were handed on. The thread that finishes the oldest batch
+// writes it, and the batches done after it, while the others go on formatting;
+// the sink is written by one thread at a time. The thread that hands batches
+// on formats queued ones itself when every slot is taken. At most `batches`
+// batches exist, so memory stays bounded whatever the row count. The workers
+// touch nothing but the batches and the sink; they start with the first batch
 // and end when the pipeline is destroyed, which drops what was not written.
 // Whole cache lines, so that what the workers write shares none with the
 // allocations that follow (the host's cells among them).
@@ -42,30 +44,34 @@ public:
 
     // The batch to fill next; empty.
     RowBatch& current() { return *filling; }
-    // Hands the current batch on (unless empty) and writes the batches that are
-    // done, waiting when every slot is taken. False once a write has failed.
+    // Hands the current batch on (unless empty), waiting for a free slot when
+    // every one is taken. False once a write has failed.
     bool submit();
-    // Writes every batch handed on, in order. False once a write has failed.
+    // Waits until every batch handed on is written. False once a write has failed.
     bool drain();
 
 private:
     void work();
     static void format(RowBatch& batch, const TableFormatter& formatter);
-    // Writes the oldest batch handed on, waiting for it when `wait`; false when it is not done.
-    bool writeOldest(std::unique_lock<std::mutex>& lock, bool wait);
+    // Marks the batch formatted, then writes what is due unless another thread is writing.
+    void formatted(RowBatch& batch, std::unique_lock<std::mutex>& lock);
+    // Until `done`: formats queued batches, else waits for a batch to be written.
+    template<typename Done>
+    void helpUntil(std::unique_lock<std::mutex>& lock, Done done);
 
     ByteSink& out;
     const int workers;
     std::vector<std::unique_ptr<RowBatch>> ring;
-    uint64_t next = 0;   // sequence number of the current batch
-    uint64_t oldest = 0; // oldest batch handed on and not yet written
-    RowBatch* filling;   // the slot of the current batch
-    bool failed = false;
+    RowBatch* filling; // the slot of the current batch
 
     std::mutex mutex;
     std::condition_variable workReady;
-    std::condition_variable batchFormatted;
+    std::condition_variable batchWritten;
     std::deque<RowBatch*> queue;
+    uint64_t next = 0;   // sequence number of the current batch
+    uint64_t oldest = 0; // oldest batch handed on and not yet written
+    bool writing = false;
+    bool failed = false;
     bool stopping = false;
     std::vector<std::thread> threads;
 };

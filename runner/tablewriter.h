@@ -13,9 +13,8 @@ class FormatPipeline;
 // Writes the rows of a run as text, UTF-8, into a byte sink (see
 // TableFormatter for the forms). With one thread every row is formatted as it
 // comes; with more, each row's cells are copied into a batch and threads - 1
-// workers format the batches, which are written in order: the same bytes
-// either way, in bounded memory. The sink is written only from the thread that
-// calls the writer, and the workers never see a host row.
+// workers format the batches and write them in order: the same bytes either
+// way, in bounded memory. The workers never see a host row.
 class TableWriter : public RowSink
 {
 public:
