@@ -123,30 +123,28 @@ TableFormatter::TableFormatter(TableFormat format, const OneRow& row)
 {
 }
 
-bool TableFormatter::fits(const OneRow& row) const
-{
-    if (size_t(row.numberOfColumns) != types.size())
-        return false;
-    for (size_t i = 0; i < types.size(); ++i)
-        if (row.getMetaType(int(i)).type != types[i])
-            return false;
-    return true;
-}
-
 void TableFormatter::header(TextBuffer& out) const
 {
     out.append(headerLine.data(), headerLine.size());
 }
 
 template<bool packed>
-const char* TableFormatter::writeRow(TextBuffer& out, const char* const* cells, const char* next) const
+const char* TableFormatter::writeRow(TextBuffer& out, const OneRow* row, const char* next) const
 {
     const bool json = format == TableFormat::Jsonl;
+    if (!packed && size_t(row->numberOfColumns) != types.size())
+        return nullptr;
+    const size_t start = out.size();
     char* p = out.room(rowRoom);
     p = put(p, pieces.data() + rowStart.first, rowStart.second);
     for (size_t i = 0; i < types.size(); ++i)
     {
-        const char* cell = packed ? next : cells[i];
+        if (!packed && row->getMetaType(int(i)).type != types[i])
+        {
+            out.truncate(start);
+            return nullptr;
+        }
+        const char* cell = packed ? next : row->cellAddresses[i];
         p = put(p, pieces.data() + before[i].first, before[i].second);
         switch (types[i])
         {
@@ -202,21 +200,29 @@ const char* TableFormatter::writeRow(TextBuffer& out, const char* const* cells, 
     }
     p = put(p, pieces.data() + rowEnd.first, rowEnd.second);
     out.commit(p);
-    return next;
+    return packed ? next : pieces.data();
 }
 
-void TableFormatter::row(TextBuffer& out, const char* const* cells) const
+bool TableFormatter::row(TextBuffer& out, const OneRow& row) const
 {
-    writeRow<false>(out, cells, nullptr);
+    return writeRow<false>(out, &row, nullptr) != nullptr;
 }
 
-void TableFormatter::pack(TextBuffer& out, const char* const* cells) const
+bool TableFormatter::pack(TextBuffer& out, const OneRow& row) const
 {
+    if (size_t(row.numberOfColumns) != types.size())
+        return false;
+    const size_t start = out.size();
     // One room for the fixed cells; each text asks for its own.
     char* p = out.room(fixedCellBytes);
     for (size_t i = 0; i < types.size(); ++i)
     {
-        const char* cell = cells[i];
+        const char* cell = row.cellAddresses[i];
+        if (row.getMetaType(int(i)).type != types[i])
+        {
+            out.truncate(start);
+            return false;
+        }
         switch (types[i])
         {
         case MetaTypeFloat:
@@ -239,6 +245,7 @@ void TableFormatter::pack(TextBuffer& out, const char* const* cells) const
         }
     }
     out.commit(p);
+    return true;
 }
 
 const char* TableFormatter::packedRow(TextBuffer& out, const char* packed) const

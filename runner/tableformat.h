@@ -31,22 +31,21 @@ public:
     // The columns of the row, as they stand.
     TableFormatter(TableFormat format, const OneRow& row);
 
-    // True when the row has the columns this was made for.
-    bool fits(const OneRow& row) const;
-
     // The header line (nothing for JSONL).
     void header(TextBuffer& out) const;
-    // One row from one cell address per column.
-    void row(TextBuffer& out, const char* const* cells) const;
+    // One row of the host. row() and pack() write nothing and return false when
+    // the row's columns are not those this was made for.
+    bool row(TextBuffer& out, const OneRow& row) const;
     // Copies the row's cells one after the other, each in its own byte form.
-    void pack(TextBuffer& out, const char* const* cells) const;
+    bool pack(TextBuffer& out, const OneRow& row) const;
     // One row from cells that pack() wrote at packed; returns the end of its cells.
     const char* packedRow(TextBuffer& out, const char* packed) const;
 
 private:
-    // One row; its cells at cells[i], or from next on when packed. Returns the end of its cells.
+    // One row, from the host's row or from its packed cells at next; returns
+    // the end of the packed cells, or null when the host's row does not fit.
     template<bool packed>
-    const char* writeRow(TextBuffer& out, const char* const* cells, const char* next) const;
+    const char* writeRow(TextBuffer& out, const OneRow* row, const char* next) const;
 
     TableFormat format;
     std::vector<MetaTypeColumn> types;

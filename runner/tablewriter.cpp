@@ -57,11 +57,13 @@ void TableWriter::consume(const OneRow& row)
         columns(row);
     if (failed)
         return;
-    if (!formatter->fits(row))
-        useColumns(row);
     if (!pipeline)
     {
-        formatter->row(buffer, row.cellAddresses);
+        if (!formatter->row(buffer, row))
+        {
+            useColumns(row);
+            formatter->row(buffer, row);
+        }
         if (buffer.size() >= flushSize)
         {
             if (!out.write(buffer.data(), buffer.size()))
@@ -77,11 +79,18 @@ void TableWriter::consume(const OneRow& row)
             failed = true;
         buffer.clear();
     }
-    RowBatch& batch = pipeline->current();
-    if (batch.formatter != formatter)
-        batch.formatter = formatter;
-    formatter->pack(batch.cells, row.cellAddresses);
-    if (++batch.rows >= size_t(batchRows) || batch.cells.size() >= batchBytes)
+    RowBatch* batch = &pipeline->current();
+    if (!batch->rows)
+        batch->formatter = formatter;
+    if (!formatter->pack(batch->cells, row))
+    {
+        // New columns: the rows before them go in a batch of their own.
+        useColumns(row);
+        batch = &pipeline->current();
+        batch->formatter = formatter;
+        formatter->pack(batch->cells, row);
+    }
+    if (++batch->rows >= size_t(batchRows) || batch->cells.size() >= batchBytes)
         if (!pipeline->submit())
             failed = true;
 }

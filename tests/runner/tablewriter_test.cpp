@@ -390,8 +390,13 @@ TEST(TableWriter, ColumnsThatChangeMidRun)
         row.cellAddresses[0] = number.constData();
         row.cellAddresses[1] = key.constData();
         writer.consume(row);
+        // The same count, another type: the cell is read as what it now is.
+        const QByteArray text = stringCell({'x', 'y', 'z', 'w', 'v'});
+        row.setMetaType(1, MetaInfo(MetaTypeString, -1));
+        row.cellAddresses[1] = text.constData();
+        writer.consume(row);
         ASSERT_TRUE(writer.finish());
-        EXPECT_EQ(sink.text, "{\"a\":5}\n{\"a\":5}\n{\"a\":5}\n{\"a\":2.5,\"b\":5}\n");
+        EXPECT_EQ(sink.text, "{\"a\":5}\n{\"a\":5}\n{\"a\":5}\n{\"a\":2.5,\"b\":5}\n{\"a\":2.5,\"b\":\"xyzwv\"}\n");
     }
 }
 
