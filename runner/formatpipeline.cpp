@@ -3,6 +3,9 @@
 #include "bytesink.h"
 #include "tableformat.h"
 
+#include <csignal>
+#include <pthread.h>
+
 FormatPipeline::FormatPipeline(ByteSink& out, int workers, int batches) : out(out), workers(workers)
 {
     for (int i = 0; i < batches; ++i)
@@ -108,8 +111,16 @@ bool FormatPipeline::submit()
         return !failed;
     }
     if (threads.empty())
+    {
+        // Signals go to the run thread, whose blocked reads they must interrupt:
+        // the workers start with every signal blocked.
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &before);
         for (int i = 0; i < workers; ++i)
             threads.emplace_back([this] { work(); });
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
     std::unique_lock<std::mutex> lock(mutex);
     batch.formatted = false;
     queue.push_back(&batch);

@@ -107,8 +107,3 @@ bool TableWriter::finish()
     }
     return !failed;
 }
-
-std::string TableWriter::failureReason() const
-{
-    return out.reason();
-}

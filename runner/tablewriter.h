@@ -5,7 +5,6 @@
 #include "textbuffer.h"
 
 #include <memory>
-#include <string>
 
 class ByteSink;
 class FormatPipeline;
@@ -23,11 +22,10 @@ public:
 
     void columns(const OneRow& row) override;
     void consume(const OneRow& row) override;
-    // Writes what is pending. False when the output could not be written;
-    // rows that come after a failure are dropped.
+    // Writes what is pending. False when the sink failed (its errorString()
+    // says why); rows that come after a failure are dropped. The sink only
+    // ever receives whole rows.
     bool finish();
-    // Why the output could not be written.
-    std::string failureReason() const;
 
 private:
     void useColumns(const OneRow& row);

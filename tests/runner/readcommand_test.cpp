@@ -1,6 +1,6 @@
 // vostrel read, run as a program on files from the project's writer: the
 // number forms, the same bytes whatever the thread count, a full disk.
-#include "vostrelprocess.h"
+#include "commandrun.h"
 #include "yxdbwriter.h"
 
 #include <QTemporaryDir>
@@ -64,7 +64,7 @@ TEST(ReadCommand, WholeNumbersAsIntegers)
     };
     for (const auto& c : cases)
     {
-        const VostrelRun run = runVostrel({QStringLiteral("read"), path, QStringLiteral("--format"), c.format});
+        const CommandRun run = runVostrel({QStringLiteral("read"), path, QStringLiteral("--format"), c.format});
         EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
         EXPECT_EQ(run.output, c.text);
     }
@@ -76,7 +76,7 @@ TEST(ReadCommand, EveryThreadCountWritesTheSameBytes)
     const QString path = writeMixedFile(directory, 30000);
     for (const QString& format : {QStringLiteral("csv"), QStringLiteral("tsv"), QStringLiteral("jsonl")})
     {
-        const VostrelRun single =
+        const CommandRun single =
             runVostrel({QStringLiteral("read"), path, QStringLiteral("--format"), format, QStringLiteral("--threads"), "1"});
         ASSERT_EQ(single.exitCode, 0) << single.errors.toStdString();
         // A line per row, a header in CSV and TSV, and in CSV the line feed inside every text.
@@ -85,26 +85,28 @@ TEST(ReadCommand, EveryThreadCountWritesTheSameBytes)
         EXPECT_EQ(single.output.count('\n'), lines);
         for (const QString& threads : {QStringLiteral("2"), QStringLiteral("5")})
         {
-            const VostrelRun run =
+            const CommandRun run =
                 runVostrel({QStringLiteral("read"), path, QStringLiteral("--format"), format, QStringLiteral("--threads"), threads});
             EXPECT_EQ(run.exitCode, 0);
             EXPECT_TRUE(run.output == single.output) << format.toStdString() << ' ' << threads.toStdString();
         }
-        const VostrelRun byDefault = runVostrel({QStringLiteral("read"), path, QStringLiteral("--format"), format});
+        const CommandRun byDefault = runVostrel({QStringLiteral("read"), path, QStringLiteral("--format"), format});
         EXPECT_TRUE(byDefault.output == single.output) << format.toStdString();
     }
 }
 
+// Written by the workers or by the run thread, the failure and its reason reach the user.
 TEST(ReadCommand, FullDiskIsAFailure)
 {
     QTemporaryDir directory;
     const QString path = writeMixedFile(directory, 30000);
     for (const QString& threads : {QStringLiteral("1"), QStringLiteral("4")})
     {
-        const VostrelRun run = runVostrel(
+        const CommandRun run = runVostrel(
             {QStringLiteral("read"), path, QStringLiteral("--threads"), threads, QStringLiteral("-o"), QStringLiteral("/dev/full")});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(run.errors.contains(QStringLiteral("writing the rows failed"))) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(QStringLiteral("cannot write /dev/full: No space left on device")))
+            << run.errors.toStdString();
     }
 }
 

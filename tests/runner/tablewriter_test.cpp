@@ -24,7 +24,7 @@ public:
         ++writes;
         return true;
     }
-    std::string reason() const override { return std::string(); }
+    QString errorString() const override { return QString(); }
 
     std::string text;
     int writes = 0;
@@ -46,7 +46,7 @@ public:
         room -= size;
         return true;
     }
-    std::string reason() const override { return full ? "No space left on device" : ""; }
+    QString errorString() const override { return full ? QStringLiteral("No space left on device") : QString(); }
 
     std::string text;
 
@@ -315,8 +315,8 @@ TEST(TableWriter, StopMidwayWritesWhatCame)
     }
 }
 
-// A full disk: the writer says so with the sink's reason, writes nothing after
-// the failure, and its workers end.
+// A full disk: the writer says so, writes nothing after the failure, and its
+// workers end.
 TEST(TableWriter, WriteFailureIsReportedAndEndsTheWorkers)
 {
     const Table table = oddTable(20000);
@@ -337,7 +337,7 @@ TEST(TableWriter, WriteFailureIsReportedAndEndsTheWorkers)
             writer.consume(row);
         }
         EXPECT_FALSE(writer.finish());
-        EXPECT_EQ(writer.failureReason(), "No space left on device");
+        EXPECT_EQ(sink.errorString(), QStringLiteral("No space left on device"));
         EXPECT_LE(sink.text.size(), 100000u);
         EXPECT_EQ(table.expected(TableFormat::Csv).compare(0, sink.text.size(), sink.text), 0);
     }

@@ -1,10 +1,11 @@
 // The encoding options of vostrel read and check, run as a program.
 
+#include "commandrun.h"
 #include "readerharness.h"
-#include "vostrelprocess.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace YxdbWriter;
@@ -45,10 +46,10 @@ TEST(ReadCommand, EncodingOptionChoosesHow8BitTextIsRead)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.options.join(' ').toStdString());
-        const VostrelRun run = runVostrel(QStringList{"read", path, "--format", "jsonl"} + c.options);
+        const CommandRun run = runVostrel(QStringList{"read", path, "--format", "jsonl"} + c.options);
         ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
         EXPECT_EQ(texts(run.output), c.expected);
-        const VostrelRun check = runVostrel(QStringList{"check", path} + c.options);
+        const CommandRun check = runVostrel(QStringList{"check", path} + c.options);
         EXPECT_EQ(check.exitCode, 0) << check.errors.toStdString();
         EXPECT_EQ(check.output, QByteArray("2 records\n"));
     }
@@ -64,7 +65,7 @@ TEST(ReadCommand, ConflictingOrUnknownEncodingIsAUsageError)
         for (const QStringList& options : {QStringList{"--encoding", "cp1252"}, QStringList{"--latin1", "--encoding", "utf8"}})
         {
             SCOPED_TRACE((command + ' ' + options.join(' ')).toStdString());
-            const VostrelRun run = runVostrel(QStringList{command, path} + options);
+            const CommandRun run = runVostrel(QStringList{command, path} + options);
             EXPECT_EQ(run.exitCode, 2);
             EXPECT_TRUE(run.output.isEmpty());
             EXPECT_FALSE(run.errors.isEmpty());
@@ -74,10 +75,10 @@ TEST(ReadCommand, ConflictingOrUnknownEncodingIsAUsageError)
 
 TEST(ReadCommand, SettingsCommandKeepsTheActionsOwnDefault)
 {
-    const VostrelRun plain = runVostrel({"settings", "ReadAlteryx", "fileName=a.yxdb"});
+    const CommandRun plain = runVostrel({"settings", "ReadAlteryx", "fileName=a.yxdb"});
     ASSERT_EQ(plain.exitCode, 0) << plain.errors.toStdString();
     EXPECT_EQ(plain.output, QByteArray("<Action type='ReadAlteryx' version='2.29' fileName='a.yxdb'/>\n"));
-    const VostrelRun detected = runVostrel({"settings", "ReadAlteryx", "fileName=a.yxdb", "detectEncoding=1"});
+    const CommandRun detected = runVostrel({"settings", "ReadAlteryx", "fileName=a.yxdb", "detectEncoding=1"});
     ASSERT_EQ(detected.exitCode, 0) << detected.errors.toStdString();
     EXPECT_EQ(detected.output, QByteArray("<Action type='ReadAlteryx' version='2.29' fileName='a.yxdb' detectEncoding='1'/>\n"));
 }
