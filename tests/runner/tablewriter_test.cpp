@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
+#include <sched.h>
+#include <vector>
 
 namespace
 {
@@ -400,9 +402,30 @@ TEST(TableWriter, ColumnsThatChangeMidRun)
     }
 }
 
-TEST(TableWriter, DefaultThreads)
+// One worker per core beyond the first that the process may run on, at most 4.
+TEST(TableWriter, DefaultThreadsFollowTheCoresAvailable)
 {
-    const int threads = defaultThreadCount();
-    EXPECT_GE(threads, 1);
-    EXPECT_LE(threads, 5);
+    cpu_set_t available;
+    ASSERT_EQ(sched_getaffinity(0, sizeof available, &available), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &available))
+            cpus.push_back(cpu);
+    const struct
+    {
+        size_t cores;
+        int threads;
+    } cases[] = {{1, 1}, {2, 2}, {3, 3}, {5, 5}, {8, 5}};
+    for (const auto& c : cases)
+    {
+        if (c.cores > cpus.size())
+            continue;
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (size_t i = 0; i < c.cores; ++i)
+            CPU_SET(cpus[i], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        EXPECT_EQ(defaultThreadCount(), c.threads) << c.cores;
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof available, &available), 0);
 }
