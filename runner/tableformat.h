@@ -20,10 +20,11 @@ enum class TableFormat
 
 // The text of a table in one format, for one set of columns: the header, and
 // each row from its cells (the host row's cell addresses, or the same cells
-// packed one after the other). Float cells by writeDouble
-// (in JSONL "NaN", "Infinity" and "-Infinity" are strings), Key cells as
-// unsigned decimals. Immutable once made; a copy owns all it reads, so that a
-// worker's copy shares no cache line with the thread that fills the rows.
+// packed one after the other). Float cells by writeDouble (in JSONL "NaN",
+// "Infinity" and "-Infinity" are strings), Key cells as unsigned decimals.
+// Immutable once made; a copy owns all it reads, so that a worker's copy
+// shares no cache line with the thread that fills the rows. A new format is a
+// TableFormat value, its pieces in the constructor and its text in writeText().
 class TableFormatter
 {
 public:
