@@ -88,12 +88,6 @@ char* writeUnsigned(char* out, quint32 value)
     return std::to_chars(out, out + unsignedRoom, value).ptr;
 }
 
-std::string shortestDouble(double value)
-{
-    char text[doubleRoom];
-    return std::string(text, writeDouble(text, value));
-}
-
 namespace
 {
 inline quint32 unitAt(const uchar* units, size_t i)

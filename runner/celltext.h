@@ -2,7 +2,6 @@
 
 #include <QtGlobal>
 #include <cstddef>
-#include <string>
 
 // The text of single cell values, written straight into room the caller has
 // made (see the *Room constants and textRoom). Each function returns the end
@@ -33,5 +32,3 @@ char* writeTsvText(char* out, const uchar* units, size_t count);
 // A JSON string: quote and backslash escaped, \n \r \t, other control
 // characters as \u00XX.
 char* writeJsonText(char* out, const uchar* units, size_t count);
-
-std::string shortestDouble(double value);
