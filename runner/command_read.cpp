@@ -257,7 +257,8 @@ int readInto(RunnerContext& context, const ReadOptions& options, const Input& in
         printError(QStringLiteral("vostrel: cannot write %1: %2").arg(output.name(), output.errorString()));
         return 1;
     }
-    TableWriter writer(output, format);
+    // The same count serves the reader's workers and the formatting of rows.
+    TableWriter writer(output, format, options.threads ? options.threads : defaultThreadCount());
     const RunEnd run = runReader(context, options, input, &writer);
     return settleOutput(output, writer, run, options.partial);
 }

@@ -22,7 +22,7 @@ struct ReaderOptions
     // A person converting a file wants its text right, whatever the action's own default.
     std::string encoding = "auto";
     bool latin1 = false;
-    int threads = 0; // 0: the action's automatic count
+    int threads = 0; // 0: automatic; read's table writer takes the same count
 };
 
 void addReaderOptions(CLI::App* parser, ReaderOptions& options);

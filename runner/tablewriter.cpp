@@ -1,58 +1,33 @@
 #include "tablewriter.h"
 
 #include "bytesink.h"
-#include "cells.h"
+#include "formatpipeline.h"
 
-#include <charconv>
-#include <cmath>
+#include <algorithm>
+#include <sched.h>
+#include <thread>
 
 namespace
 {
 constexpr size_t flushSize = 1 << 16;
-
-void appendJsonString(std::string& out, const QByteArray& utf8)
-{
-    static const char hex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : utf8)
-    {
-        const unsigned char u = static_cast<unsigned char>(c);
-        switch (c)
-        {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (u < 0x20)
-            {
-                out += "\\u00";
-                out += hex[u >> 4];
-                out += hex[u & 15];
-            }
-            else
-                out += c;
-        }
-    }
-    out += '"';
-}
+// A batch also ends at this many bytes of cells, so that long texts keep memory bounded.
+constexpr size_t batchBytes = 1 << 18;
 } // namespace
 
-std::string shortestDouble(double value)
+int defaultThreadCount()
 {
-    if (std::isnan(value))
-        return "NaN";
-    if (std::isinf(value))
-        return value > 0 ? "Infinity" : "-Infinity";
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    int cores = int(std::thread::hardware_concurrency());
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        cores = CPU_COUNT(&set);
+    return 1 + std::clamp(cores - 1, 0, 4);
 }
 
-TableWriter::TableWriter(ByteSink& out, TableFormat format) : out(out), format(format)
+TableWriter::TableWriter(ByteSink& out, TableFormat format, int threads, int batchRows)
+    : out(out), format(format), batchRows(std::max(batchRows, 1))
 {
-    buffer.reserve(flushSize * 2);
+    if (threads > 1)
+        pipeline = std::make_unique<FormatPipeline>(out, threads - 1, 2 * threads);
 }
 
 TableWriter::~TableWriter()
@@ -60,171 +35,70 @@ TableWriter::~TableWriter()
     finish();
 }
 
+void TableWriter::useColumns(const OneRow& row)
+{
+    if (pipeline && pipeline->current().rows && !pipeline->submit())
+        failed = true;
+    formatter = std::make_shared<const TableFormatter>(format, row);
+}
+
 void TableWriter::columns(const OneRow& row)
 {
     if (headerWritten)
         return;
     headerWritten = true;
-    const QVector<QString> names = row.getColNamesDeep();
-    if (format == TableFormat::Jsonl)
-    {
-        for (const QString& name : names)
-        {
-            std::string key;
-            appendJsonString(key, name.toUtf8());
-            key += ':';
-            jsonKeys.append(QByteArray::fromStdString(key));
-        }
-        return;
-    }
-    for (int i = 0; i < names.size(); ++i)
-    {
-        if (i)
-            buffer += format == TableFormat::Csv ? ',' : '\t';
-        text(names.at(i));
-    }
-    buffer += format == TableFormat::Csv ? "\r\n" : "\n";
-}
-
-void TableWriter::text(const QString& value)
-{
-    const QByteArray utf8 = value.toUtf8();
-    switch (format)
-    {
-    case TableFormat::Csv:
-    {
-        // An empty text is quoted so that it stays apart from a missing value.
-        const bool quote = utf8.isEmpty() || utf8.contains(',') || utf8.contains('"') || utf8.contains('\n') ||
-                           utf8.contains('\r');
-        if (!quote)
-        {
-            buffer.append(utf8.constData(), size_t(utf8.size()));
-            return;
-        }
-        buffer += '"';
-        for (const char c : utf8)
-        {
-            if (c == '"')
-                buffer += '"';
-            buffer += c;
-        }
-        buffer += '"';
-        return;
-    }
-    case TableFormat::Tsv:
-        for (const char c : utf8)
-        {
-            switch (c)
-            {
-            case '\t': buffer += "\\t"; break;
-            case '\n': buffer += "\\n"; break;
-            case '\r': buffer += "\\r"; break;
-            case '\\': buffer += "\\\\"; break;
-            default: buffer += c;
-            }
-        }
-        return;
-    case TableFormat::Jsonl:
-        appendJsonString(buffer, utf8);
-        return;
-    }
-}
-
-void TableWriter::field(const OneRow& row, int column)
-{
-    const char* cell = row.cellAddresses[column];
-    const bool json = format == TableFormat::Jsonl;
-    switch (row.getMetaType(column).type)
-    {
-    case MetaTypeString:
-    {
-        const QString value = Cells::stringCellText(cell);
-        if (value.isNull())
-        {
-            if (json)
-                buffer += "null";
-            return;
-        }
-        text(value);
-        return;
-    }
-    case MetaTypeKey:
-    {
-        const quint32 key = Cells::keyCellValue(cell);
-        if (key == Cells::missingKey)
-        {
-            if (json)
-                buffer += "null";
-            return;
-        }
-        buffer += std::to_string(key);
-        return;
-    }
-    case MetaTypeFloat:
-    {
-        if (Cells::floatCellMissing(cell))
-        {
-            if (json)
-                buffer += "null";
-            return;
-        }
-        const double value = Cells::floatCellValue(cell);
-        const bool word = !std::isfinite(value);
-        if (json && word)
-            buffer += '"';
-        buffer += shortestDouble(value);
-        if (json && word)
-            buffer += '"';
-        return;
-    }
-    }
+    useColumns(row);
+    formatter->header(buffer);
 }
 
 void TableWriter::consume(const OneRow& row)
 {
     if (!headerWritten)
         columns(row);
-    const int count = row.numberOfColumns;
-    if (format == TableFormat::Jsonl)
-    {
-        buffer += '{';
-        for (int i = 0; i < count; ++i)
-        {
-            if (i)
-                buffer += ',';
-            if (i < jsonKeys.size())
-                buffer.append(jsonKeys.at(i).constData(), size_t(jsonKeys.at(i).size()));
-            else
-                buffer += "\"\":";
-            field(row, i);
-        }
-        buffer += "}\n";
-    }
-    else
-    {
-        const char separator = format == TableFormat::Csv ? ',' : '\t';
-        for (int i = 0; i < count; ++i)
-        {
-            if (i)
-                buffer += separator;
-            field(row, i);
-        }
-        buffer += format == TableFormat::Csv ? "\r\n" : "\n";
-    }
-    flushIfFull();
-}
-
-void TableWriter::flushIfFull()
-{
-    if (buffer.size() < flushSize)
+    if (failed)
         return;
-    if (!failed && !out.write(buffer.data(), buffer.size()))
-        failed = true;
-    buffer.clear();
+    if (!pipeline)
+    {
+        if (!formatter->row(buffer, row))
+        {
+            useColumns(row);
+            formatter->row(buffer, row);
+        }
+        if (buffer.size() >= flushSize)
+        {
+            if (!out.write(buffer.data(), buffer.size()))
+                failed = true;
+            buffer.clear();
+        }
+        return;
+    }
+    if (!buffer.empty())
+    {
+        // The header goes ahead of every batch.
+        if (!out.write(buffer.data(), buffer.size()))
+            failed = true;
+        buffer.clear();
+    }
+    RowBatch* batch = &pipeline->current();
+    if (!batch->rows)
+        batch->formatter = formatter;
+    if (!formatter->pack(batch->cells, row))
+    {
+        // New columns: the rows before them go in a batch of their own.
+        useColumns(row);
+        batch = &pipeline->current();
+        batch->formatter = formatter;
+        formatter->pack(batch->cells, row);
+    }
+    if (++batch->rows >= size_t(batchRows) || batch->cells.size() >= batchBytes)
+        if (!pipeline->submit())
+            failed = true;
 }
 
 bool TableWriter::finish()
 {
+    if (pipeline && !pipeline->drain())
+        failed = true;
     if (!buffer.empty())
     {
         if (!failed && !out.write(buffer.data(), buffer.size()))

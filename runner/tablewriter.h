@@ -1,44 +1,45 @@
 #pragma once
 
 #include "rundriver.h"
+#include "tableformat.h"
+#include "textbuffer.h"
 
-#include <string>
+#include <memory>
 
 class ByteSink;
+class FormatPipeline;
 
-enum class TableFormat
-{
-    Csv,   // RFC 4180, header row; missing: empty field, empty text: ""
-    Tsv,   // header row; tab, newline, carriage return and backslash escaped as \t \n \r \\.
-    Jsonl, // one object per row, keys in column order; missing: null
-};
-
-// Writes the rows of a run as text, UTF-8, into a sink it does not own. Float
-// cells in the shortest text that reads back to the same double; Key cells as
-// unsigned decimals. The sink only ever receives whole rows.
+// Writes the rows of a run as text, UTF-8, into a byte sink (see
+// TableFormatter for the forms). With one thread every row is formatted as it
+// comes; with more, each row's cells are copied into a batch and threads - 1
+// workers format the batches and write them in order: the same bytes either
+// way, in bounded memory. The workers never see a host row.
 class TableWriter : public RowSink
 {
 public:
-    TableWriter(ByteSink& out, TableFormat format);
+    TableWriter(ByteSink& out, TableFormat format, int threads = 1, int batchRows = 4096);
     ~TableWriter() override;
 
     void columns(const OneRow& row) override;
     void consume(const OneRow& row) override;
-    // Writes what is buffered; false when the sink failed (its errorString() says why).
+    // Writes what is pending. False when the sink failed (its errorString()
+    // says why); rows that come after a failure are dropped. The sink only
+    // ever receives whole rows.
     bool finish();
 
 private:
-    void field(const OneRow& row, int column);
-    void text(const QString& value);
-    void flushIfFull();
+    void useColumns(const OneRow& row);
 
     ByteSink& out;
     TableFormat format;
-    std::string buffer;
-    QVector<QByteArray> jsonKeys;
+    const int batchRows;
+    std::shared_ptr<const TableFormatter> formatter;
+    std::unique_ptr<FormatPipeline> pipeline;
+    TextBuffer buffer;
     bool headerWritten = false;
     bool failed = false;
 };
 
-// Shortest round-trip text of a double; "NaN", "Infinity", "-Infinity" for the others.
-std::string shortestDouble(double value);
+// Threads for the command's work by default: the calling thread and one
+// worker per further core, at most 4 workers.
+int defaultThreadCount();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds, and runs the whole test suite; then the
 # command's cases under valgrind memcheck, the whole suite again with Qt 6, damaged
-# files and the command's tests under AddressSanitizer, the reader's worker threads
-# under ThreadSanitizer, and each fuzz target for a minute on its seeds.
+# files and the command's tests under AddressSanitizer, each fuzz target for a
+# minute on its seeds, and the reader's worker threads and the table writer's
+# threads under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -25,16 +26,16 @@ ctest --test-dir build-qt6 --output-on-failure -j"$jobs" --timeout 600
 # binaries at build time, so the suppressions apply while building too.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DVOSTREL_SANITIZE=ON -DVOSTREL_BENCH=OFF
-cmake --build build-asan -j"$jobs" --target yxdb_reader_tests yxdb_unit_tests crypto_tests command_tests certs_command_tests
+cmake --build build-asan -j"$jobs" --target yxdb_reader_tests yxdb_unit_tests crypto_tests command_tests certs_command_tests tablewriter_tests
 # The allocation-failure test limits the address space, which the sanitizer's shadow memory cannot live with.
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600 \
-  -R '^(CutSweep|Faults|BlockStream|Opening|ReadingLoop|NumericDecoders|TextDecoders|DetectedText|Fixtures|RealFilesSettings|X509Extraction|Pkcs7Extraction|CaCertificates|SignatureColumns|AuditColumns|OutputSafety|FailureMessages|ManyFiles|Conventions|CertsCommand|PemInput|CsvInput|YxdbHeader|RecordLayout|BlockSource|BlockReadAhead|RecordFramer|ReadAhead)\.' \
+  -R '^(CutSweep|Faults|BlockStream|Opening|ReadingLoop|NumericDecoders|TextDecoders|DetectedText|Fixtures|RealFilesSettings|X509Extraction|Pkcs7Extraction|CaCertificates|SignatureColumns|AuditColumns|OutputSafety|FailureMessages|ManyFiles|Conventions|CertsCommand|PemInput|CsvInput|ReadCommand|DoubleText|CellText|TableWriter|YxdbHeader|RecordLayout|BlockSource|BlockReadAhead|RecordFramer|ReadAhead)\.' \
   -E '^Faults\.FailedAllocationsStopTheRunWithAMessage$'
 
 # --- ThreadSanitizer: the reader's read-ahead workers, several readers at once,
 # stopped, rerun and deleted in the middle of a file. The standard library's
 # mutexes are seen by the sanitizer; Qt's are not, so the workers use only those.
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DVOSTREL_TSAN=ON -DVOSTREL_BENCH=OFF
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g" -DVOSTREL_TSAN=ON -DVOSTREL_BENCH=OFF
 cmake --build build-tsan -j"$jobs" --target yxdb_unit_tests yxdb_reader_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600 \
@@ -42,3 +43,9 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 # --- end of the ThreadSanitizer pass
 
 bash scripts/fuzz.sh 60
+
+# --- ThreadSanitizer: the table writer's workers (vostrel read --threads) ---
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g" -DVOSTREL_TSAN=ON -DVOSTREL_BENCH=OFF
+cmake --build build-tsan -j"$jobs" --target tablewriter_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600 -R '^TableWriter\.'
+# --- end of the table writer's ThreadSanitizer run ---
