@@ -5,13 +5,13 @@
 //   yxdb_reader_bench [--records=N] [benchmark flags]
 // Files are written once into the temporary folder (VOSTREL_BENCH_DIR overrides it).
 #include "actionitem.h"
+#include "benchfiles.h"
 #include "cells.h"
 #include "globalparameters.h"
 #include "mainui.h"
 #include "pluginregistry.h"
 #include "rundriver.h"
 #include "xmlnode.h"
-#include "yxdbwriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,55 +28,10 @@
 #include <memory>
 #include <sys/resource.h>
 
-using namespace YxdbWriter;
-
 namespace
 {
 qint64 recordsPerFile = 2000000;
 PluginRegistry* plugins = nullptr;
-
-QVector<Column> numericColumns()
-{
-    return {{QStringLiteral("i32"), QStringLiteral("Int32")}, {QStringLiteral("i64"), QStringLiteral("Int64")},
-            {QStringLiteral("d"), QStringLiteral("Double")},  {QStringLiteral("f"), QStringLiteral("Float")},
-            {QStringLiteral("b"), QStringLiteral("Bool")},    {QStringLiteral("y"), QStringLiteral("Byte")},
-            {QStringLiteral("i16"), QStringLiteral("Int16")}};
-}
-
-QVector<Column> textColumns()
-{
-    return {{QStringLiteral("vs"), QStringLiteral("V_String"), 1000}, {QStringLiteral("s"), QStringLiteral("String"), 16},
-            {QStringLiteral("w"), QStringLiteral("WString"), 16},     {QStringLiteral("vw"), QStringLiteral("V_WString"), 1000},
-            {QStringLiteral("dt"), QStringLiteral("Date")},           {QStringLiteral("ts"), QStringLiteral("DateTime")}};
-}
-
-const char* const words[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel"};
-
-void fillNumeric(Record& r, qint64 i)
-{
-    if (i % 97 == 0)
-    {
-        r = Record(Layout(numericColumns()));
-        return;
-    }
-    r.setInteger(0, i).setInteger(1, i * 7919).setDouble(2, double(i) * 0.001 + 0.5).setFloat(3, float(i % 1000) / 8.0f);
-    r.setBoolByte(4, quint8(i % 3)).setInteger(5, i & 255).setInteger(6, i % 30000 - 15000);
-}
-
-void fillText(Record& r, qint64 i)
-{
-    const QByteArray word = words[i % 8];
-    r.setBytes(0, "customer " + QByteArray::number(i) + ' ' + word + (i % 5 == 0 ? QByteArray(" of the north") : QByteArray()));
-    r.setBytes(1, "CODE-" + QByteArray::number(i % 1000));
-    r.setWide(2, QStringLiteral("Name %1").arg(i % 500));
-    r.setWide(3, QStringLiteral("city %1 %2").arg(i % 100).arg(QLatin1String(words[(i / 8) % 8])));
-    const int month = int(i % 12) + 1, day = int(i % 28) + 1;
-    const QByteArray date = QByteArray("2024-") + (month < 10 ? "0" : "") + QByteArray::number(month) + '-' +
-                            (day < 10 ? "0" : "") + QByteArray::number(day);
-    r.setBytes(4, date);
-    r.setBytes(5, date + ' ' + QByteArray::number(10 + i % 14) + ":" + QByteArray::number(10 + i % 50) + ":" +
-                      QByteArray::number(10 + i % 50));
-}
 
 QString benchFile(bool text, qint64 records)
 {
@@ -84,21 +39,8 @@ QString benchFile(bool text, qint64 records)
     const QString path = QStringLiteral("%1/vostrel-bench-v1-%2-%3.yxdb").arg(dir, text ? QStringLiteral("text") : QStringLiteral("numeric")).arg(records);
     if (QFileInfo::exists(path))
         return path;
-    const Layout layout(text ? textColumns() : numericColumns());
-    QFile file(path + QStringLiteral(".part"));
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(file.fileName()));
-    FileWriter writer(&file, layout); // compressed blocks of 256 KiB of records
-    for (qint64 i = 0; i < records; ++i)
-    {
-        Record record(layout);
-        text ? fillText(record, i) : fillNumeric(record, i);
-        writer.addRecord(record);
-    }
-    if (!writer.finish())
-        qFatal("cannot write %s", qPrintable(file.fileName()));
-    file.close();
-    QFile::rename(file.fileName(), path);
+    if (!BenchFiles::writeFile(path, text ? BenchFiles::Kind::Text : BenchFiles::Kind::Numeric, records))
+        qFatal("cannot write %s", qPrintable(path));
     return path;
 }
 
