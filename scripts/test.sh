@@ -16,3 +16,13 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DVOSTREL
 cmake --build build-asan -j"$jobs" --target yxdb_unit_tests yxdb_reader_tests crypto_tests
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600 \
   -R '^(LzfDecompress|CutSweep|Faults|BlockStream|Opening|ReadingLoop|NumericDecoders|TextDecoders|Fixtures|RealFilesSettings|X509Extraction|Pkcs7Extraction|CaCertificates|SignatureColumns)\.'
+
+# --- LZF decoder against liblzf: a short differential fuzz run on its seed corpus ---
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSTREL_FUZZ=ON -DVOSTREL_BENCH=OFF
+cmake --build build-fuzz -j"$jobs" --target lzf_decompress_fuzz lzf_fuzz_seeds
+rm -rf build-fuzz/corpus-lzf && mkdir -p build-fuzz/corpus-lzf
+shopt -s nullglob
+build-fuzz/bin/lzf_fuzz_seeds build-fuzz/corpus-lzf ../shared/fixtures/yxdb/*.yxdb
+shopt -u nullglob
+build-fuzz/bin/lzf_decompress_fuzz -max_total_time=30 -max_len=65536 -timeout=10 build-fuzz/corpus-lzf
+# --- end of the LZF fuzz run ---
