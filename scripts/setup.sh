@@ -12,6 +12,7 @@ packages=(
   xvfb xauth
   binutils
   clang libclang-rt-14-dev
+  hyperfine time
 )
 
 missing=()

@@ -72,15 +72,20 @@ inline void copyReferenceWide(Byte* to, size_t distance, size_t length)
                                                0x0001000000000001u,
                                                0x0100000000000001u};
         static constexpr Byte periodsReaching8[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+        if (distance >= 4 && length <= 4)
+        {
+            std::memcpy(to, from, 4); // [from, from + 4) ends at or before to
+            return;
+        }
         if (length <= distance)
         {
             for (size_t i = 0; i < length; ++i)
                 to[i] = from[i];
             return;
         }
-        quint64 period;
-        std::memcpy(&period, from, 8); // bytes from `to` on are masked off
-        period = qFromLittleEndian(period) & ((quint64(1) << (8 * distance)) - 1);
+        quint64 period = 0;
+        for (size_t i = 0; i < distance; ++i)
+            period |= quint64(from[i]) << (8 * i);
         const quint64 first = qToLittleEndian(period * repeats[distance]);
         std::memcpy(to, &first, 8);
         const size_t step = periodsReaching8[distance];
