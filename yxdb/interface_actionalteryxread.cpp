@@ -19,6 +19,9 @@
 
 namespace
 {
+// The encoding box's item that sets detectEncoding; the items before it are encoding values.
+const int detectedEncodingItem = 2;
+
 QString translated(const char* text)
 {
     return QCoreApplication::translate("Interface_ActionAlteryxRead", text, nullptr);
@@ -50,7 +53,9 @@ Interface_ActionAlteryxRead::Interface_ActionAlteryxRead(QWidget* parent, Action
     cb32ToKey->setChecked(action->int32ToKey);
     cb64ToKey->setChecked(action->int64ToKey);
     cbProcessBlob->setChecked(action->doBlob);
-    cmbEncoding->setCurrentIndex(action->encoding);
+    // A stored encoding the box does not offer shows no item, as before the detected one came.
+    const bool offered = action->encoding >= 0 && action->encoding < detectedEncodingItem;
+    cmbEncoding->setCurrentIndex(action->detectEncoding ? detectedEncodingItem : offered ? action->encoding : -1);
 
     filling = false;
 }
@@ -141,7 +146,8 @@ void Interface_ActionAlteryxRead::retranslateUi()
     cbProcessBlob->setText(translated("Process Blob types"));
     label_2->setText(translated("8-bit char encoding:"));
     cmbEncoding->clear();
-    cmbEncoding->insertItems(0, QStringList() << translated("UTF-8") << translated("Latin1"));
+    cmbEncoding->insertItems(0, QStringList() << translated("UTF-8") << translated("Latin1")
+                                               << translated("Auto (UTF-8, else Windows-1252)"));
 }
 
 void Interface_ActionAlteryxRead::on_pbBrowse_clicked()
@@ -196,8 +202,17 @@ void Interface_ActionAlteryxRead::on_cbProcessBlob_clicked(bool b)
 
 void Interface_ActionAlteryxRead::on_cmbEncoding_currentIndexChanged(int i)
 {
-    if (filling || i == action->encoding)
+    if (filling)
+        return;
+    // The detected encoding leaves encoding as it was, for when it is switched off.
+    if (i == detectedEncodingItem)
+    {
+        storeFlag(action->detectEncoding, true);
+        return;
+    }
+    if (i == action->encoding && !action->detectEncoding)
         return;
     action->encoding = i;
+    action->detectEncoding = false;
     propertiesChanged();
 }

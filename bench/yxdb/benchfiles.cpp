@@ -18,11 +18,14 @@ void fillNumeric(Record& r, qint64 i)
     r.setBoolByte(4, quint8(i % 3)).setInteger(5, i & 255).setInteger(6, i % 30000 - 15000);
 }
 
-void fillText(Record& r, qint64 i)
+void fillText(Record& r, qint64 i, bool accented)
 {
     const QByteArray word = words[i % 8];
-    r.setBytes(0, "customer " + QByteArray::number(i) + ' ' + word + (i % 5 == 0 ? QByteArray(" of the north") : QByteArray()));
-    r.setBytes(1, "CODE-" + QByteArray::number(i % 1000));
+    const QByteArray place = !accented    ? QByteArray(" of the north")
+                             : i % 10 == 0 ? QByteArray(" de S\xe3o Jos\xe9")
+                                           : QByteArray(" de S\xc3\xa3o Jos\xc3\xa9");
+    r.setBytes(0, "customer " + QByteArray::number(i) + ' ' + word + (accented || i % 5 == 0 ? place : QByteArray()));
+    r.setBytes(1, (accented ? "C\xc3\x93" "DIGO-" : "CODE-") + QByteArray::number(i % 1000));
     r.setWide(2, QStringLiteral("Name %1").arg(i % 500));
     r.setWide(3, QStringLiteral("city %1 %2").arg(i % 100).arg(QLatin1String(words[(i / 8) % 8])));
     const int month = int(i % 12) + 1, day = int(i % 28) + 1;
@@ -40,14 +43,11 @@ bool kindFromName(const QString& name, Kind* kind)
         *kind = Kind::Numeric;
     else if (name == QLatin1String("text"))
         *kind = Kind::Text;
+    else if (name == QLatin1String("accented"))
+        *kind = Kind::Accented;
     else
         return false;
     return true;
-}
-
-QString kindName(Kind kind)
-{
-    return kind == Kind::Text ? QStringLiteral("text") : QStringLiteral("numeric");
 }
 
 QVector<Column> columns(Kind kind)
@@ -64,7 +64,7 @@ QVector<Column> columns(Kind kind)
 
 void fill(Kind kind, Record& record, qint64 index)
 {
-    kind == Kind::Text ? fillText(record, index) : fillNumeric(record, index);
+    kind == Kind::Numeric ? fillNumeric(record, index) : fillText(record, index, kind == Kind::Accented);
 }
 
 bool writeFile(const QString& path, Kind kind, qint64 records)

@@ -7,18 +7,20 @@
 
 // The files the reader's benchmarks measure, written by the project's writer in
 // blocks of 256 KiB: a numeric layout (seven number and bool columns, every 97th
-// record all missing) and a text layout (six text and date columns).
+// record all missing), a text layout (six text and date columns), and the text
+// layout accented: its 8-bit values carry letters beyond ASCII, in UTF-8 but for
+// one value in ten of the first column, which holds Windows-1252 bytes.
 namespace BenchFiles
 {
 enum class Kind
 {
     Numeric,
     Text,
+    Accented,
 };
 
-// "numeric" or "text"; false for any other name.
+// "numeric", "text" or "accented"; false for any other name.
 bool kindFromName(const QString& name, Kind* kind);
-QString kindName(Kind kind);
 
 QVector<YxdbWriter::Column> columns(Kind kind);
 // Fills record `index` of a file of that kind.

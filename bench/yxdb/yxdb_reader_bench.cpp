@@ -2,8 +2,11 @@
 // the host's run driver into a sink that touches every cell, against the floor of
 // reading and expanding the same file's blocks with liblzf alone.
 //
-//   yxdb_reader_bench [--records=N] [benchmark flags]
+//   yxdb_reader_bench [--records=N] [--pairs=N] [benchmark flags]
 // Files are written once into the temporary folder (VOSTREL_BENCH_DIR overrides it).
+// Then the text layout is read with the detected encoding and with UTF-8 in turns,
+// N pairs (11 unless told; 0 skips it), and the medians are compared; again on the
+// same layout with letters beyond ASCII in its 8-bit values.
 #include "actionitem.h"
 #include "benchfiles.h"
 #include "cells.h"
@@ -19,6 +22,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QtEndian>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -27,19 +31,22 @@
 #include <map>
 #include <memory>
 #include <sys/resource.h>
+#include <vector>
 
 namespace
 {
 qint64 recordsPerFile = 2000000;
+int encodingPairs = 11;
 PluginRegistry* plugins = nullptr;
 
-QString benchFile(bool text, qint64 records)
+QString benchFile(bool text, qint64 records, bool accented = false)
 {
     const QString dir = qEnvironmentVariableIsSet("VOSTREL_BENCH_DIR") ? qEnvironmentVariable("VOSTREL_BENCH_DIR") : QDir::tempPath();
-    const QString path = QStringLiteral("%1/vostrel-bench-v1-%2-%3.yxdb").arg(dir, text ? QStringLiteral("text") : QStringLiteral("numeric")).arg(records);
+    const QString path = QStringLiteral("%1/vostrel-bench-v1-%2-%3.yxdb").arg(dir, accented ? QStringLiteral("accented") : text ? QStringLiteral("text") : QStringLiteral("numeric")).arg(records);
     if (QFileInfo::exists(path))
         return path;
-    if (!BenchFiles::writeFile(path, text ? BenchFiles::Kind::Text : BenchFiles::Kind::Numeric, records))
+    const BenchFiles::Kind kind = accented ? BenchFiles::Kind::Accented : text ? BenchFiles::Kind::Text : BenchFiles::Kind::Numeric;
+    if (!BenchFiles::writeFile(path, kind, records))
         qFatal("cannot write %s", qPrintable(path));
     return path;
 }
@@ -58,13 +65,14 @@ public:
     quint64 sum = 0;
 };
 
-qint64 readThroughTheHost(const QString& path)
+// attributes: further settings of the action, as they stand in its element.
+qint64 readThroughTheHost(const QString& path, const QString& attributes = QString())
 {
     GlobalParameters parameters;
     std::unique_ptr<ActionItem> factoryAction(plugins->createAction(QStringLiteral("ReadAlteryx")));
     const ToXMLStringTool tool;
     std::unique_ptr<ActionItem> action(factoryAction->createFromXML(
-        XMLNode::parseString(QStringLiteral("<Action fileName='%1'/>").arg(tool.toXML(path))), &parameters));
+        XMLNode::parseString(QStringLiteral("<Action fileName='%1' %2/>").arg(tool.toXML(path), attributes)), &parameters));
     TouchingSink sink;
     RunDriver driver(&parameters);
     const RunResult result = driver.run({action.get()}, nullptr, &sink);
@@ -146,6 +154,41 @@ void BM_FloorText(benchmark::State& state)
     runTimed(state, "floor text", benchFile(true, recordsPerFile), false);
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The text layout read with the detected encoding against UTF-8, in turns (which
+// goes first alternates), so that both see the same state of the machine.
+void compareEncodings(int pairs, bool accented)
+{
+    const QString path = benchFile(true, recordsPerFile, accented);
+    const QString detected = QStringLiteral("detectEncoding='1'");
+    std::vector<double> utf8Seconds, detectedSeconds, ratios;
+    for (int i = 0; i < pairs; ++i)
+    {
+        double seconds[2];
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            const bool detecting = (turn + i) % 2 == 1;
+            const auto start = std::chrono::steady_clock::now();
+            readThroughTheHost(path, detecting ? detected : QString());
+            seconds[detecting] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        utf8Seconds.push_back(seconds[0]);
+        detectedSeconds.push_back(seconds[1]);
+        ratios.push_back(seconds[1] / seconds[0]);
+    }
+    const double cells = double(recordsPerFile) * double(BenchFiles::columns(BenchFiles::Kind::Text).size());
+    const double utf8 = median(utf8Seconds), detect = median(detectedSeconds);
+    std::printf("%-8s encodings, %d pairs: UTF-8 %.1f ms (%.2f ns per cell), detected %.1f ms (%.2f ns per cell); "
+                "median ratio detected/UTF-8 %.3f\n",
+                accented ? "accented" : "text", pairs, utf8 * 1e3, utf8 * 1e9 / cells, detect * 1e3, detect * 1e9 / cells, median(ratios));
+}
+
 // Peak resident memory of a fresh process reading the file through the host.
 long peakKilobytes(const QString& path)
 {
@@ -186,6 +229,8 @@ int main(int argc, char** argv)
     {
         if (std::strncmp(argv[i], "--records=", 10) == 0)
             recordsPerFile = std::atoll(argv[i] + 10);
+        else if (std::strncmp(argv[i], "--pairs=", 8) == 0)
+            encodingPairs = std::atoi(argv[i] + 8);
         else
             args.push_back(argv[i]);
     }
@@ -199,6 +244,11 @@ int main(int argc, char** argv)
         benchFile(text, recordsPerFile / 10);
     }
     benchmark::RunSpecifiedBenchmarks();
+    if (encodingPairs > 0)
+    {
+        compareEncodings(encodingPairs, false);
+        compareEncodings(encodingPairs, true);
+    }
 
     for (const char* layout : {"numeric", "text"})
     {
