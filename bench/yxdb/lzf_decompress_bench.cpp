@@ -36,9 +36,10 @@ std::vector<char> outputRoom(0x50000), blockBuffer(0x40000);
 BlockSet compressedBlocksOf(const QByteArray& stream)
 {
     BlockSet set;
-    for (int at = 0; at < stream.size(); at += 0x40000)
+    const int size = int(stream.size());
+    for (int at = 0; at < size; at += 0x40000)
     {
-        const int n = std::min(0x40000, stream.size() - at);
+        const int n = std::min(0x40000, size - at);
         std::vector<char> packed(size_t(n) + n / 16 + 64);
         const unsigned length = lzf_compress(stream.constData() + at, unsigned(n), packed.data(), unsigned(packed.size()));
         if (length == 0)
