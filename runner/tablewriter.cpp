@@ -1,5 +1,6 @@
 #include "tablewriter.h"
 
+#include "bytesink.h"
 #include "cells.h"
 
 #include <charconv>
@@ -49,7 +50,7 @@ std::string shortestDouble(double value)
     return std::string(text, result.ptr);
 }
 
-TableWriter::TableWriter(FILE* out, TableFormat format) : out(out), format(format)
+TableWriter::TableWriter(ByteSink& out, TableFormat format) : out(out), format(format)
 {
     buffer.reserve(flushSize * 2);
 }
@@ -217,7 +218,7 @@ void TableWriter::flushIfFull()
 {
     if (buffer.size() < flushSize)
         return;
-    if (std::fwrite(buffer.data(), 1, buffer.size(), out) != buffer.size())
+    if (!failed && !out.write(buffer.data(), buffer.size()))
         failed = true;
     buffer.clear();
 }
@@ -226,11 +227,9 @@ bool TableWriter::finish()
 {
     if (!buffer.empty())
     {
-        if (std::fwrite(buffer.data(), 1, buffer.size(), out) != buffer.size())
+        if (!failed && !out.write(buffer.data(), buffer.size()))
             failed = true;
         buffer.clear();
     }
-    if (std::fflush(out) != 0)
-        failed = true;
     return !failed;
 }

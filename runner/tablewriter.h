@@ -2,8 +2,9 @@
 
 #include "rundriver.h"
 
-#include <cstdio>
 #include <string>
+
+class ByteSink;
 
 enum class TableFormat
 {
@@ -12,17 +13,18 @@ enum class TableFormat
     Jsonl, // one object per row, keys in column order; missing: null
 };
 
-// Writes the rows of a run as text, UTF-8. Float cells in the shortest text
-// that reads back to the same double; Key cells as unsigned decimals.
+// Writes the rows of a run as text, UTF-8, into a sink it does not own. Float
+// cells in the shortest text that reads back to the same double; Key cells as
+// unsigned decimals. The sink only ever receives whole rows.
 class TableWriter : public RowSink
 {
 public:
-    TableWriter(FILE* out, TableFormat format);
+    TableWriter(ByteSink& out, TableFormat format);
     ~TableWriter() override;
 
     void columns(const OneRow& row) override;
     void consume(const OneRow& row) override;
-    // False when the output could not be written.
+    // Writes what is buffered; false when the sink failed (its errorString() says why).
     bool finish();
 
 private:
@@ -30,7 +32,7 @@ private:
     void text(const QString& value);
     void flushIfFull();
 
-    FILE* out;
+    ByteSink& out;
     TableFormat format;
     std::string buffer;
     QVector<QByteArray> jsonKeys;

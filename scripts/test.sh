@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds, and runs the whole test suite with Qt 5 and
-# then with Qt 6; then reads damaged files and LZF streams again under
-# AddressSanitizer, and fuzzes the LZF decoder against liblzf for a short while.
+# Installs the dependencies, builds, and runs the whole test suite; then the
+# command's cases under valgrind memcheck, the whole suite again with Qt 6, damaged
+# files, LZF streams and the command's tests under AddressSanitizer, and each fuzz
+# target for a minute on its seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -9,6 +10,8 @@ bash scripts/setup.sh
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+
+bash scripts/memcheck.sh build/bin/vostrel
 
 # ---- Qt 6: the same tree built and tested against Qt 6 ----------------------
 # Its host must also refuse the Qt 5 plug-in just built.
@@ -22,16 +25,10 @@ ctest --test-dir build-qt6 --output-on-failure -j"$jobs" --timeout 600
 # binaries at build time, so the suppressions apply while building too.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DVOSTREL_SANITIZE=ON -DVOSTREL_BENCH=OFF
-cmake --build build-asan -j"$jobs" --target yxdb_reader_tests yxdb_unit_tests crypto_tests
+cmake --build build-asan -j"$jobs" --target yxdb_reader_tests yxdb_unit_tests crypto_tests command_tests certs_command_tests
+# The allocation-failure test limits the address space, which the sanitizer's shadow memory cannot live with.
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600 \
-  -R '^(LzfDecompress|CutSweep|Faults|BlockStream|Opening|ReadingLoop|NumericDecoders|TextDecoders|DetectedText|Fixtures|RealFilesSettings|X509Extraction|Pkcs7Extraction|CaCertificates|SignatureColumns|AuditColumns)\.'
+  -R '^(LzfDecompress|CutSweep|Faults|BlockStream|Opening|ReadingLoop|NumericDecoders|TextDecoders|DetectedText|Fixtures|RealFilesSettings|X509Extraction|Pkcs7Extraction|CaCertificates|SignatureColumns|AuditColumns|OutputSafety|FailureMessages|ManyFiles|Conventions|CertsCommand|PemInput|CsvInput)\.' \
+  -E '^Faults\.FailedAllocationsStopTheRunWithAMessage$'
 
-# --- LZF decoder against liblzf: a short differential fuzz run on its seed corpus ---
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSTREL_FUZZ=ON -DVOSTREL_BENCH=OFF
-cmake --build build-fuzz -j"$jobs" --target lzf_decompress_fuzz lzf_fuzz_seeds
-rm -rf build-fuzz/corpus-lzf && mkdir -p build-fuzz/corpus-lzf
-shopt -s nullglob
-build-fuzz/bin/lzf_fuzz_seeds build-fuzz/corpus-lzf ../shared/fixtures/yxdb/*.yxdb
-shopt -u nullglob
-build-fuzz/bin/lzf_decompress_fuzz -max_total_time=30 -max_len=65536 -timeout=10 build-fuzz/corpus-lzf
-# --- end of the LZF fuzz run ---
+bash scripts/fuzz.sh 60

@@ -27,7 +27,7 @@ QVector<Column> sampleColumns()
     };
 }
 
-void writeSample(QIODevice* out)
+int writeSample(QIODevice* out)
 {
     const Layout layout(sampleColumns());
     FileWriter writer(out, layout);
@@ -61,5 +61,6 @@ void writeSample(QIODevice* out)
     writer.addRecord(fourth);
 
     writer.finish();
+    return 4;
 }
 } // namespace YxdbWriter
