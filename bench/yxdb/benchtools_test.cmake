@@ -35,7 +35,7 @@ if(NOT rc EQUAL 1)
 endif()
 
 run(${CMAKE_COMMAND} -E env ROUNDS=1 NUMERIC_RECORDS=3000 TEXT_RECORDS=2000 SMALL_RECORDS=1000 LARGE_RECORDS=3000
-    BENCH_DIR=${DIR} ONE_CPU=0 CPUS=0 bash ${SCRIPT} ${BIN}/..)
+    BENCH_DIR=${DIR} ONE_CPU=0 CPUS=0,0 bash ${SCRIPT} ${BIN}/..)
 string(REGEX MATCHALL "\\(target <= [0-9.]+: (met|not met)\\)" verdicts "${out}")
 string(REGEX MATCHALL "MB at 1000 records, +[0-9.]+ MB at 3000 records" peaks "${out}")
 list(LENGTH verdicts ratios)

@@ -92,8 +92,9 @@ compare_layout() {
     hyperfine -N --runs 1 --style none --export-csv "$work/round.csv" "${ordered[@]}" >/dev/null
     [ "$round" -eq 0 ] && continue # warm-up: the page cache holds the file
     # One line per round: the seconds of each command in the order of `commands`.
+    # The mean is read from the end, since a quoted command may hold commas.
     awk -F, -v order="${order[*]}" 'BEGIN { split(order, o, " ") }
-      NR > 1 { t[o[NR - 1]] = $2 }
+      NR > 1 { t[o[NR - 1]] = $(NF - 6) }
       END { line = ""; for (i = 0; i < length(o); ++i) line = line (i ? " " : "") t[i]; print line }' \
       "$work/round.csv" >> "$work/$layout.times"
   done
