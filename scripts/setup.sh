@@ -14,7 +14,7 @@ packages=(
   xvfb xauth
   binutils util-linux
   clang libclang-rt-14-dev
-  valgrind hyperfine
+  valgrind hyperfine time
 )
 
 log="${VOSTREL_SETUP_LOG:-${TMPDIR:-/tmp}/vostrel-setup.log}"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds, and runs the whole test suite; then the
 # command's cases under valgrind memcheck, the whole suite again with Qt 6, damaged
-# files and the command's tests under AddressSanitizer, each fuzz target for a
-# minute on its seeds, and the reader's worker threads and the table writer's
-# threads under ThreadSanitizer.
+# files, LZF streams and the command's tests under AddressSanitizer, each fuzz
+# target for a minute on its seeds, and the reader's worker threads and the table
+# writer's threads under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -29,7 +29,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DVOSTREL
 cmake --build build-asan -j"$jobs" --target yxdb_reader_tests yxdb_unit_tests crypto_tests command_tests certs_command_tests tablewriter_tests
 # The allocation-failure test limits the address space, which the sanitizer's shadow memory cannot live with.
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600 \
-  -R '^(CutSweep|Faults|BlockStream|Opening|ReadingLoop|NumericDecoders|TextDecoders|DetectedText|Fixtures|RealFilesSettings|X509Extraction|Pkcs7Extraction|CaCertificates|SignatureColumns|AuditColumns|OutputSafety|FailureMessages|ManyFiles|Conventions|CertsCommand|PemInput|CsvInput|ReadCommand|DoubleText|CellText|TableWriter|YxdbHeader|RecordLayout|BlockSource|BlockReadAhead|RecordFramer|ReadAhead)\.' \
+  -R '^(LzfDecompress|CutSweep|Faults|BlockStream|Opening|ReadingLoop|NumericDecoders|TextDecoders|DetectedText|Fixtures|RealFilesSettings|X509Extraction|Pkcs7Extraction|CaCertificates|SignatureColumns|AuditColumns|OutputSafety|FailureMessages|ManyFiles|Conventions|CertsCommand|PemInput|CsvInput|ReadCommand|DoubleText|CellText|TableWriter|YxdbHeader|RecordLayout|BlockSource|BlockReadAhead|RecordFramer|ReadAhead)\.' \
   -E '^Faults\.FailedAllocationsStopTheRunWithAMessage$'
 
 # --- ThreadSanitizer: the reader's read-ahead workers, several readers at once,
