@@ -127,12 +127,48 @@ inline bool decodeNumber(FixedNumber kind, char* slot, const char** cells, const
 
 bool decodeFixedNumbers(ActionAlteryxRead* action, const char** cells, const char* record, const FixedField* fields, int count)
 {
-    for (const FixedField* f = fields; f != fields + count; ++f)
+    const FixedField* f = fields;
+    const FixedField* const end = fields + count;
+#if defined(__GNUC__)
+    // Each kind's body ends in a jump of its own to the next field's body: in a
+    // layout's fixed order of kinds these jumps predict better than one shared switch.
+    static const void* const bodies[] = {&&none,         &&boolField,   &&byteField,    &&int16AsFloat,
+                                         &&int16AsKey,   &&int32AsFloat, &&int32AsKey,  &&int64AsFloat,
+                                         &&int64AsKey,   &&floatField,  &&doubleField};
+    static_assert(sizeof bodies / sizeof bodies[0] == size_t(FixedNumber::Double) + 1, "a body per kind");
+#define VOSTREL_FIXED_BODY(label, number)                                                                            \
+    label:                                                                                                           \
+    if (decodeNumber(FixedNumber::number, f->slot, cells, record + f->offset, action, f->column))                    \
+        return true;                                                                                                 \
+    if (++f == end)                                                                                                  \
+        return false;                                                                                                \
+    goto* bodies[size_t(f->kind)];
+
+    if (f == end)
+        return false;
+    goto* bodies[size_t(f->kind)];
+    VOSTREL_FIXED_BODY(boolField, Bool)
+    VOSTREL_FIXED_BODY(byteField, Byte)
+    VOSTREL_FIXED_BODY(int16AsFloat, Int16AsFloat)
+    VOSTREL_FIXED_BODY(int16AsKey, Int16AsKey)
+    VOSTREL_FIXED_BODY(int32AsFloat, Int32AsFloat)
+    VOSTREL_FIXED_BODY(int32AsKey, Int32AsKey)
+    VOSTREL_FIXED_BODY(int64AsFloat, Int64AsFloat)
+    VOSTREL_FIXED_BODY(int64AsKey, Int64AsKey)
+    VOSTREL_FIXED_BODY(floatField, Float)
+    VOSTREL_FIXED_BODY(doubleField, Double)
+#undef VOSTREL_FIXED_BODY
+none:
+    Q_UNREACHABLE();
+    return false;
+#else
+    for (; f != end; ++f)
     {
         if (decodeNumber(f->kind, f->slot, cells, record + f->offset, action, f->column))
             return true;
     }
     return false;
+#endif
 }
 
 bool decodeBool(ActionAlteryxRead* action, const char** cells, const char* field, int column)
