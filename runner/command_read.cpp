@@ -57,60 +57,72 @@ struct Input
 };
 
 // Reads every cell as the host would, without keeping any of it.
-class TouchingSink : public RowSink
+class TouchingSink final : public RowSink
 {
 public:
     void columns(const OneRow& row) override
     {
-        types.resize(size_t(row.numberOfColumns));
+        width = row.numberOfColumns;
+        floats.clear();
+        keys.clear();
+        strings.clear();
         for (int i = 0; i < row.numberOfColumns; ++i)
-            types[size_t(i)] = row.getMetaType(i).type;
+        {
+            switch (row.getMetaType(i).type)
+            {
+            case MetaTypeFloat:
+                floats.push_back(i);
+                break;
+            case MetaTypeKey:
+                keys.push_back(i);
+                break;
+            case MetaTypeString:
+                strings.push_back(i);
+                break;
+            }
+        }
     }
     void consume(const OneRow& row) override
     {
-        // The types are the row's for the whole run; taken once, they cost nothing per cell.
-        if (types.size() != size_t(row.numberOfColumns))
+        // The types are the row's for the whole run; grouped once, the cells need no test each.
+        if (width != row.numberOfColumns)
             columns(row);
         const char* const* cells = row.cellAddresses;
-        for (size_t i = 0; i < types.size(); ++i)
+        quint64 sum = checksum;
+        for (const int i : floats)
+        {
+            quint64 bits;
+            std::memcpy(&bits, cells[i], 8);
+            sum += bits;
+        }
+        for (const int i : keys)
+            sum += Cells::keyCellValue(cells[i]);
+        for (const int i : strings)
         {
             const char* cell = cells[i];
-            switch (types[i])
+            quint32 n;
+            const int prefix = Cells::readPrefix(cell, &n);
+            // Every byte of the units is read, eight at a time.
+            const char* units = cell + prefix;
+            const size_t bytes = n > 1 ? 2 * size_t(n - 1) : 0;
+            size_t at = 0;
+            for (quint64 word; at + 8 <= bytes; at += 8)
             {
-            case MetaTypeString:
-            {
-                quint32 n;
-                const int prefix = Cells::readPrefix(cell, &n);
-                // Every byte of the units is read, eight at a time.
-                const char* units = cell + prefix;
-                const size_t bytes = n > 1 ? 2 * size_t(n - 1) : 0;
-                size_t at = 0;
-                for (quint64 word; at + 8 <= bytes; at += 8)
-                {
-                    std::memcpy(&word, units + at, 8);
-                    checksum += word;
-                }
-                for (; at < bytes; ++at)
-                    checksum += quint8(units[at]);
-                break;
+                std::memcpy(&word, units + at, 8);
+                sum += word;
             }
-            case MetaTypeKey:
-                checksum += Cells::keyCellValue(cell);
-                break;
-            case MetaTypeFloat:
-            {
-                quint64 bits;
-                std::memcpy(&bits, cell, 8);
-                checksum += bits;
-                break;
-            }
-            }
+            for (; at < bytes; ++at)
+                sum += quint8(units[at]);
         }
+        checksum = sum;
     }
     quint64 checksum = 0;
 
 private:
-    std::vector<MetaTypeColumn> types;
+    int width = -1;
+    std::vector<int> floats;
+    std::vector<int> keys;
+    std::vector<int> strings;
 };
 
 QStringList failureMessages(const RunResult& result, const Input& input, ActionItem& action)
@@ -136,7 +148,8 @@ QStringList failureMessages(const RunResult& result, const Input& input, ActionI
     return messages;
 }
 
-RunEnd runReader(RunnerContext& context, const ReaderOptions& options, const Input& input, RowSink* sink)
+template <typename Sink>
+RunEnd runReader(RunnerContext& context, const ReaderOptions& options, const Input& input, Sink* sink)
 {
     RunEnd run;
     GlobalParameters parameters;

@@ -1,17 +1,15 @@
 #include "interruption.h"
 
-#include <csignal>
-
 namespace
 {
-volatile std::sig_atomic_t caught = 0;
-
 void onSignal(int number)
 {
-    if (!caught)
-        caught = number;
+    if (!Interruption::Detail::caught)
+        Interruption::Detail::caught = number;
 }
 } // namespace
+
+volatile std::sig_atomic_t Interruption::Detail::caught = 0;
 
 void Interruption::install()
 {
@@ -23,26 +21,7 @@ void Interruption::install()
     sigaction(SIGTERM, &action, nullptr);
 }
 
-bool Interruption::requested()
-{
-    return caught != 0;
-}
-
 int Interruption::exitStatus()
 {
-    return 128 + (caught ? int(caught) : SIGINT);
-}
-
-void StoppingSink::columns(const OneRow& row)
-{
-    if (next)
-        next->columns(row);
-}
-
-void StoppingSink::consume(const OneRow& row)
-{
-    if (next)
-        next->consume(row);
-    if (Interruption::requested())
-        last->stopFlag = true;
+    return 128 + (Interruption::Detail::caught ? int(Interruption::Detail::caught) : SIGINT);
 }

@@ -14,7 +14,7 @@ class FormatPipeline;
 // comes; with more, each row's cells are copied into a batch and threads - 1
 // workers format the batches and write them in order: the same bytes either
 // way, in bounded memory. The workers never see a host row.
-class TableWriter : public RowSink
+class TableWriter final : public RowSink
 {
 public:
     TableWriter(ByteSink& out, TableFormat format, int threads = 1, int batchRows = 4096);
