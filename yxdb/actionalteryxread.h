@@ -2,6 +2,7 @@
 
 #include "actionitem.h"
 #include "recordframer.h"
+#include "recordimages.h"
 #include "recordlayout.h"
 #include "rowbuffer.h"
 
@@ -69,6 +70,8 @@ public:
     bool startBlockStream();
     // Frames, decodes and hands on the next record (false), or ends the run (true).
     bool deliverRecord();
+    // Hands on the next of the records whose fixed numbers a worker imaged.
+    bool deliverImagedRecord();
     // Stops the run for a record that could not be framed; returns true.
     bool failFraming(RecordFramer::Frame frame);
     // Logs the message and stops the run with status 5; returns true.
@@ -106,6 +109,17 @@ public:
     QVector<FieldDecoder> decoders;
     QVector<DecodeStep> decodeSteps;
     QVector<FixedField> fixedFields;
+    // Records imaged by the read-ahead workers (recordimages.h), for a layout without
+    // a variable part: their slots are copied, the other columns decoded as usual.
+    ImagePlan imagePlan;
+    qint32 imageFrom = 0;           // where in valueSlots the images go
+    bool imaging = false;
+    QVector<qint32> boolColumns;    // cells on their slots while images are copied
+    QVector<DecodeStep> otherSteps; // every decode step but the runs of fixed numbers
+    bool cellsOnImages = false;
+    qint64 imagedLeft = 0;
+    const char* imagedRecord = nullptr;
+    const char* imagedValues = nullptr;
     qint64 recordsRead = 0;
     char* valueSlots = nullptr;
     RowBuffer rowBuffer;

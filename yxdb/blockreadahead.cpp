@@ -1,6 +1,7 @@
 #include "blockreadahead.h"
 
 #include <algorithm>
+#include <cstdlib>
 #if defined(__linux__)
 #include <sched.h>
 #endif
@@ -29,8 +30,9 @@ int BlockReadAhead::workersFor(int threads)
     return std::min(threads - 1, maxWorkers);
 }
 
-BlockReadAhead::BlockReadAhead(QIODevice* device, bool compressed, int workerCount)
-    : device(device), compressed(compressed)
+BlockReadAhead::BlockReadAhead(QIODevice* device, bool compressed, int workerCount, ImagePlan imagePlan)
+    : device(device), compressed(compressed), plan(std::move(imagePlan)),
+      imaging(!plan.fields.empty() && plan.recordSize > 0 && plan.imageSize > 0)
 {
     workerCount = std::max(1, workerCount);
     // Enough for every worker to hold a block while the run thread reads one and
@@ -62,6 +64,8 @@ const StreamBlock* BlockReadAhead::nextBlock()
         // The block handed out last is done with: its slot may be read into again.
         Slot& done = *ring[size_t((nextToHand - 1) % qint64(ring.size()))];
         done.ready = false;
+        done.expanded = false;
+        done.start = -1;
         done.sequence = -1;
         handing = false;
         // One slot came free: one worker can use it. A worker woken while the device
@@ -84,12 +88,23 @@ void BlockReadAhead::work()
     {
         // A block's slot is free once the block ring.size() before it was handed back.
         canRead.wait(lock, [&] {
-            return stopping || (!streamEnded && !deviceBusy && nextToRead < nextToHand + qint64(ring.size()) - (handing ? 1 : 0));
+            return stopping || nextToImage < placed ||
+                   (!streamEnded && !deviceBusy && nextToRead < nextToHand + qint64(ring.size()) - (handing ? 1 : 0));
         });
         if (stopping)
             return;
+        if (nextToImage < placed)
+        {
+            Slot& slot = slotOf(nextToImage++);
+            lock.unlock();
+            image(slot);
+            lock.lock();
+            slot.ready = true;
+            blockReady.notify_one();
+            continue;
+        }
         const qint64 sequence = nextToRead++;
-        Slot& slot = *ring[size_t(sequence % qint64(ring.size()))];
+        Slot& slot = slotOf(sequence);
         deviceBusy = true;
         lock.unlock();
 
@@ -112,7 +127,58 @@ void BlockReadAhead::work()
             lock.lock();
         }
         slot.sequence = sequence;
-        slot.ready = true;
-        blockReady.notify_one();
+        if (!imaging)
+        {
+            slot.ready = true;
+            blockReady.notify_one();
+            continue;
+        }
+        slot.expanded = true;
+        // This worker images the first waiting block; others are woken for the rest.
+        if (place() > 1)
+            canRead.notify_all();
     }
+}
+
+qint64 BlockReadAhead::place()
+{
+    const qint64 before = placed;
+    for (;;)
+    {
+        Slot& slot = slotOf(placed);
+        if (slot.sequence != placed || !slot.expanded)
+            break;
+        slot.start = placedEnd;
+        if (placedEnd >= 0 && slot.block.status == BlockStatus::Ok)
+            placedEnd += slot.block.length;
+        else
+            placedEnd = -1;
+        ++placed;
+    }
+    return placed - before;
+}
+
+void BlockReadAhead::image(Slot& slot) const
+{
+    StreamBlock& block = slot.block;
+    block.imageCount = 0;
+    if (slot.start < 0 || block.status != BlockStatus::Ok)
+        return;
+    const qint64 size = plan.recordSize;
+    block.imagesFrom = (size - slot.start % size) % size;
+    if (block.imagesFrom >= block.length)
+        return;
+    // At most twice the block's bytes; the rest of its records are decoded as usual.
+    const qint64 records = std::min((block.length - block.imagesFrom) / size, 2 * block.length / plan.imageSize);
+    const qint64 bytes = records * plan.imageSize;
+    if (bytes > block.imagesCapacity)
+    {
+        std::free(block.images);
+        // Zeroed once, so that bytes no field covers are never unset.
+        block.images = static_cast<char*>(std::calloc(size_t(bytes), 1));
+        block.imagesCapacity = block.images ? bytes : 0;
+        if (!block.images)
+            return;
+    }
+    block.imageCount = imageRecords(plan, block.bytes + block.imagesFrom, records, block.images);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocksource.h"
+#include "recordimages.h"
 
 #include <condition_variable>
 #include <memory>
@@ -17,12 +18,17 @@
 // last one needed are simply dropped. The destructor stops the workers: each
 // finishes at most the block it holds, and none is left running.
 //
+// Given a plan with fields, workers also image the whole records of each block
+// once the blocks before it are expanded, which tells where its first record
+// starts; at most twice the block's bytes go to images. A block after a failed
+// one is not imaged.
+//
 // Workers touch only the device and their blocks; the device must not be used by
 // anyone else while the source lives.
 class BlockReadAhead : public BlockSource
 {
 public:
-    BlockReadAhead(QIODevice* device, bool compressed, int workers);
+    BlockReadAhead(QIODevice* device, bool compressed, int workers, ImagePlan plan = ImagePlan());
     ~BlockReadAhead() override;
 
     const StreamBlock* nextBlock() override;
@@ -37,10 +43,17 @@ private:
     {
         StreamBlock block;
         qint64 sequence = -1; // the block held, -1 for none
+        bool expanded = false; // its length is known (or it failed)
+        qint64 start = -1;     // its first byte's offset in the record stream, -1 unknown
         bool ready = false;
     };
 
     void work();
+    Slot& slotOf(qint64 sequence) { return *ring[size_t(sequence % qint64(ring.size()))]; }
+    // Gives stream offsets to the expanded blocks that follow the placed ones;
+    // returns how many became ready to image.
+    qint64 place();
+    void image(Slot& slot) const;
 
     QIODevice* device;
     const bool compressed;
@@ -56,5 +69,10 @@ private:
     qint64 endSequence = -1;            // the failed block's sequence
     StreamBlock ending;                 // what is handed out again past the failed block
     bool stopping = false;
+    const ImagePlan plan;
+    const bool imaging;
+    qint64 placed = 0;                  // blocks [0, placed) have their offsets
+    qint64 placedEnd = 0;               // the offset after them, -1 after a failed block
+    qint64 nextToImage = 0;             // blocks [nextToImage, placed) wait for a worker
     std::vector<std::thread> workers;
 };

@@ -35,6 +35,7 @@ StreamBlock::~StreamBlock()
 {
     std::free(bytes);
     std::free(payload);
+    std::free(images);
 }
 
 BlockSource::~BlockSource() = default;
@@ -44,6 +45,7 @@ BlockStatus readBlock(QIODevice& device, bool compressed, StreamBlock* block)
     block->length = 0;
     block->expand = false;
     block->status = BlockStatus::Ok;
+    block->imageCount = 0;
     quint32 word;
     if (device.read(reinterpret_cast<char*>(&word), lengthWordSize) != lengthWordSize)
         return fail(block, BlockStatus::TruncatedLength);

@@ -43,6 +43,12 @@ struct StreamBlock
     bool expand = false;     // payload still to be expanded into bytes
     BlockStatus status = BlockStatus::Ok;
     qint64 size = 0;         // the size a failure is about
+    // Value-slot images of the block's first imageCount whole records, the first
+    // at bytes + imagesFrom; made by read-ahead workers when asked (recordimages.h).
+    char* images = nullptr;
+    qint64 imagesCapacity = 0;
+    qint64 imagesFrom = 0;
+    qint64 imageCount = 0;
 };
 
 // Reads the next block's length word and payload from device (sequential reads

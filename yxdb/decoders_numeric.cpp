@@ -11,13 +11,6 @@ const char* const negativeKeyMessage = "Error: negative value for a Key (%1) at 
 const char* const largeKeyMessage = "Error: value too large for a Key (%1) at line %2, column %3";
 const char* const invalidNumberMessage = "Error: invalid number (%1) at line %2, column %3";
 
-template <typename T> inline T readLE(const char* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return qFromLittleEndian(v);
-}
-
 inline void writeDouble(ActionAlteryxRead* action, int column, double value)
 {
     std::memcpy(valueSlot(action, column), &value, 8);
@@ -33,31 +26,11 @@ bool DecoderSupport::refuse(const QString& format, const QString& value, ActionA
 
 namespace
 {
-inline void writeSlot(char* slot, quint64 bits)
+// The refused value's message, as the run logs it.
+Q_DECL_COLD_FUNCTION bool refuseNumber(FixedNumbers::Refusal refusal, qint64 value, ActionAlteryxRead* action, int column)
 {
-    std::memcpy(slot, &bits, 8);
-}
-
-inline quint64 doubleBits(double value)
-{
-    quint64 bits;
-    std::memcpy(&bits, &value, 8);
-    return bits;
-}
-
-// A number or its missing value, chosen without a branch.
-inline quint64 unlessMissing(char nullFlag, quint64 bits)
-{
-    return nullFlag ? Cells::missingFloatBits : bits;
-}
-
-inline bool writeKeyUnlessNegative(ActionAlteryxRead* action, char* slot, qint64 v, int column)
-{
-    if (v < 0)
-        return refuse(QLatin1String(negativeKeyMessage), QString::number(v), action, column);
-    const quint32 key = qToLittleEndian(quint32(v));
-    std::memcpy(slot, &key, 4);
-    return false;
+    return refuse(QLatin1String(refusal == FixedNumbers::Refusal::LargeKey ? largeKeyMessage : negativeKeyMessage),
+                  QString::number(value), action, column);
 }
 
 // One fixed number into its value slot (a Bool into its cell); true when refused.
@@ -65,62 +38,18 @@ inline bool writeKeyUnlessNegative(ActionAlteryxRead* action, char* slot, qint64
 inline bool decodeNumber(FixedNumber kind, char* slot, const char** cells, const char* field, ActionAlteryxRead* action,
                          int column)
 {
-    switch (kind)
-    {
-    case FixedNumber::Bool:
+    if (kind == FixedNumber::Bool)
     {
         const quint8 b = quint8(field[0]);
         cells[column] = b == 0 ? Cells::keyZero : b == 1 ? Cells::keyOne : Cells::keyMissing;
         return false;
     }
-    case FixedNumber::Byte:
-        if (field[1])
-            writeSlot(slot, Cells::missingFloatBits);
-        else
-            writeKeyUnlessNegative(action, slot, quint8(field[0]), column); // never negative
-        return false;
-    case FixedNumber::Int16AsFloat:
-        writeSlot(slot, unlessMissing(field[2], doubleBits(readLE<qint16>(field))));
-        return false;
-    case FixedNumber::Int32AsFloat:
-        writeSlot(slot, unlessMissing(field[4], doubleBits(readLE<qint32>(field))));
-        return false;
-    case FixedNumber::Int64AsFloat:
-        writeSlot(slot, unlessMissing(field[8], doubleBits(double(readLE<qint64>(field)))));
-        return false;
-    case FixedNumber::Float:
-    {
-        float f;
-        std::memcpy(&f, field, 4);
-        writeSlot(slot, unlessMissing(field[4], doubleBits(double(f))));
-        return false;
-    }
-    case FixedNumber::Double:
-        writeSlot(slot, unlessMissing(field[8], readLE<quint64>(field)));
-        return false;
-    case FixedNumber::Int16AsKey:
-        if (field[2])
-            return writeSlot(slot, Cells::missingFloatBits), false;
-        return writeKeyUnlessNegative(action, slot, readLE<qint16>(field), column);
-    case FixedNumber::Int32AsKey:
-        if (field[4])
-            return writeSlot(slot, Cells::missingFloatBits), false;
-        return writeKeyUnlessNegative(action, slot, readLE<qint32>(field), column);
-    case FixedNumber::Int64AsKey:
-    {
-        if (field[8])
-            return writeSlot(slot, Cells::missingFloatBits), false;
-        const qint64 v = readLE<qint64>(field);
-        // 0xFFFFFFFF is the missing Key; 0xFFFFFFFE is kept back as well.
-        if (v >= 0xFFFFFFFELL)
-            return refuse(QLatin1String(largeKeyMessage), QString::number(v), action, column);
-        return writeKeyUnlessNegative(action, slot, v, column);
-    }
-    case FixedNumber::None:
-        break;
-    }
-    // Runs and decoders hold a kind above; telling the compiler spares a range check.
-    Q_UNREACHABLE();
+    quint64 bits;
+    qint64 refused;
+    const FixedNumbers::Refusal refusal = FixedNumbers::slotBits(kind, field, &bits, &refused);
+    if (Q_UNLIKELY(refusal != FixedNumbers::Refusal::None))
+        return refuseNumber(refusal, refused, action, column);
+    std::memcpy(slot, &bits, 8);
     return false;
 }
 } // namespace

@@ -112,18 +112,48 @@ void ActionAlteryxRead::planDecoding(const RecordLayout& layout)
         fixedFields.append({column.fixed, column.offset, i, valueSlots + 8 * i});
         ++decodeSteps.last().count;
     }
+
+    // What workers image: every fixed number, within the slots from the first to the last.
+    imagePlan = ImagePlan();
+    otherSteps.clear();
+    boolColumns.clear();
+    imageFrom = 0;
+    if (hasVarPart || fixedFields.isEmpty())
+        return;
+    qint32 first = columnCount, last = -1;
+    for (const FixedField& field : qAsConst(fixedFields))
+    {
+        first = qMin(first, field.column);
+        last = qMax(last, field.column);
+        if (field.kind == FixedNumber::Bool)
+            boolColumns.append(field.column);
+    }
+    imageFrom = 8 * first;
+    imagePlan.recordSize = fixedSize;
+    imagePlan.imageSize = 8 * (last - first + 1);
+    for (const FixedField& field : qAsConst(fixedFields))
+        imagePlan.fields.push_back({field.kind, field.offset, 8 * field.column - imageFrom});
+    for (const DecodeStep& step : qAsConst(decodeSteps))
+    {
+        if (step.decoder)
+            otherSteps.append(step);
+    }
 }
 
 bool ActionAlteryxRead::startBlockStream()
 {
     recordsRead = 0;
     recordStart = recordEnd = nullptr;
+    imaging = false;
+    cellsOnImages = false;
+    imagedLeft = 0;
     // Records of no byte read no block.
     if (recordCount > 0 && (fixedSize > 0 || hasVarPart))
     {
         const int workers = BlockReadAhead::workersFor(threads);
+        imaging = workers > 0 && !imagePlan.fields.empty();
         if (workers > 0)
-            blocks = std::make_unique<BlockReadAhead>(&file, compressed, workers);
+            blocks = std::make_unique<BlockReadAhead>(&file, compressed, workers, imaging ? imagePlan : ImagePlan());
         else
             blocks = std::make_unique<DirectBlockSource>(&file, compressed);
     }

@@ -57,6 +57,15 @@ bool ActionAlteryxRead::deliverRecord()
         freeRunMemory();
         return true;
     }
+    if (imaging)
+    {
+        if (imagedLeft == 0)
+            imagedLeft = framer.takeImagedRecords(imagePlan.imageSize, &imagedRecord, &imagedValues);
+        if (imagedLeft > 0)
+            return deliverImagedRecord();
+        // The decoders set the Bool cells again.
+        cellsOnImages = false;
+    }
     const RecordFramer::Frame frame = framer.next(&recordStart, &recordEnd);
     if (frame != RecordFramer::Frame::Record)
         return failFraming(frame);
@@ -71,6 +80,46 @@ bool ActionAlteryxRead::deliverRecord()
         {
             stopRun();
             return true;
+        }
+    }
+    ++recordsRead;
+    setRowReadyForOutput(0);
+    return false;
+}
+
+bool ActionAlteryxRead::deliverImagedRecord()
+{
+    --imagedLeft;
+    recordStart = imagedRecord;
+    imagedRecord += fixedSize;
+    recordEnd = imagedRecord;
+    rowBuffer.reset();
+    const char** cells = getOutputRowForOutputPin(0)->getAllColForWrite();
+    if (!cellsOnImages)
+    {
+        for (const qint32 column : qAsConst(boolColumns))
+            cells[column] = valueSlots + 8 * column;
+        cellsOnImages = true;
+    }
+    const char* image = imagedValues;
+    imagedValues += imagePlan.imageSize;
+    if (otherSteps.isEmpty())
+        std::memcpy(valueSlots + imageFrom, image, size_t(imagePlan.imageSize));
+    else
+    {
+        // In the steps' order, so that a refused value leaves the slots as decoding would.
+        for (const DecodeStep& step : qAsConst(decodeSteps))
+        {
+            if (!step.decoder)
+            {
+                for (const FixedField *f = fixedFields.constData() + step.column, *end = f + step.count; f != end; ++f)
+                    std::memcpy(f->slot, image + (8 * f->column - imageFrom), 8);
+            }
+            else if (step.decoder(this, cells, recordStart + step.offset, step.column))
+            {
+                stopRun();
+                return true;
+            }
         }
     }
     ++recordsRead;

@@ -28,6 +28,7 @@ void RecordFramer::stop()
     buffer = nullptr;
     capacity = 0;
     source = nullptr;
+    current = nullptr;
     position = blockEnd = nullptr;
     gathered = 0;
     inBuffer = false;
@@ -36,15 +37,33 @@ void RecordFramer::stop()
 
 bool RecordFramer::fetch()
 {
+    // The block held so far is given back to the source here.
+    current = nullptr;
     const StreamBlock* block = source ? source->nextBlock() : nullptr;
     if (!block || block->status != BlockStatus::Ok)
     {
         failed = block;
         return false;
     }
+    current = block;
     position = block->bytes;
     blockEnd = block->bytes + block->length;
     return true;
+}
+
+qint64 RecordFramer::takeImagedRecords(qint32 imageSize, const char** records, const char** images)
+{
+    if (variable || !current || current->imageCount <= 0 || fixedSize <= 0)
+        return 0;
+    const qint64 offset = position - (current->bytes + current->imagesFrom);
+    if (offset < 0 || offset % fixedSize != 0 || offset / fixedSize >= current->imageCount)
+        return 0;
+    const qint64 first = offset / fixedSize;
+    const qint64 count = current->imageCount - first;
+    *records = position;
+    *images = current->images + first * imageSize;
+    position += count * fixedSize;
+    return count;
 }
 
 bool RecordFramer::ensureRecordBytes(qint64 count, Frame* failure)

@@ -64,6 +64,12 @@ public:
         return nextAcrossBlocks(start, end);
     }
 
+    // For a layout without a variable part: when the next record starts among the
+    // current block's imaged records (StreamBlock::images), takes it and the imaged
+    // ones after it at once, *records and *images at the first of them; returns
+    // their count, 0 when the next record has no image.
+    qint64 takeImagedRecords(qint32 imageSize, const char** records, const char** images);
+
     const StreamBlock* failedBlock() const { return failed; }
     // The bytes of the record gathered before the block failed.
     qint64 gatheredBytes() const { return gathered; }
@@ -80,6 +86,7 @@ private:
     qint32 fixedSize = 0;
     qint64 head = 0;
     bool variable = false;
+    const StreamBlock* current = nullptr;
     const char* position = nullptr; // next unread byte of the current block
     const char* blockEnd = nullptr;
     char* buffer = nullptr;         // records that cross blocks

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fieldtypes.h"
+#include "fixednumbers.h"
 #include "metainfo.h"
 #include "yxdbheader.h"
 
@@ -30,23 +31,6 @@ enum class CellPlacement
     PerRecord,     // the decoder sets it for every record
     ValueSlot,     // the column's 8-byte value slot, set once
     MissingString, // the constant missing string cell, set once; never decoded
-};
-
-// Fixed numeric fields that the record loop decodes in runs, without a call per
-// column; None for every other field.
-enum class FixedNumber : quint8
-{
-    None,
-    Bool,
-    Byte,
-    Int16AsFloat,
-    Int16AsKey,
-    Int32AsFloat,
-    Int32AsKey,
-    Int64AsFloat,
-    Int64AsKey,
-    Float,
-    Double,
 };
 
 // What the settings choose for a field type.

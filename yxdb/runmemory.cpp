@@ -26,5 +26,10 @@ bool ActionAlteryxRead::freeRunMemory()
     decoders = QVector<FieldDecoder>();
     decodeSteps = QVector<DecodeStep>();
     fixedFields = QVector<FixedField>();
+    imagePlan = ImagePlan();
+    otherSteps = QVector<DecodeStep>();
+    boolColumns = QVector<qint32>();
+    imaging = false;
+    imagedLeft = 0;
     return false;
 }

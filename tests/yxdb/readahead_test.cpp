@@ -212,3 +212,194 @@ TEST(ReadAhead, TheCommandTakesAThreadCount)
         }
     }
 }
+
+namespace
+{
+// Every field a worker images, and fixed text and a decimal between them.
+const QStringList numbersAndText = {"b:Bool", "y:Byte",  "s:Int16",        "i:Int32", "l:Int64",
+                                    "f:Float", "d:Double", "t:String:6", "x:FixedDecimal:8", "e:Bool"};
+
+QVector<Column> numbersLayout(bool withText)
+{
+    return columnsOf(withText ? numbersAndText : QStringList(numbersAndText.mid(0, 7)));
+}
+
+Record numbersRecord(const Layout& layout, int n)
+{
+    Record r(layout);
+    r.setBoolByte(0, quint8(n % 3)).setInteger(1, n % 256).setInteger(2, n % 30000).setInteger(3, n * 7);
+    r.setInteger(4, qint64(n) * 100003).setFloat(5, float(n) / 4).setDouble(6, n * 0.1);
+    const bool withText = layout.columns().size() > 7;
+    if (withText)
+        r.setBytes(7, QByteArray::number(n % 1000)).setBytes(8, QByteArray::number(n) + ".25").setBoolByte(9, quint8(n % 2));
+    if (n % 13 == 0)
+        r.setMissing(1).setMissing(3).setMissing(6);
+    if (n % 17 == 0)
+        r.setMissing(2).setMissing(4).setMissing(5);
+    if (n % 17 == 0 && withText)
+        r.setMissing(8);
+    return r;
+}
+
+// Blocks that cut records at many offsets, both kinds.
+Options oddBlocks()
+{
+    Options options;
+    options.blockSizes = {4001, 59, 1, 2777};
+    options.blockKinds = {BlockKind::Compressed, BlockKind::Stored, BlockKind::Compressed};
+    return options;
+}
+
+bool sameCell(const CellValue& a, const CellValue& b)
+{
+    return a.kind == b.kind && a.text == b.text && a.key == b.key && a.bits == b.bits;
+}
+
+// The first row where the tables differ, -1 for none.
+int firstDifference(const ReadOutcome& a, const ReadOutcome& b)
+{
+    for (int row = 0; row < std::max(a.rowCount(), b.rowCount()); ++row)
+    {
+        if (row >= a.rowCount() || row >= b.rowCount())
+            return row;
+        for (int column = 0; column < a.table.types.size(); ++column)
+        {
+            if (!sameCell(a.cell(row, column), b.cell(row, column)))
+                return row;
+        }
+    }
+    return -1;
+}
+} // namespace
+
+TEST(ReadAhead, RecordsImagedAheadGiveTheRowsOfTheRunThread)
+{
+    FixtureFiles files;
+    for (const bool withText : {false, true})
+    {
+        // Without text every column is a fixed number, imaged.
+        const Layout layout(numbersLayout(withText));
+        QVector<Record> records;
+        for (int n = 0; n < 6000; ++n)
+            records.append(numbersRecord(layout, n));
+        const QString path = files.write(fileBytes(layout, records, oddBlocks()));
+        for (const bool keys : {false, true})
+        {
+            Settings settings;
+            if (keys)
+                settings[QStringLiteral("int16ToKey")] = settings[QStringLiteral("int32ToKey")] =
+                    settings[QStringLiteral("int64ToKey")] = QStringLiteral("True");
+            settings[QStringLiteral("threads")] = QStringLiteral("1");
+            const ReadOutcome alone = readYxdbFile(path, settings);
+            ASSERT_FALSE(alone.failed) << alone.lastMessage().toStdString();
+            ASSERT_EQ(alone.rowCount(), 6000);
+            EXPECT_EQ(alone.table.types.at(3), keys ? MetaTypeKey : MetaTypeFloat);
+            for (const char* threads : {"2", "5"})
+            {
+                settings[QStringLiteral("threads")] = QString::fromLatin1(threads);
+                const ReadOutcome ahead = readYxdbFile(path, settings);
+                EXPECT_FALSE(ahead.failed) << threads;
+                EXPECT_EQ(firstDifference(alone, ahead), -1) << threads << (withText ? " text" : "") << (keys ? " keys" : "");
+            }
+        }
+    }
+}
+
+TEST(ReadAhead, ARefusedValueInAnImagedBlockStopsTheRunAtItsRecord)
+{
+    FixtureFiles files;
+    const struct
+    {
+        const char* label;
+        bool withText;
+        int column;            // set to a value that the settings refuse
+        const char* message;
+    } cases[] = {
+        {"negative Int32 key", false, 3, "Error: negative value for a Key (-5) at line 2345, column 3"},
+        {"large Int64 key", false, 4, "Error: value too large for a Key (4294967294) at line 2345, column 4"},
+        {"negative Int16 key among text", true, 2, "Error: negative value for a Key (-5) at line 2345, column 2"},
+        {"invalid decimal among numbers", true, 8, "Error: invalid number (x) at line 2345, column 8"},
+    };
+    for (const auto& c : cases)
+    {
+        const Layout layout(numbersLayout(c.withText));
+        QVector<Record> records;
+        for (int n = 0; n < 5000; ++n)
+            records.append(numbersRecord(layout, n));
+        if (c.column == 8)
+            records[2345].setBytes(8, "x");
+        else
+            records[2345].setInteger(c.column, c.column == 4 ? 0xFFFFFFFELL : -5);
+        const QString path = files.write(fileBytes(layout, records, oddBlocks()));
+        Settings settings;
+        settings[QStringLiteral("int16ToKey")] = settings[QStringLiteral("int32ToKey")] =
+            settings[QStringLiteral("int64ToKey")] = QStringLiteral("True");
+        // The output row as the failing record left it, decoded up to the refused column.
+        QVector<CellValue> leftAlone;
+        for (const char* threads : {"1", "2", "4"})
+        {
+            settings[QStringLiteral("threads")] = QString::fromLatin1(threads);
+            const ReadOutcome read = readYxdbFile(path, settings);
+            EXPECT_TRUE(read.failed) << c.label;
+            EXPECT_EQ(read.rowCount(), 2345) << c.label << " threads " << threads;
+            EXPECT_EQ(read.log, QStringList{QString::fromLatin1(c.message)}) << c.label << " threads " << threads;
+
+            SteppedRun run(path, settings);
+            run.start();
+            int rows = 0;
+            while (!run.step())
+                ++rows;
+            EXPECT_EQ(rows, 2345) << c.label;
+            MainUI::takeLog();
+            QVector<CellValue> left;
+            for (int column = 0; column < layout.columns().size(); ++column)
+                left.append(run.outputCell(column));
+            if (leftAlone.isEmpty())
+                leftAlone = left;
+            for (int column = 0; column < left.size(); ++column)
+                EXPECT_TRUE(sameCell(left.at(column), leftAlone.at(column))) << c.label << " threads " << threads << " column " << column;
+        }
+    }
+}
+
+TEST(ReadAhead, SeveralImagingReadersStoppedOrDeletedInTheMiddle)
+{
+    const Layout layout(numbersLayout(false));
+    QVector<Record> records;
+    for (int n = 0; n < 30000; ++n)
+        records.append(numbersRecord(layout, n));
+    FixtureFiles files;
+    const QString path = files.write(fileBytes(layout, records, oddBlocks()));
+    const int stopAfter[] = {0, 1, 4000, 17777, 30000};
+    const int readers = int(sizeof stopAfter / sizeof stopAfter[0]);
+    // Made here, as the host makes its actions on one thread.
+    std::vector<std::unique_ptr<SteppedRun>> runs;
+    for (int i = 0; i < readers; ++i)
+        runs.push_back(std::make_unique<SteppedRun>(path, withThreads(i % 2 ? "4" : "3")));
+    std::vector<int> outcome(size_t(readers), -2);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < readers; ++i)
+    {
+        threads.emplace_back([&, i] {
+            std::unique_ptr<SteppedRun>& run = runs[size_t(i)];
+            run->start();
+            int rows = 0;
+            while (rows < stopAfter[i] && !run->step())
+            {
+                // Column 3 holds 7 n, missing every thirteenth record.
+                const CellValue cell = run->outputCell(3);
+                if (rows % 13 ? cell.number != 7.0 * rows : !cell.isMissing())
+                    break;
+                ++rows;
+            }
+            if (i % 2)
+                run->action().freeRunMemory();
+            run.reset();
+            outcome[size_t(i)] = rows;
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(outcome, (std::vector<int>{0, 1, 4000, 17777, 30000}));
+    EXPECT_TRUE(MainUI::takeLog().isEmpty());
+}

@@ -1,0 +1,307 @@
+// Records imaged ahead of the run thread, alone: the slot of every fixed number,
+// where the read-ahead workers place each block's images, and the framer taking
+// imaged records from wherever the next record starts.
+
+#include "blockreadahead.h"
+#include "recordframer.h"
+#include "recordimages.h"
+#include "yxdbheader.h"
+#include "yxdbwriter.h"
+
+#include <QBuffer>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <cmath>
+
+using namespace YxdbWriter;
+
+namespace
+{
+QByteArray bytesOf(std::initializer_list<int> values)
+{
+    QByteArray bytes;
+    for (const int v : values)
+        bytes.append(char(v));
+    return bytes;
+}
+
+quint64 bitsOf(double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, 8);
+    return bits;
+}
+
+quint64 slotOf(const char* image)
+{
+    quint64 bits;
+    std::memcpy(&bits, image, 8);
+    return bits;
+}
+
+const quint64 missing = FixedNumbers::missingFloatBits;
+
+// A record of an Int32 (offset 0), a Bool (5) and an Int16 kept as Key (6): 9 bytes.
+const qint32 recordSize = 9;
+ImagePlan threeFields()
+{
+    ImagePlan plan;
+    plan.recordSize = recordSize;
+    plan.imageSize = 24;
+    plan.fields = {{FixedNumber::Int32AsFloat, 0, 0}, {FixedNumber::Bool, 5, 8}, {FixedNumber::Int16AsKey, 6, 16}};
+    return plan;
+}
+
+QByteArray recordOf(int n)
+{
+    QByteArray r;
+    r += le32(quint32(n)) + char(n % 11 == 0); // every eleventh Int32 missing
+    r += char(n % 3);                           // Bool 0, 1, or 2 (missing)
+    const qint16 key = qint16(n % 1000);
+    r += char(key & 0xFF);
+    r += char(key >> 8);
+    r += char(0);
+    return r;
+}
+
+QByteArray streamOf(int records)
+{
+    QByteArray stream;
+    for (int n = 0; n < records; ++n)
+        stream += recordOf(n);
+    return stream;
+}
+
+// The images the plan gives for record n.
+void expectImageOf(int n, const char* image)
+{
+    EXPECT_EQ(slotOf(image), n % 11 == 0 ? missing : bitsOf(n)) << n;
+    EXPECT_EQ(slotOf(image + 8), n % 3 == 2 ? FixedNumbers::missingKeyBits : quint64(n % 3)) << n;
+    EXPECT_EQ(slotOf(image + 16), quint64(n % 1000)) << n;
+}
+} // namespace
+
+TEST(RecordImages, EveryKindGivesTheSlotOfItsColumn)
+{
+    const struct
+    {
+        FixedNumber kind;
+        QByteArray field;
+        FixedNumbers::Refusal refusal;
+        quint64 bits;       // when not refused
+        qint64 refused;     // when refused
+    } cases[] = {
+        {FixedNumber::Bool, bytesOf({0}), FixedNumbers::Refusal::None, 0, 0},
+        {FixedNumber::Bool, bytesOf({1}), FixedNumbers::Refusal::None, 1, 0},
+        {FixedNumber::Bool, bytesOf({7}), FixedNumbers::Refusal::None, 0xFFFFFFFFu, 0},
+        {FixedNumber::Byte, bytesOf({200, 0}), FixedNumbers::Refusal::None, 200, 0},
+        {FixedNumber::Byte, bytesOf({200, 1}), FixedNumbers::Refusal::None, missing, 0},
+        {FixedNumber::Int16AsFloat, bytesOf({0xFE, 0xFF, 0}), FixedNumbers::Refusal::None, bitsOf(-2), 0},
+        {FixedNumber::Int16AsFloat, bytesOf({0xFE, 0xFF, 1}), FixedNumbers::Refusal::None, missing, 0},
+        {FixedNumber::Int16AsKey, bytesOf({0x34, 0x12, 0}), FixedNumbers::Refusal::None, 0x1234, 0},
+        {FixedNumber::Int16AsKey, bytesOf({0xFE, 0xFF, 0}), FixedNumbers::Refusal::NegativeKey, 0, -2},
+        {FixedNumber::Int16AsKey, bytesOf({0xFE, 0xFF, 1}), FixedNumbers::Refusal::None, missing, 0},
+        {FixedNumber::Int32AsFloat, bytesOf({0, 0, 0, 0x80, 0}), FixedNumbers::Refusal::None, bitsOf(-2147483648.0), 0},
+        {FixedNumber::Int32AsKey, bytesOf({0xFF, 0xFF, 0xFF, 0x7F, 0}), FixedNumbers::Refusal::None, 0x7FFFFFFF, 0},
+        {FixedNumber::Int32AsKey, bytesOf({0xFF, 0xFF, 0xFF, 0xFF, 0}), FixedNumbers::Refusal::NegativeKey, 0, -1},
+        {FixedNumber::Int64AsFloat, bytesOf({1, 0, 0, 0, 0, 0, 0x20, 0, 0}), FixedNumbers::Refusal::None,
+         bitsOf(double(0x20000000000001LL)), 0},
+        {FixedNumber::Int64AsKey, bytesOf({0xFD, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0}), FixedNumbers::Refusal::None,
+         0xFFFFFFFDu, 0},
+        {FixedNumber::Int64AsKey, bytesOf({0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0}), FixedNumbers::Refusal::LargeKey, 0,
+         0xFFFFFFFELL},
+        {FixedNumber::Int64AsKey, bytesOf({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}),
+         FixedNumbers::Refusal::NegativeKey, 0, -1},
+        {FixedNumber::Int64AsKey, bytesOf({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1}), FixedNumbers::Refusal::None,
+         missing, 0},
+        {FixedNumber::Float, bytesOf({0, 0, 0xC0, 0x3F, 0}), FixedNumbers::Refusal::None, bitsOf(1.5), 0},
+        {FixedNumber::Float, bytesOf({0, 0, 0xC0, 0x3F, 1}), FixedNumbers::Refusal::None, missing, 0},
+        {FixedNumber::Double, bytesOf({1, 2, 3, 4, 5, 6, 7, 8, 0}), FixedNumbers::Refusal::None, 0x0807060504030201ull, 0},
+        {FixedNumber::Double, bytesOf({1, 2, 3, 4, 5, 6, 7, 8, 2}), FixedNumbers::Refusal::None, missing, 0},
+    };
+    for (const auto& c : cases)
+    {
+        quint64 bits = 42;
+        qint64 refused = 0;
+        const FixedNumbers::Refusal refusal = FixedNumbers::slotBits(c.kind, c.field.constData(), &bits, &refused);
+        const int kind = int(c.kind);
+        EXPECT_EQ(refusal, c.refusal) << kind;
+        if (c.refusal == FixedNumbers::Refusal::None)
+        {
+            EXPECT_EQ(bits, c.bits) << kind;
+        }
+        else
+        {
+            EXPECT_EQ(bits, 42u) << kind;
+            EXPECT_EQ(refused, c.refused) << kind;
+        }
+    }
+}
+
+TEST(RecordImages, ImagingStopsBeforeTheFirstRecordWithARefusedValue)
+{
+    const QByteArray stream = streamOf(40);
+    std::vector<char> images(40 * 24);
+    EXPECT_EQ(imageRecords(threeFields(), stream.constData(), 40, images.data()), 40);
+    for (int n = 0; n < 40; ++n)
+        expectImageOf(n, images.data() + 24 * n);
+
+    QByteArray refusing = stream;
+    refusing[17 * recordSize + 7] = char(0x80); // record 17's Key is negative
+    EXPECT_EQ(imageRecords(threeFields(), refusing.constData(), 40, images.data()), 17);
+    EXPECT_EQ(imageRecords(threeFields(), refusing.constData(), 10, images.data()), 10);
+    EXPECT_EQ(imageRecords(threeFields(), refusing.constData(), 0, images.data()), 0);
+}
+
+TEST(BlockReadAhead, WorkersImageTheWholeRecordsOfEveryBlock)
+{
+    const int records = 5000;
+    const QByteArray stream = streamOf(records);
+    const Layout layout(QVector<Column>{{QStringLiteral("a"), QStringLiteral("Byte")}});
+    // Block sizes that cut records at every offset, stored and compressed blocks.
+    Options options;
+    options.blockSizes = {1000, 7, 1, 333, 9, 4096};
+    options.blockKinds = {BlockKind::Compressed, BlockKind::Stored, BlockKind::Compressed};
+    QBuffer file;
+    file.open(QIODevice::ReadWrite);
+    FileWriter writer(&file, layout, options);
+    writer.addStreamBytes(stream);
+    ASSERT_TRUE(writer.finish());
+    for (const int workers : {1, 3})
+    {
+        QBuffer device;
+        device.setData(file.data());
+        device.open(QIODevice::ReadOnly);
+        YxdbDescription description;
+        QString message;
+        ASSERT_FALSE(readYxdbDescription(device, QStringLiteral("f"), &description, &message));
+        BlockReadAhead source(&device, true, workers, threeFields());
+        qint64 start = 0;
+        qint64 imaged = 0;
+        for (const StreamBlock* block = source.nextBlock(); block->status == BlockStatus::Ok; block = source.nextBlock())
+        {
+            const qint64 first = (recordSize - start % recordSize) % recordSize;
+            const qint64 whole = first < block->length ? (block->length - first) / recordSize : 0;
+            // Twice the block's bytes at most: 24-byte images of 9-byte records.
+            const qint64 expected = std::min(whole, 2 * block->length / 24);
+            EXPECT_EQ(block->imageCount, expected) << start;
+            if (expected > 0)
+            {
+                EXPECT_EQ(block->imagesFrom, first) << start;
+            }
+            for (qint64 i = 0; i < block->imageCount; ++i)
+                expectImageOf(int((start + first) / recordSize + i), block->images + 24 * i);
+            imaged += block->imageCount;
+            start += block->length;
+        }
+        EXPECT_EQ(start, stream.size());
+        EXPECT_GT(imaged, records / 2);
+    }
+}
+
+TEST(BlockReadAhead, NoBlockAfterACorruptOneIsImaged)
+{
+    const Layout layout(QVector<Column>{{QStringLiteral("a"), QStringLiteral("Byte")}});
+    Options options;
+    options.blockSizes = {900};
+    QBuffer file;
+    file.open(QIODevice::ReadWrite);
+    FileWriter writer(&file, layout, options);
+    writer.addStreamBytes(streamOf(300));
+    writer.addRawBlock(3, QByteArray("\xE0\x10\x05", 3)); // a reference before the start
+    writer.addStreamBytes(streamOf(300));
+    ASSERT_TRUE(writer.finish());
+    QBuffer device;
+    device.setData(file.data());
+    device.open(QIODevice::ReadOnly);
+    YxdbDescription description;
+    QString message;
+    ASSERT_FALSE(readYxdbDescription(device, QStringLiteral("f"), &description, &message));
+    BlockReadAhead source(&device, true, 3, threeFields());
+    for (int i = 0; i < 3; ++i)
+    {
+        const StreamBlock* block = source.nextBlock();
+        ASSERT_EQ(block->status, BlockStatus::Ok);
+        // 100 records, of which the images may take twice the block's 900 bytes.
+        EXPECT_EQ(block->imageCount, 75) << i;
+    }
+    EXPECT_EQ(source.nextBlock()->status, BlockStatus::Corrupt);
+    // Where records start after it is unknown: later blocks come without images.
+    const StreamBlock* later = source.nextBlock();
+    ASSERT_EQ(later->status, BlockStatus::Ok);
+    EXPECT_EQ(later->imageCount, 0);
+}
+
+TEST(RecordFramer, ImagedRecordsAreTakenFromWhereTheNextRecordStarts)
+{
+    // Block one: record 0 and 4 bytes of record 1. Block two: the rest of record 1
+    // and records 2 to 7, images for records 2 to 6.
+    class TwoBlocks : public BlockSource
+    {
+    public:
+        TwoBlocks()
+        {
+            const QByteArray stream = streamOf(8);
+            contents[0] = stream.left(13);
+            contents[1] = stream.mid(13);
+            for (int i = 0; i < 2; ++i)
+            {
+                blocks[i].bytes = contents[i].data();
+                blocks[i].length = contents[i].size();
+            }
+            blocks[1].images = images;
+            blocks[1].imagesFrom = 5;
+            blocks[1].imageCount = 5;
+            blocks[2].status = BlockStatus::TruncatedLength;
+        }
+        ~TwoBlocks() override
+        {
+            for (StreamBlock& b : blocks)
+                b.bytes = b.images = nullptr;
+        }
+        const StreamBlock* nextBlock() override { return &blocks[std::min(handed++, 2)]; }
+        QByteArray contents[2];
+        char images[5 * 24] = {};
+        StreamBlock blocks[3];
+        int handed = 0;
+    };
+
+    for (const int inPlace : {0, 1, 4, 5})
+    {
+        TwoBlocks source;
+        RecordFramer framer;
+        ASSERT_FALSE(framer.start(&source, recordSize, false));
+        const char *start, *end, *records = nullptr, *images = nullptr;
+        EXPECT_EQ(framer.takeImagedRecords(24, &records, &images), 0) << "no block held yet";
+        ASSERT_EQ(framer.next(&start, &end), RecordFramer::Frame::Record);
+        EXPECT_EQ(framer.takeImagedRecords(24, &records, &images), 0) << "a block without images";
+        ASSERT_EQ(framer.next(&start, &end), RecordFramer::Frame::Record); // record 1, gathered
+        EXPECT_EQ(QByteArray(start, recordSize), recordOf(1));
+        for (int i = 0; i < inPlace; ++i)
+        {
+            ASSERT_EQ(framer.next(&start, &end), RecordFramer::Frame::Record);
+            EXPECT_EQ(QByteArray(start, recordSize), recordOf(2 + i));
+        }
+        const qint64 taken = framer.takeImagedRecords(24, &records, &images);
+        EXPECT_EQ(taken, 5 - inPlace) << inPlace;
+        if (taken > 0)
+        {
+            EXPECT_EQ(records, source.contents[1].constData() + 5 + inPlace * recordSize);
+            EXPECT_EQ(images, source.images + 24 * inPlace);
+        }
+        // The last record has no image; then the stream ends.
+        EXPECT_EQ(framer.takeImagedRecords(24, &records, &images), 0);
+        ASSERT_EQ(framer.next(&start, &end), RecordFramer::Frame::Record);
+        EXPECT_EQ(QByteArray(start, recordSize), recordOf(7));
+        EXPECT_EQ(framer.takeImagedRecords(24, &records, &images), 0);
+        EXPECT_EQ(framer.next(&start, &end), RecordFramer::Frame::BlockFailed);
+        EXPECT_EQ(framer.takeImagedRecords(24, &records, &images), 0);
+    }
+
+    // A layout with a variable part never takes images.
+    TwoBlocks source;
+    RecordFramer framer;
+    ASSERT_FALSE(framer.start(&source, 5, true));
+    const char *records = nullptr, *images = nullptr;
+    EXPECT_EQ(framer.takeImagedRecords(24, &records, &images), 0);
+}

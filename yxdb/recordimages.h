@@ -1,0 +1,31 @@
+#pragma once
+
+#include "fixednumbers.h"
+
+#include <vector>
+
+// Images of records' value slots: for a layout without a variable part, the
+// fixed numbers of whole records turned into the 8-byte slots the run thread
+// copies into the output row, made ahead by read-ahead workers from the block's
+// bytes alone.
+
+// A fixed number of the record: its kind, its field's offset in the record, and
+// the offset of its slot in the image.
+struct ImagedField
+{
+    FixedNumber kind;
+    qint32 offset;
+    qint32 slot;
+};
+
+struct ImagePlan
+{
+    qint32 recordSize = 0; // records lie this many bytes apart
+    qint32 imageSize = 0;  // images lie this many bytes apart
+    std::vector<ImagedField> fields;
+};
+
+// Writes the images of up to count records at records into images, stopping
+// before the first record holding a value the reader refuses. Bytes of an image
+// that no field covers are left as they are. Returns the records imaged.
+qint64 imageRecords(const ImagePlan& plan, const char* records, qint64 count, char* images);
