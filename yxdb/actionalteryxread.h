@@ -59,6 +59,8 @@ public:
 
     static bool firstRowStep(ActionItem* action);
     static bool recordStep(ActionItem* action);
+    // recordStep for a layout of fixed numbers only, imaged by workers: a copy per record.
+    static bool imagedRecordStep(ActionItem* action);
     // Opens the file and sets up columns, layout, decoders and the block stream. True: failed.
     bool openRecordFile();
     // The output row's columns (without names) and the value slots from the

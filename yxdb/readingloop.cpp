@@ -24,13 +24,31 @@ bool ActionAlteryxRead::firstRowStep(ActionItem* action)
     auto* self = static_cast<ActionAlteryxRead*>(action);
     if (self->openRecordFile())
         return true;
-    self->rowStep = &ActionAlteryxRead::recordStep;
+    self->rowStep = self->imaging && self->otherSteps.isEmpty() ? &ActionAlteryxRead::imagedRecordStep
+                                                                : &ActionAlteryxRead::recordStep;
     return self->deliverRecord();
 }
 
 bool ActionAlteryxRead::recordStep(ActionItem* action)
 {
     return static_cast<ActionAlteryxRead*>(action)->deliverRecord();
+}
+
+bool ActionAlteryxRead::imagedRecordStep(ActionItem* action)
+{
+    auto* self = static_cast<ActionAlteryxRead*>(action);
+    // No decoder runs and nothing is allocated: the slots are the whole record.
+    if (self->imagedLeft > 0 && self->cellsOnImages && self->recordsRead != self->recordCount)
+    {
+        --self->imagedLeft;
+        self->imagedRecord += self->fixedSize;
+        std::memcpy(self->valueSlots + self->imageFrom, self->imagedValues, size_t(self->imagePlan.imageSize));
+        self->imagedValues += self->imagePlan.imageSize;
+        ++self->recordsRead;
+        self->setRowReadyForOutput(0);
+        return false;
+    }
+    return self->deliverRecord();
 }
 
 bool ActionAlteryxRead::failFraming(RecordFramer::Frame frame)
