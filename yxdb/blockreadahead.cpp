@@ -1,7 +1,6 @@
 #include "blockreadahead.h"
 
 #include <algorithm>
-#include <cstdlib>
 #if defined(__linux__)
 #include <sched.h>
 #endif
@@ -160,25 +159,5 @@ qint64 BlockReadAhead::place()
 
 void BlockReadAhead::image(Slot& slot) const
 {
-    StreamBlock& block = slot.block;
-    block.imageCount = 0;
-    if (slot.start < 0 || block.status != BlockStatus::Ok)
-        return;
-    const qint64 size = plan.recordSize;
-    block.imagesFrom = (size - slot.start % size) % size;
-    if (block.imagesFrom >= block.length)
-        return;
-    // At most twice the block's bytes; the rest of its records are decoded as usual.
-    const qint64 records = std::min((block.length - block.imagesFrom) / size, 2 * block.length / plan.imageSize);
-    const qint64 bytes = records * plan.imageSize;
-    if (bytes > block.imagesCapacity)
-    {
-        std::free(block.images);
-        // Zeroed once, so that bytes no field covers are never unset.
-        block.images = static_cast<char*>(std::calloc(size_t(bytes), 1));
-        block.imagesCapacity = block.images ? bytes : 0;
-        if (!block.images)
-            return;
-    }
-    block.imageCount = imageRecords(plan, block.bytes + block.imagesFrom, records, block.images);
+    imageBlock(plan, slot.start, &slot.block);
 }

@@ -83,7 +83,7 @@ public:
     DirectBlockSource(QIODevice* device, bool compressed);
     const StreamBlock* nextBlock() override;
 
-private:
+protected:
     QIODevice* device;
     bool compressed;
     StreamBlock block;

@@ -151,9 +151,11 @@ bool ActionAlteryxRead::startBlockStream()
     if (recordCount > 0 && (fixedSize > 0 || hasVarPart))
     {
         const int workers = BlockReadAhead::workersFor(threads);
-        imaging = workers > 0 && !imagePlan.fields.empty();
+        imaging = !imagePlan.fields.empty();
         if (workers > 0)
-            blocks = std::make_unique<BlockReadAhead>(&file, compressed, workers, imaging ? imagePlan : ImagePlan());
+            blocks = std::make_unique<BlockReadAhead>(&file, compressed, workers, imagePlan);
+        else if (imaging)
+            blocks = std::make_unique<ImagingBlockSource>(&file, compressed, imagePlan);
         else
             blocks = std::make_unique<DirectBlockSource>(&file, compressed);
     }

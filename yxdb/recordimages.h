@@ -1,5 +1,6 @@
 #pragma once
 
+#include "blocksource.h"
 #include "fixednumbers.h"
 
 #include <vector>
@@ -29,3 +30,21 @@ struct ImagePlan
 // before the first record holding a value the reader refuses. Bytes of an image
 // that no field covers are left as they are. Returns the records imaged.
 qint64 imageRecords(const ImagePlan& plan, const char* records, qint64 count, char* images);
+
+// Images the whole records of a block whose first byte lies at offset start of
+// the record stream (-1: unknown, no image), at most twice the block's bytes:
+// sets imagesFrom and imageCount, growing block->images as needed (no image when
+// that fails).
+void imageBlock(const ImagePlan& plan, qint64 start, StreamBlock* block);
+
+// Reads, expands and images every block on the calling thread.
+class ImagingBlockSource : public DirectBlockSource
+{
+public:
+    ImagingBlockSource(QIODevice* device, bool compressed, ImagePlan plan);
+    const StreamBlock* nextBlock() override;
+
+private:
+    const ImagePlan plan;
+    qint64 start = 0; // the next block's offset in the record stream
+};

@@ -277,12 +277,23 @@ TEST(ReadAhead, RecordsImagedAheadGiveTheRowsOfTheRunThread)
     FixtureFiles files;
     for (const bool withText : {false, true})
     {
-        // Without text every column is a fixed number, imaged.
-        const Layout layout(numbersLayout(withText));
-        QVector<Record> records;
+        // Without text every column is a fixed number, imaged. With a variable
+        // part added, no record is imaged: the decoders give the reference rows.
+        QVector<Column> columns = numbersLayout(withText);
+        const Layout layout(columns);
+        columns.append(columnsOf({"v:V_String"}));
+        const Layout decoded(columns);
+        QVector<Record> records, references;
         for (int n = 0; n < 6000; ++n)
+        {
             records.append(numbersRecord(layout, n));
+            Record reference(decoded);
+            for (int c = 0; c < layout.columns().size(); ++c)
+                reference.setRawField(c, records.last().bytes().mid(layout.fieldOffset(c), layout.fieldWidth(c)));
+            references.append(reference.setBytes(layout.columns().size(), "v"));
+        }
         const QString path = files.write(fileBytes(layout, records, oddBlocks()));
+        const QString referencePath = files.write(fileBytes(decoded, references, oddBlocks()), QStringLiteral("reference.yxdb"));
         for (const bool keys : {false, true})
         {
             Settings settings;
@@ -290,16 +301,17 @@ TEST(ReadAhead, RecordsImagedAheadGiveTheRowsOfTheRunThread)
                 settings[QStringLiteral("int16ToKey")] = settings[QStringLiteral("int32ToKey")] =
                     settings[QStringLiteral("int64ToKey")] = QStringLiteral("True");
             settings[QStringLiteral("threads")] = QStringLiteral("1");
-            const ReadOutcome alone = readYxdbFile(path, settings);
-            ASSERT_FALSE(alone.failed) << alone.lastMessage().toStdString();
-            ASSERT_EQ(alone.rowCount(), 6000);
-            EXPECT_EQ(alone.table.types.at(3), keys ? MetaTypeKey : MetaTypeFloat);
-            for (const char* threads : {"2", "5"})
+            ReadOutcome reference = readYxdbFile(referencePath, settings);
+            ASSERT_FALSE(reference.failed) << reference.lastMessage().toStdString();
+            ASSERT_EQ(reference.rowCount(), 6000);
+            EXPECT_EQ(reference.table.types.at(3), keys ? MetaTypeKey : MetaTypeFloat);
+            reference.table.types.removeLast();
+            for (const char* threads : {"1", "2", "5"})
             {
                 settings[QStringLiteral("threads")] = QString::fromLatin1(threads);
-                const ReadOutcome ahead = readYxdbFile(path, settings);
-                EXPECT_FALSE(ahead.failed) << threads;
-                EXPECT_EQ(firstDifference(alone, ahead), -1) << threads << (withText ? " text" : "") << (keys ? " keys" : "");
+                const ReadOutcome read = readYxdbFile(path, settings);
+                EXPECT_FALSE(read.failed) << threads;
+                EXPECT_EQ(firstDifference(reference, read), -1) << threads << (withText ? " text" : "") << (keys ? " keys" : "");
             }
         }
     }
