@@ -2,15 +2,63 @@
 
 #include "rundriver.h"
 
+#include <QString>
+#include <mutex>
+
+class Output;
+
 // SIGINT and SIGTERM, caught so that a run stops at the next row and its
 // output is settled (a temporary file removed, standard output ending with a
 // whole row) before the program ends with 128 + the signal's number.
+//
+// A run can only stop at a row it gets to: one waiting for input that never
+// comes (a pipe or FIFO whose writer stalls) is ended by a watch thread a
+// short while after the signal instead. That forced end writes nothing more,
+// removes a named temporary file of the output, clears the progress bar,
+// prints "interrupted" and exits at once; unless the command is settling its
+// run itself by then.
 namespace Interruption
 {
-void install();
+// The handlers and the watch, for the life of the object.
+class Installed
+{
+public:
+    Installed();
+    ~Installed();
+    Installed(const Installed&) = delete;
+    Installed& operator=(const Installed&) = delete;
+};
+
 bool requested();
 // 130 after SIGINT, 143 after SIGTERM.
 int exitStatus();
+// "vostrel: interrupted", and that nothing was written to a file output.
+QString message(const Output* output);
+// The command has reported the interruption and is ending: no end is forced.
+void reported();
+
+// Held while bytes go out (rows, the progress bar): a forced end never cuts them.
+std::mutex& writing();
+// Under writing(): whether a progress bar stands on standard error.
+void setProgressDrawn(bool drawn);
+
+// The file output being written, which a forced end gives up (see
+// Output::abandon); forgetOutput when it is settled. Both wait (for ever)
+// while a forced end is under way.
+void setOutput(Output* output);
+void forgetOutput(Output* output);
+
+// While one lives, no end is forced: the command settles its output (makes,
+// commits or drops a temporary file) and reports its run itself. It waits (for
+// ever) if a forced end is already under way.
+class Settling
+{
+public:
+    Settling();
+    ~Settling();
+    Settling(const Settling&) = delete;
+    Settling& operator=(const Settling&) = delete;
+};
 } // namespace Interruption
 
 // Passes rows on to another sink and, once an interruption is requested, sets
