@@ -329,6 +329,10 @@ namespace
 // Qt then makes QSaveFile's temporary file with a name.
 bool canHideProc()
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers read their options and the memory map from /proc.
+    return false;
+#endif
     QProcess probe;
     probe.start(QStringLiteral("unshare"), {"-m", "sh", "-c", "mount -t tmpfs none /proc"});
     return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
@@ -413,7 +417,7 @@ TEST(OutputSafety, SignalsEndARunWhoseInputStalls)
         SCOPED_TRACE(c.label);
         if (c.namedTemporary && !hidingProc)
         {
-            std::printf("note: '%s' not run: cannot hide /proc from the program here (root and unshare)\n", c.label);
+            std::printf("note: '%s' not run: the program cannot be run without /proc here (needs root and unshare, no sanitizer)\n", c.label);
             continue;
         }
         QTemporaryDir folder;
