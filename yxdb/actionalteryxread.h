@@ -7,8 +7,10 @@
 #include <QMutex>
 #include <QString>
 #include <QVector>
+#include <memory>
 
 class ActionAlteryxRead;
+struct ShapeColumns;
 
 // Turns one field of the current record into the cell of its column.
 // True: the value cannot be delivered (the reason is logged).
@@ -52,6 +54,8 @@ public:
     bool failRun(const QString& message);
     // Stops the run with status 5 after a decoder has logged why.
     void stopRun();
+    // Logs the GeoJSON columns' unreadable values, once per run.
+    void reportUnreadableShapes();
     // The file name as messages show it.
     QString expandedFileName() const;
 
@@ -65,6 +69,7 @@ public:
     bool int64ToKey;
     bool doBlob;
     qint32 encoding;
+    bool spatialAsGeoJSON; // SpatialObj columns as GeoJSON text, whatever doBlob says
 
     // Run state.
     QFile file;
@@ -86,4 +91,6 @@ public:
     RowBuffer rowBuffer;
     qint32* nullFlagOffsets = nullptr;
     qint32* fieldOffsets = nullptr;
+    // The GeoJSON columns' converter and unreadable values; null without such columns.
+    std::unique_ptr<ShapeColumns> shapeColumns;
 };

@@ -31,6 +31,8 @@ bool decodeVarLatin1Text(ActionAlteryxRead* action, const char** cells, const ch
 bool decodeVarWideText(ActionAlteryxRead* action, const char** cells, const char* field, int column);
 bool decodeBlobHex(ActionAlteryxRead* action, const char** cells, const char* field, int column);
 bool skipBlob(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+// SpatialObj as GeoJSON text; a value that is not a valid shape is a missing cell, counted.
+bool decodeShapeGeoJson(ActionAlteryxRead* action, const char** cells, const char* field, int column);
 
 namespace DecoderSupport
 {
@@ -66,6 +68,10 @@ inline char* utf8Cell(const char* bytes, int length, char* unitStart)
         return utf8ToStringCell(bytes, length, unitStart);
     return Cells::writePrefixBefore(unitStart, quint32(kept) + 1);
 }
+
+// Where the value of the variable field at field lies: *bytes and *length, none for an
+// empty entry (*length 0), *bytes null for a missing one. True: the entry is refused (logged).
+bool locateVariableValue(ActionAlteryxRead* action, const char* field, int column, const char** bytes, quint32* length);
 
 // Log the reason with the record and column and return true (the value is refused).
 Q_DECL_COLD_FUNCTION bool refuse(const QString& format, const QString& value, ActionAlteryxRead* action, int column);

@@ -2,10 +2,12 @@
 #include "cells.h"
 #include "decoders.h"
 #include "fieldtypes.h"
+#include "shapecolumns.h"
 
 #include <QtEndian>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -57,8 +59,11 @@ FieldDecoder chooseDecoder(YxdbFieldType type, const ActionAlteryxRead& action)
         return utf8 ? decodeVarUtf8Text : decodeVarLatin1Text;
     case YxdbFieldType::V_WString:
         return decodeVarWideText;
-    case YxdbFieldType::Blob:
     case YxdbFieldType::SpatialObj:
+        if (action.spatialAsGeoJSON)
+            return decodeShapeGeoJson;
+        return action.doBlob ? decodeBlobHex : skipBlob;
+    case YxdbFieldType::Blob:
         return action.doBlob ? decodeBlobHex : skipBlob;
     case YxdbFieldType::UnrecognizedType:
         break;
@@ -206,13 +211,19 @@ bool ActionAlteryxRead::openRecordFile()
         decoders[i] = chooseDecoder(type, *this);
         if (cellIsValueSlot(type))
             cells[i] = valueSlots + 8 * i;
-        else if ((type == YxdbFieldType::Blob || type == YxdbFieldType::SpatialObj) && !doBlob)
+        else if (decoders[i] == skipBlob)
             cells[i] = Cells::missingString;
         if (layout.variable)
             hasVarPart = true;
         names[i] = name;
     }
     row->setColName(names);
+    if (spatialAsGeoJSON && decoders.contains(decodeShapeGeoJson))
+    {
+        shapeColumns.reset(new (std::nothrow) ShapeColumns{ShapeGeoJson(), names, QVector<ShapeColumns::Unreadable>(columnCount)});
+        if (!shapeColumns)
+            return failRun(QStringLiteral("Not enough memory for the columns of file '%1'").arg(path));
+    }
 
     recordsRead = 0;
     blockCapacity = initialBlockCapacity;

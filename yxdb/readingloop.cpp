@@ -71,6 +71,7 @@ bool ActionAlteryxRead::deliverRecord()
 {
     if (recordsRead == recordCount)
     {
+        reportUnreadableShapes();
         freeRunMemory();
         return true;
     }

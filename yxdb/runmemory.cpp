@@ -1,4 +1,5 @@
 #include "actionalteryxread.h"
+#include "shapecolumns.h"
 
 #include <QMutexLocker>
 #include <cstdlib>
@@ -30,5 +31,6 @@ bool ActionAlteryxRead::freeRunMemory()
     file.close();
     rowBuffer.deepReset(0);
     decoders = QVector<FieldDecoder>();
+    shapeColumns.reset();
     return false;
 }
