@@ -4,6 +4,7 @@
 #include "actionitem.h"
 #include "cells.h"
 #include "commands.h"
+#include "geojsonwriter.h"
 #include "globalparameters.h"
 #include "mainui.h"
 #include "runnercontext.h"
@@ -34,6 +35,8 @@ struct ReadOptions
     bool int64ToKey = false;
     bool blobs = false;
     bool latin1 = false;
+    bool geoJson = false;
+    std::string geometry; // --format geojson: the geometry column
 };
 
 void addSettingFlags(CLI::App* parser, ReadOptions& options)
@@ -44,6 +47,7 @@ void addSettingFlags(CLI::App* parser, ReadOptions& options)
     parser->add_flag("--int64-to-key", options.int64ToKey, "Int64 fields become Key columns");
     parser->add_flag("--blobs", options.blobs, "Blob and SpatialObj fields as hexadecimal text");
     parser->add_flag("--latin1", options.latin1, "8-bit text fields are Latin-1 (default UTF-8)");
+    parser->add_flag("--geojson", options.geoJson, "SpatialObj fields as GeoJSON geometry text");
 }
 
 QStringList settingsOf(const ReadOptions& options)
@@ -59,6 +63,8 @@ QStringList settingsOf(const ReadOptions& options)
         settings << QStringLiteral("doBlob=1");
     if (options.latin1)
         settings << QStringLiteral("encoding=1");
+    if (options.geoJson || options.format == "geojson")
+        settings << QStringLiteral("spatialAsGeoJSON=1");
     return settings;
 }
 
@@ -148,6 +154,13 @@ int reportFailure(const RunResult& result)
     return 1;
 }
 
+// A run that succeeded may still have logged what it could not read.
+void printWarnings(const RunResult& result)
+{
+    for (const QString& message : result.log)
+        printError(message);
+}
+
 const char* hostTypeName(MetaTypeColumn type)
 {
     switch (type)
@@ -162,10 +175,17 @@ const char* hostTypeName(MetaTypeColumn type)
     return "String";
 }
 
-// The metadata's own description of the columns: type and size attributes.
-QVector<QPair<QString, QString>> metadataTypes(const QString& path)
+struct MetadataColumn
 {
-    QVector<QPair<QString, QString>> types;
+    QString name;
+    QString type;
+    QString size;
+};
+
+// The metadata's own description of the columns: name, type and size attributes.
+QVector<MetadataColumn> metadataColumns(const QString& path)
+{
+    QVector<MetadataColumn> types;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return types;
@@ -185,7 +205,8 @@ QVector<QPair<QString, QString>> metadataTypes(const QString& path)
     for (int i = 0; i < root.nChildNode(); ++i)
     {
         const XMLNode child = root.getChildNode(i);
-        types.append({xmltoa(child.getAttribute(QStringLiteral("type"))), xmltoa(child.getAttribute(QStringLiteral("size")))});
+        types.append({xmltoa(child.getAttribute(QStringLiteral("name"))), xmltoa(child.getAttribute(QStringLiteral("type"))),
+                      xmltoa(child.getAttribute(QStringLiteral("size")))});
     }
     return types;
 }
@@ -206,23 +227,71 @@ int printSchema(ActionItem& action, const QString& path)
     }
     const OneRow* row = action.getOutputRowForOutputPin(0);
     const QVector<QString> names = row->getColNamesDeep();
-    const QVector<QPair<QString, QString>> types = metadataTypes(path);
+    const QVector<MetadataColumn> types = metadataColumns(path);
     std::string out = "index\tname\thost type\tyxdb type\tsize\n";
     for (int i = 0; i < row->numberOfColumns; ++i)
     {
-        const QPair<QString, QString> type = types.value(i);
+        const MetadataColumn type = types.value(i);
         out += std::to_string(i) + '\t' + names.value(i).toStdString() + '\t' + hostTypeName(row->getMetaType(i).type) +
-               '\t' + type.first.toStdString() + '\t' + type.second.toStdString() + '\n';
+               '\t' + type.type.toStdString() + '\t' + type.size.toStdString() + '\n';
     }
     action.freeRunMemory();
     std::fputs(out.c_str(), stdout);
     return 0;
 }
 
+// The column that --format geojson takes its geometry from: the one named, or the
+// first SpatialObj column; -1 for none. Exits with 2 through *usage for a bad name.
+int geometryColumnOf(const ReadOptions& options, bool* usage)
+{
+    const QVector<MetadataColumn> columns =
+        metadataColumns(QFileInfo(QString::fromStdString(options.file)).absoluteFilePath());
+    const QString wanted = QString::fromStdString(options.geometry);
+    for (int i = 0; i < columns.size(); ++i)
+    {
+        const bool spatial = columns.at(i).type.compare(QLatin1String("SpatialObj"), Qt::CaseInsensitive) == 0;
+        if (wanted.isEmpty() && spatial)
+            return i;
+        if (!wanted.isEmpty() && columns.at(i).name == wanted)
+        {
+            if (spatial)
+                return i;
+            printError(QStringLiteral("vostrel: column '%1' is not a SpatialObj column").arg(wanted));
+            *usage = true;
+            return -1;
+        }
+    }
+    if (!wanted.isEmpty())
+    {
+        printError(QStringLiteral("vostrel: no column '%1' in '%2'").arg(wanted, QString::fromStdString(options.file)));
+        *usage = true;
+    }
+    return -1;
+}
+
+// Runs the action into the writer; what was delivered before a failure stays written.
+template <typename Writer>
+RunResult runInto(Writer& writer, ActionItem* action, GlobalParameters* parameters, const ReadOptions& options,
+                  bool* written)
+{
+    RunDriver driver(parameters);
+    ProgressBar progress(options.file);
+    progress.attach(driver);
+    const RunResult result = driver.run({action}, nullptr, &writer);
+    *written = writer.finish();
+    return result;
+}
+
 int readFile(RunnerContext& context, const ReadOptions& options)
 {
-    TableFormat format;
-    if (options.format == "csv")
+    TableFormat format = TableFormat::Csv;
+    const bool geoJsonFormat = options.format == "geojson";
+    if (!options.geometry.empty() && !geoJsonFormat)
+    {
+        printError(QStringLiteral("vostrel: --geometry goes with --format geojson"));
+        return 2;
+    }
+    if (options.format == "csv" || geoJsonFormat)
         format = TableFormat::Csv;
     else if (options.format == "tsv")
         format = TableFormat::Tsv;
@@ -230,8 +299,16 @@ int readFile(RunnerContext& context, const ReadOptions& options)
         format = TableFormat::Jsonl;
     else
     {
-        printError(QStringLiteral("vostrel: --format is csv, tsv or jsonl"));
+        printError(QStringLiteral("vostrel: --format is csv, tsv, jsonl or geojson"));
         return 2;
+    }
+    int geometryColumn = -1;
+    if (geoJsonFormat && !options.schema)
+    {
+        bool usage = false;
+        geometryColumn = geometryColumnOf(options, &usage);
+        if (usage)
+            return 2;
     }
 
     GlobalParameters parameters;
@@ -253,14 +330,15 @@ int readFile(RunnerContext& context, const ReadOptions& options)
     }
     RunResult result;
     bool written;
+    if (geoJsonFormat)
+    {
+        GeoJsonWriter writer(out, geometryColumn);
+        result = runInto(writer, action.get(), &parameters, options, &written);
+    }
+    else
     {
         TableWriter writer(out, format);
-        RunDriver driver(&parameters);
-        ProgressBar progress(options.file);
-        progress.attach(driver);
-        result = driver.run({action.get()}, nullptr, &writer);
-        // What was delivered before a failure stays written.
-        written = writer.finish();
+        result = runInto(writer, action.get(), &parameters, options, &written);
     }
     if (out != stdout && std::fclose(out) != 0)
         written = false;
@@ -271,6 +349,7 @@ int readFile(RunnerContext& context, const ReadOptions& options)
         printError(QStringLiteral("vostrel: writing the rows failed"));
         return 1;
     }
+    printWarnings(result);
     return 0;
 }
 
@@ -291,6 +370,7 @@ int checkFile(RunnerContext& context, const ReadOptions& options)
         return reportFailure(result);
     }
     std::printf("%lld records\n", static_cast<long long>(result.rows));
+    printWarnings(result);
     return 0;
 }
 
@@ -313,7 +393,10 @@ void addReadCommands(CLI::App& app, CommandList& commands)
     CLI::App* readParser = app.add_subcommand("read", "write the rows of a .yxdb file as CSV (default), TSV or JSON lines");
     addSettingFlags(readParser, *read);
     readParser->add_option("-o,--output", read->output, "output file (default: standard output)");
-    readParser->add_option("--format", read->format, "csv, tsv or jsonl")->check(CLI::IsMember({"csv", "tsv", "jsonl"}));
+    readParser->add_option("--format", read->format, "csv, tsv, jsonl or geojson (a FeatureCollection)")
+        ->check(CLI::IsMember({"csv", "tsv", "jsonl", "geojson"}));
+    readParser->add_option("--geometry", read->geometry,
+                           "with --format geojson: the SpatialObj column of the geometry (default: the first)");
     readParser->add_flag("--schema", read->schema, "print the columns with their host and .yxdb types instead");
     commands.push_back(Command{readParser, [read](RunnerContext& context) { return readFile(context, *read); }});
 

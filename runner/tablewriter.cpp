@@ -8,6 +8,7 @@
 namespace
 {
 constexpr size_t flushSize = 1 << 16;
+} // namespace
 
 void appendJsonString(std::string& out, const QByteArray& utf8)
 {
@@ -36,7 +37,6 @@ void appendJsonString(std::string& out, const QByteArray& utf8)
     }
     out += '"';
 }
-} // namespace
 
 std::string shortestDouble(double value)
 {

@@ -40,3 +40,6 @@ private:
 
 // Shortest round-trip text of a double; "NaN", "Infinity", "-Infinity" for the others.
 std::string shortestDouble(double value);
+
+// Appends the UTF-8 text as a JSON string, quotes and escapes included.
+void appendJsonString(std::string& out, const QByteArray& utf8);

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth
   binutils
   clang libclang-rt-14-dev
+  gdal-bin # ogrinfo reads the GeoJSON that vostrel read writes, in the tests
 )
 
 missing=()
