@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.close();
 
     // The settings follow from the input's length, so that every decoder gets its turn.
-    const unsigned flags = unsigned(size) & 31u;
+    const unsigned flags = unsigned(size) & 63u;
     QString element = QStringLiteral("<Action fileName='%1'").arg(filePath);
     if (flags & 1)
         element += QStringLiteral(" int16ToKey='1'");
@@ -97,6 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         element += QStringLiteral(" doBlob='1'");
     if (flags & 16)
         element += QStringLiteral(" encoding='1'");
+    if (flags & 32)
+        element += QStringLiteral(" spatialAsGeoJSON='1'");
     element += QStringLiteral("/>");
 
     GlobalParameters parameters;
