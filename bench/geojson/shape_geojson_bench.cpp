@@ -32,7 +32,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <sys/resource.h>
 
 using namespace YxdbWriter;
 
@@ -280,9 +279,12 @@ int main(int argc, char** argv)
     {
         loadPlugin();
         readThroughTheHost(QString::fromLocal8Bit(argv[2]), argv[3][0] == '1');
-        rusage usage;
-        getrusage(RUSAGE_SELF, &usage);
-        std::printf("%ld\n", usage.ru_maxrss);
+        // VmHWM belongs to this program's own memory; getrusage's peak would carry the parent's over exec.
+        QFile status(QStringLiteral("/proc/self/status"));
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                std::printf("%s\n", line.mid(6).trimmed().split(' ').value(0).constData());
         return 0;
     }
     std::vector<char*> args;
