@@ -16,6 +16,7 @@ ActionSignatureCrypto::ActionSignatureCrypto(XMLNode node, GlobalParameters* par
     addBE = xmltob(node.getAttribute(QStringLiteral("addBE"), nullptr), 1) != 0;
     extractExtension = xmltob(node.getAttribute(QStringLiteral("extractExtension"), nullptr), 1) != 0;
     prefix = xmltoa(node.getAttribute(QStringLiteral("prefix"), nullptr));
+    auditColumns = xmltob(node.getAttribute(QStringLiteral("auditColumns"), nullptr), 0) != 0;
 }
 
 ActionSignatureCrypto::~ActionSignatureCrypto() = default;
@@ -70,6 +71,8 @@ void ActionSignatureCrypto::saveSettings(SettingsStream& stream, QString text)
         stream << QStringLiteral(" extractExtension='0'");
     if (!prefix.isEmpty())
         stream << QStringLiteral(" prefix='") << tool.toXML(prefix) << QStringLiteral("'");
+    if (auditColumns)
+        stream << QStringLiteral(" auditColumns='1'");
     stream << QStringLiteral("/>\n");
 }
 

@@ -37,6 +37,7 @@ public:
     qint32 nCertif;
     bool addBE;
     bool extractExtension;
+    bool auditColumns; // X509 mode only: also add the six audit columns
 
     // Run state.
     RowBuffer rowBuffer;
@@ -45,5 +46,7 @@ public:
     // The layout that the first row fixed: extension columns (X509) and
     // certificate columns (PKCS7), kept if the settings change during the run.
     bool runExtensions = false;
+    bool runAudit = false;      // audit columns declared
+    bool runAuditCells = false; // and libcrypto can fill them
     qint32 runCertificateColumns = 0;
 };

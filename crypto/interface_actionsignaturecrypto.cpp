@@ -40,6 +40,7 @@ Interface_ActionSignatureCrypto::Interface_ActionSignatureCrypto(QWidget* parent
     pbCol->setText(action->col);
     cbAddBE->setChecked(action->addBE);
     cbExtensions->setChecked(action->extractExtension);
+    cbAuditColumns->setChecked(action->auditColumns);
     lePrefix->setText(action->prefix);
     sbNCertif->setValue(action->nCertif);
     filling = false;
@@ -103,7 +104,11 @@ void Interface_ActionSignatureCrypto::setupUi()
     cbExtensions->setObjectName(QStringLiteral("cbExtensions"));
     gridLayout->addWidget(cbExtensions, 5, 0, 1, 2);
 
-    gridLayout->addItem(new QSpacerItem(20, 192, QSizePolicy::Minimum, QSizePolicy::Expanding), 6, 0, 1, 1);
+    cbAuditColumns = new QCheckBox(scrollAreaWidgetContents);
+    cbAuditColumns->setObjectName(QStringLiteral("cbAuditColumns"));
+    gridLayout->addWidget(cbAuditColumns, 6, 0, 1, 2);
+
+    gridLayout->addItem(new QSpacerItem(20, 192, QSizePolicy::Minimum, QSizePolicy::Expanding), 7, 0, 1, 1);
 
     scrollArea->setWidget(scrollAreaWidgetContents);
     verticalLayout->addWidget(scrollArea);
@@ -125,6 +130,7 @@ void Interface_ActionSignatureCrypto::retranslateUi()
     lblNCertif->setText(translated("Number of certificate to Extract:"));
     cbAddBE->setText(QString());
     cbExtensions->setText(translated("extract X509v3 extensions?"));
+    cbAuditColumns->setText(translated("add audit columns (fingerprints, key, signature, self-signed)?"));
 }
 
 void Interface_ActionSignatureCrypto::updateJobWidgets()
@@ -135,6 +141,7 @@ void Interface_ActionSignatureCrypto::updateJobWidgets()
     else if (action->job == 1)
         cbAddBE->setText(QStringLiteral("Add BEGIN/END PKCS7 around the signature"));
     cbExtensions->setVisible(action->job == 0);
+    cbAuditColumns->setVisible(action->job == 0);
     lblNCertif->setVisible(action->job != 0);
     sbNCertif->setVisible(action->job != 0);
 }
@@ -176,6 +183,12 @@ void Interface_ActionSignatureCrypto::on_cbAddBE_clicked(bool b)
 void Interface_ActionSignatureCrypto::on_cbExtensions_clicked(bool b)
 {
     action->extractExtension = b;
+    propertiesChanged();
+}
+
+void Interface_ActionSignatureCrypto::on_cbAuditColumns_clicked(bool b)
+{
+    action->auditColumns = b;
     propertiesChanged();
 }
 

@@ -33,6 +33,7 @@ private slots:
     void on_cbExtensions_clicked(bool b);
     void on_lePrefix_textChanged(QString s);
     void on_sbNCertif_valueChanged(int i);
+    void on_cbAuditColumns_clicked(bool b);
 
 private:
     void setupUi();
@@ -54,6 +55,7 @@ private:
     QSpinBox* sbNCertif;
     QCheckBox* cbAddBE;
     QCheckBox* cbExtensions;
+    QCheckBox* cbAuditColumns;
 
     ActionSignatureCrypto* action;
     bool filling;

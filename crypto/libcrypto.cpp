@@ -24,6 +24,12 @@ LibCrypto libCrypto;
     X(X509_PURPOSE_get0_name) X(X509_PURPOSE_get_count) X(X509V3_extensions_print) X(BIO_ctrl)                  \
     X(X509_PURPOSE_get_id) X(X509_getm_notBefore)
 
+// Those of the audit columns, which a bound library may lack.
+#define VOSTREL_LIBCRYPTO_AUDIT_ENTRY_POINTS(X)                                                                 \
+    X(X509_digest) X(EVP_sha256) X(EVP_sha1) X(X509_get_X509_PUBKEY) X(X509_PUBKEY_get0_param) X(OBJ_obj2txt)  \
+    X(X509_get0_pubkey) X(EVP_PKEY_get_bits) X(X509_get0_signature) X(X509_ALGOR_get0) X(X509_NAME_cmp)        \
+    X(X509_verify)
+
 namespace
 {
 const char* const environmentVariable = "VOSTREL_LIBCRYPTO";
@@ -137,6 +143,14 @@ void LibCrypto::load()
             closeModule(module);
             continue;
         }
+
+        missingAuditEntryPoints.clear();
+#define VOSTREL_RESOLVE_OPTIONAL(name)                         \
+    name = resolveAs<decltype(name)>(module, #name);           \
+    if (!name)                                                 \
+        missingAuditEntryPoints << QLatin1String(#name);
+        VOSTREL_LIBCRYPTO_AUDIT_ENTRY_POINTS(VOSTREL_RESOLVE_OPTIONAL)
+#undef VOSTREL_RESOLVE_OPTIONAL
 
         // Ciphers and digests are registered once, while the lock still keeps other checks waiting.
         const auto initCrypto = resolveAs<decltype(&::OPENSSL_init_crypto)>(module, "OPENSSL_init_crypto");

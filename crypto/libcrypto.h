@@ -18,10 +18,12 @@
 // never links it, so that a machine without it can still load the plug-in.
 // The headers serve only for the types of the entry points.
 //
-// Unbound, every member is null; bound, every member holds its entry point.
-// A module that lacks any of them is released again and counts as unbound,
-// so no entry point that failed to resolve is ever called. Once bound, the
-// library stays loaded until the process ends.
+// Unbound, every member is null; bound, every member of the first group holds
+// its entry point. A module that lacks any of those is released again and
+// counts as unbound, so no entry point that failed to resolve is ever called.
+// The entry points of the audit columns are optional: a bound library without
+// one of them leaves those columns empty (hasAuditEntryPoints() false). Once
+// bound, the library stays loaded until the process ends.
 class LibCrypto
 {
 public:
@@ -37,6 +39,11 @@ public:
     static QStringList searchPaths();
     // The message of a failed binding, naming what searchPaths gives.
     static QString notFoundMessage();
+
+    // Whether the bound library has every entry point of the audit columns, and
+    // the names of those it lacks; both fixed once bound.
+    bool hasAuditEntryPoints() const { return missingAuditEntryPoints.isEmpty(); }
+    QStringList missingAuditEntryPoints;
 
     decltype(&::BIO_new) BIO_new = nullptr;
     decltype(&::PKCS7_free) PKCS7_free = nullptr;
@@ -71,6 +78,20 @@ public:
     decltype(&::BIO_ctrl) BIO_ctrl = nullptr;
     decltype(&::X509_PURPOSE_get_id) X509_PURPOSE_get_id = nullptr;
     decltype(&::X509_getm_notBefore) X509_getm_notBefore = nullptr;
+
+    // The audit columns' entry points, optional.
+    decltype(&::X509_digest) X509_digest = nullptr;
+    decltype(&::EVP_sha256) EVP_sha256 = nullptr;
+    decltype(&::EVP_sha1) EVP_sha1 = nullptr;
+    decltype(&::X509_get_X509_PUBKEY) X509_get_X509_PUBKEY = nullptr;
+    decltype(&::X509_PUBKEY_get0_param) X509_PUBKEY_get0_param = nullptr;
+    decltype(&::OBJ_obj2txt) OBJ_obj2txt = nullptr;
+    decltype(&::X509_get0_pubkey) X509_get0_pubkey = nullptr;
+    decltype(&::EVP_PKEY_get_bits) EVP_PKEY_get_bits = nullptr;
+    decltype(&::X509_get0_signature) X509_get0_signature = nullptr;
+    decltype(&::X509_ALGOR_get0) X509_ALGOR_get0 = nullptr;
+    decltype(&::X509_NAME_cmp) X509_NAME_cmp = nullptr;
+    decltype(&::X509_verify) X509_verify = nullptr;
 
     QMutex mutex;
 };

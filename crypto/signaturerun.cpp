@@ -1,4 +1,5 @@
 #include "actionsignaturecrypto.h"
+#include "auditcells.h"
 #include "libcrypto.h"
 #include "mainui.h"
 #include "pemextraction.h"
@@ -23,6 +24,18 @@ const char* const x509ColumnNames[] = {
     "Ext_Subject_Key_Identifier",
     "Subject_Alternative_Name",
 };
+
+const char* const auditColumnNames[] = {
+    "Certificate_SHA256_Fingerprint", "Certificate_SHA1_Fingerprint", "Public_Key_Algorithm",
+    "Public_Key_Bits",                "Signature_Algorithm",          "Self_Signed",
+};
+
+QString missingAuditMessage()
+{
+    const QStringList& missing = libCrypto.missingAuditEntryPoints;
+    return QStringLiteral("The audit columns are left empty: libcrypto has no entry point%1 %2.")
+        .arg(missing.size() > 1 ? QStringLiteral("s") : QString(), missing.join(QStringLiteral(", ")));
+}
 
 bool failRun(ActionSignatureCrypto* action, const QString& message)
 {
@@ -72,12 +85,20 @@ bool ActionSignatureCrypto::firstRowStep(ActionItem* item)
     if (action->job == 0)
     {
         action->runExtensions = action->extractExtension;
-        const int added = action->runExtensions ? 16 : 9;
+        action->runAudit = action->auditColumns;
+        action->runAuditCells = action->runAudit && libCrypto.hasAuditEntryPoints();
+        const int fields = action->runExtensions ? 16 : 9;
+        const int added = fields + (action->runAudit ? AuditCells::count : 0);
         output->setNumberOfColumns(j + added);
         names.resize(j + added);
-        for (int i = 0; i < added; ++i)
+        for (int i = 0; i < fields; ++i)
             names[j + i] = action->prefix + QLatin1String(x509ColumnNames[i]);
+        for (int i = fields; i < added; ++i)
+            names[j + i] = action->prefix + QLatin1String(auditColumnNames[i - fields]);
         output->setColName(names);
+        // Said once a run, so that each run's log explains its empty columns.
+        if (action->runAudit && !action->runAuditCells)
+            MainUI::addLog(LogLevelError, missingAuditMessage());
         action->rowStep = &ActionSignatureCrypto::x509RowStep;
         extractX509Row(action, input);
     }

@@ -1,4 +1,5 @@
 #include "actionsignaturecrypto.h"
+#include "auditcells.h"
 #include "cells.h"
 #include "certificatecells.h"
 #include "extensiontext.h"
@@ -71,7 +72,8 @@ void setMissing(const char** cells, int count)
 
 void extractX509Row(ActionSignatureCrypto* action, const OneRow* inputRow)
 {
-    const int added = fieldCells + (action->runExtensions ? extensionCells : 0);
+    const int auditStart = fieldCells + (action->runExtensions ? extensionCells : 0);
+    const int added = auditStart + (action->runAudit ? AuditCells::count : 0);
     FedPem fed;
     BIO* bio = feedPemCell(action, inputRow, certificateBoundaries, &fed);
     const char** cells = fed.addedCells;
@@ -97,6 +99,10 @@ void extractX509Row(ActionSignatureCrypto* action, const OneRow* inputRow)
         cells[8] = purposesToCell(arena, certificate);
         if (action->runExtensions)
             extensionsToCells(arena, certificate, cells + fieldCells);
+        if (action->runAuditCells)
+            auditToCells(arena, certificate, cells + auditStart);
+        else if (action->runAudit)
+            setMissing(cells + auditStart, AuditCells::count);
         libCrypto.X509_free(certificate);
     }
     if (bio)

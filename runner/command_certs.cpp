@@ -28,6 +28,7 @@ struct CertsOptions
     bool noBoundaries = false;
     bool boundaries = false;
     bool noExtensions = false;
+    bool audit = false;
     std::string prefix;
     TableFormat format = TableFormat::Csv;
     std::string output;
@@ -51,6 +52,8 @@ QStringList actionSettings(const CertsOptions& options, bool pemMode, CLI::App* 
         settings << QStringLiteral("addBE=0");
     if (options.noExtensions)
         settings << QStringLiteral("extractExtension=0");
+    if (options.audit)
+        settings << QStringLiteral("auditColumns=1");
     if (!options.prefix.empty())
         settings << QStringLiteral("prefix=") + QString::fromStdString(options.prefix);
     return settings;
@@ -149,6 +152,8 @@ void addCertsCommand(CLI::App& app, CommandList& commands)
     parser->add_flag("--boundaries", options->boundaries, "wrap cells in BEGIN/END lines (default for CSV input)")
         ->excludes(noBoundaries);
     parser->add_flag("--no-extensions", options->noExtensions, "X509: leave out the seven extension columns");
+    parser->add_flag("--audit", options->audit,
+                     "X509: add fingerprints, key algorithm and bits, signature algorithm and self-signed");
     parser->add_option("--prefix", options->prefix, "text put before every added column's name");
     const std::map<std::string, TableFormat> formats{
         {"csv", TableFormat::Csv}, {"tsv", TableFormat::Tsv}, {"jsonl", TableFormat::Jsonl}};

@@ -34,6 +34,8 @@ struct ReadOptions
     bool int32ToKey = false;
     bool int64ToKey = false;
     bool blobs = false;
+    // A person converting a file wants its text right, whatever the action's own default.
+    std::string encoding = "auto";
     bool latin1 = false;
     bool geoJson = false;
     std::string geometry; // --format geojson: the geometry column
@@ -46,7 +48,12 @@ void addSettingFlags(CLI::App* parser, ReadOptions& options)
     parser->add_flag("--int32-to-key", options.int32ToKey, "Int32 fields become Key columns");
     parser->add_flag("--int64-to-key", options.int64ToKey, "Int64 fields become Key columns");
     parser->add_flag("--blobs", options.blobs, "Blob and SpatialObj fields as hexadecimal text");
-    parser->add_flag("--latin1", options.latin1, "8-bit text fields are Latin-1 (default UTF-8)");
+    CLI::Option* encoding =
+        parser->add_option("--encoding", options.encoding,
+                           "8-bit text fields: utf8, latin1, or auto (each value UTF-8 when it is, else Windows-1252)")
+            ->check(CLI::IsMember({"utf8", "latin1", "auto"}))
+            ->capture_default_str();
+    parser->add_flag("--latin1", options.latin1, "the same as --encoding latin1")->excludes(encoding);
     parser->add_flag("--geojson", options.geoJson, "SpatialObj fields as GeoJSON geometry text");
 }
 
@@ -61,8 +68,10 @@ QStringList settingsOf(const ReadOptions& options)
         settings << QStringLiteral("int64ToKey=1");
     if (options.blobs)
         settings << QStringLiteral("doBlob=1");
-    if (options.latin1)
+    if (options.latin1 || options.encoding == "latin1")
         settings << QStringLiteral("encoding=1");
+    else if (options.encoding == "auto")
+        settings << QStringLiteral("detectEncoding=1");
     if (options.geoJson || options.format == "geojson")
         settings << QStringLiteral("spatialAsGeoJSON=1");
     return settings;

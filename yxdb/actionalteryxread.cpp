@@ -18,6 +18,7 @@ ActionAlteryxRead::ActionAlteryxRead(XMLNode node, GlobalParameters* parameters)
     int64ToKey = xmltob(node.getAttribute(QStringLiteral("int64ToKey"), nullptr), 0) != 0;
     doBlob = xmltob(node.getAttribute(QStringLiteral("doBlob"), nullptr), 0) != 0;
     encoding = xmltoi(node.getAttribute(QStringLiteral("encoding"), nullptr), 0);
+    detectEncoding = xmltob(node.getAttribute(QStringLiteral("detectEncoding"), nullptr), 0) != 0;
     spatialAsGeoJSON = xmltob(node.getAttribute(QStringLiteral("spatialAsGeoJSON"), nullptr), 0) != 0;
 }
 
@@ -81,6 +82,8 @@ void ActionAlteryxRead::saveSettings(SettingsStream& stream, QString text)
         stream << QStringLiteral(" doBlob='1'");
     if (encoding != 0)
         stream << QStringLiteral(" encoding='1'");
+    if (detectEncoding)
+        stream << QStringLiteral(" detectEncoding='1'");
     if (spatialAsGeoJSON)
         stream << QStringLiteral(" spatialAsGeoJSON='1'");
     stream << QStringLiteral("/>\n");

@@ -69,6 +69,8 @@ public:
     bool int64ToKey;
     bool doBlob;
     qint32 encoding;
+    // Each 8-bit value as UTF-8 when it is UTF-8, else as Windows-1252; encoding is then not used.
+    bool detectEncoding;
     bool spatialAsGeoJSON; // SpatialObj columns as GeoJSON text, whatever doBlob says
 
     // Run state.

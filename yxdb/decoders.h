@@ -2,6 +2,7 @@
 
 #include "actionalteryxread.h"
 #include "cells.h"
+#include "detectedtext.h"
 #include "textwidening.h"
 
 #include <QtEndian>
@@ -25,10 +26,12 @@ bool decodeFixedDecimal(ActionAlteryxRead* action, const char** cells, const cha
 bool decodeUtf8Text(ActionAlteryxRead* action, const char** cells, const char* field, int column);
 bool decodeLatin1Text(ActionAlteryxRead* action, const char** cells, const char* field, int column);
 bool decodeWideText(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+bool decodeDetectedText(ActionAlteryxRead* action, const char** cells, const char* field, int column);
 
 bool decodeVarUtf8Text(ActionAlteryxRead* action, const char** cells, const char* field, int column);
 bool decodeVarLatin1Text(ActionAlteryxRead* action, const char** cells, const char* field, int column);
 bool decodeVarWideText(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+bool decodeVarDetectedText(ActionAlteryxRead* action, const char** cells, const char* field, int column);
 bool decodeBlobHex(ActionAlteryxRead* action, const char** cells, const char* field, int column);
 bool skipBlob(ActionAlteryxRead* action, const char** cells, const char* field, int column);
 // SpatialObj as GeoJSON text; a value that is not a valid shape is a missing cell, counted.
@@ -56,16 +59,20 @@ inline void writeMissingSlot(ActionAlteryxRead* action, int column)
     std::memset(valueSlot(action, column), 0xFF, 8);
 }
 
-// utf8ToStringCell, with the same cell made in one pass when every byte is ASCII.
-inline char* utf8Cell(const char* bytes, int length, char* unitStart)
+// Converts 8-bit bytes into a string cell as utf8ToStringCell does.
+typedef char* (*TextConversion)(const char* bytes, int length, char* unitStart);
+
+// The conversion's cell, made in one pass when every byte is ASCII, which every
+// conversion keeps as it is.
+inline char* asciiOrConverted(const char* bytes, int length, char* unitStart, TextConversion convert)
 {
     const uchar* in = reinterpret_cast<const uchar*>(bytes);
-    // As utf8ToStringCell: zero bytes at the end are dropped, never the first.
+    // As the conversions: zero bytes at the end are dropped, never the first.
     int kept = length;
     while (kept > 1 && in[kept - 1] == 0)
         --kept;
     if (kept < 0 || TextWidening::widenUnlessNonAscii(unitStart, in, size_t(kept)))
-        return utf8ToStringCell(bytes, length, unitStart);
+        return convert(bytes, length, unitStart);
     return Cells::writePrefixBefore(unitStart, quint32(kept) + 1);
 }
 

@@ -26,13 +26,26 @@ bool DecoderSupport::refuseNoMemory(ActionAlteryxRead* action, int column)
 
 namespace
 {
+// How the 8-bit bytes of a field become units.
+enum class EightBit
+{
+    Utf8,
+    Latin1,
+    Detected, // UTF-8 where the value is UTF-8, else Windows-1252
+};
+
+inline TextConversion nonAsciiConversion(EightBit encoding)
+{
+    return encoding == EightBit::Utf8 ? utf8ToStringCell : detectedTextToStringCell;
+}
+
 // Fields up to this width are widened in one pass into a cell sized for the whole
 // field; wider ones are measured first, so that the arena holds no more than the text.
 const qint32 onePassRoom = 4096;
 
 // The fixed 8-bit text of a field, whose zero null flag ends it at the latest.
 // Returns the cell, or null when the arena has no room.
-inline char* fixedTextCell(ActionAlteryxRead* action, const char* field, qint32 flag, bool utf8)
+inline char* fixedTextCell(ActionAlteryxRead* action, const char* field, qint32 flag, EightBit encoding)
 {
     const uchar* in = reinterpret_cast<const uchar*>(field);
     const size_t room = size_t(flag) + 1;
@@ -42,8 +55,8 @@ inline char* fixedTextCell(ActionAlteryxRead* action, const char* field, qint32 
     char* units = cell + 4;
     bool nonAscii;
     const size_t length = TextWidening::widenToZero(units, in, room, &nonAscii);
-    if (utf8 && nonAscii)
-        return utf8ToStringCell(field, int(length), units);
+    if (nonAscii && encoding != EightBit::Latin1)
+        return nonAsciiConversion(encoding)(field, int(length), units);
     return Cells::writePrefixBefore(units, quint32(length) + 1);
 }
 } // namespace
@@ -51,8 +64,9 @@ inline char* fixedTextCell(ActionAlteryxRead* action, const char* field, qint32 
 namespace
 {
 // String, Date, Time and DateTime: 8-bit text ended by its first zero byte, the
-// zero null flag at the latest; the two encodings differ only in the conversion.
-inline bool decodeFixedText(ActionAlteryxRead* action, const char** cells, const char* field, int column, bool utf8)
+// zero null flag at the latest; the encodings differ only in the conversion.
+inline bool decodeFixedText(ActionAlteryxRead* action, const char** cells, const char* field, int column,
+                            EightBit encoding)
 {
     const qint32 flag = action->nullFlagOffsets[column];
     if (field[flag])
@@ -62,7 +76,7 @@ inline bool decodeFixedText(ActionAlteryxRead* action, const char** cells, const
     }
     if (flag < onePassRoom)
     {
-        const char* cell = fixedTextCell(action, field, flag, utf8);
+        const char* cell = fixedTextCell(action, field, flag, encoding);
         if (!cell)
             return refuseNoMemory(action, column);
         cells[column] = cell;
@@ -74,8 +88,8 @@ inline bool decodeFixedText(ActionAlteryxRead* action, const char** cells, const
     char* cell = action->rowBuffer.alloc(int(2 * length + 4));
     if (!cell)
         return refuseNoMemory(action, column);
-    if (utf8)
-        cells[column] = DecoderSupport::utf8Cell(field, int(length), cell + 4);
+    if (encoding != EightBit::Latin1)
+        cells[column] = asciiOrConverted(field, int(length), cell + 4, nonAsciiConversion(encoding));
     else
     {
         TextWidening::widen(cell + Cells::writePrefix(cell, quint32(length) + 1),
@@ -88,12 +102,17 @@ inline bool decodeFixedText(ActionAlteryxRead* action, const char** cells, const
 
 bool decodeUtf8Text(ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
-    return decodeFixedText(action, cells, field, column, true);
+    return decodeFixedText(action, cells, field, column, EightBit::Utf8);
 }
 
 bool decodeLatin1Text(ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
-    return decodeFixedText(action, cells, field, column, false);
+    return decodeFixedText(action, cells, field, column, EightBit::Latin1);
+}
+
+bool decodeDetectedText(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeFixedText(action, cells, field, column, EightBit::Detected);
 }
 
 bool decodeWideText(ActionAlteryxRead* action, const char** cells, const char* field, int column)

@@ -92,7 +92,11 @@ inline char* widen(char* out, const char* bytes, quint32 length)
 }
 } // namespace
 
-bool decodeVarUtf8Text(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+namespace
+{
+// V_String through an 8-bit conversion; tinyRoom and roomPerByte size the cell.
+inline bool decodeVarConvertedText(ActionAlteryxRead* action, const char** cells, const char* field, int column,
+                                   TextConversion convert, int tinyRoom, quint32 roomPerByte)
 {
     VariableValue value;
     const Entry entry = locateValue(action, field, &value);
@@ -102,23 +106,34 @@ bool decodeVarUtf8Text(ActionAlteryxRead* action, const char** cells, const char
     {
     case Entry::Tiny:
     {
-        char* cell = action->rowBuffer.alloc(13);
+        char* cell = action->rowBuffer.alloc(tinyRoom);
         if (!cell)
             return refuseNoMemory(action, column);
-        cells[column] = utf8ToStringCell(value.bytes, int(value.length), cell + 1);
+        cells[column] = convert(value.bytes, int(value.length), cell + 1);
         return false;
     }
     default:
         break;
     }
-    // A UTF-8 byte makes at most one unit.
+    // An 8-bit byte makes at most one unit.
     if (value.length > maxCellUnits)
         return refuseTooLong(action, value.length, column);
-    char* cell = action->rowBuffer.alloc(int(4 * value.length + 4));
+    char* cell = action->rowBuffer.alloc(int(roomPerByte * value.length + 4));
     if (!cell)
         return refuseNoMemory(action, column);
-    cells[column] = utf8Cell(value.bytes, int(value.length), cell + 4);
+    cells[column] = asciiOrConverted(value.bytes, int(value.length), cell + 4, convert);
     return false;
+}
+} // namespace
+
+bool decodeVarUtf8Text(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeVarConvertedText(action, cells, field, column, utf8ToStringCell, 13, 4);
+}
+
+bool decodeVarDetectedText(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeVarConvertedText(action, cells, field, column, detectedTextToStringCell, 7, 2);
 }
 
 bool decodeVarLatin1Text(ActionAlteryxRead* action, const char** cells, const char* field, int column)

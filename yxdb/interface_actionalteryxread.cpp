@@ -19,6 +19,9 @@
 
 namespace
 {
+// The encoding box's item that sets detectEncoding; the items before it are encoding values.
+const int detectedEncodingItem = 2;
+
 QString translated(const char* text)
 {
     return QCoreApplication::translate("Interface_ActionAlteryxRead", text, nullptr);
@@ -51,7 +54,9 @@ Interface_ActionAlteryxRead::Interface_ActionAlteryxRead(QWidget* parent, Action
     cb64ToKey->setChecked(action->int64ToKey);
     cbProcessBlob->setChecked(action->doBlob);
     cbSpatialAsGeoJSON->setChecked(action->spatialAsGeoJSON);
-    cmbEncoding->setCurrentIndex(action->encoding);
+    // A stored encoding the box does not offer shows no item, as before the detected one came.
+    const bool offered = action->encoding >= 0 && action->encoding < detectedEncodingItem;
+    cmbEncoding->setCurrentIndex(action->detectEncoding ? detectedEncodingItem : offered ? action->encoding : -1);
 
     filling = false;
 }
@@ -148,7 +153,8 @@ void Interface_ActionAlteryxRead::retranslateUi()
     cbSpatialAsGeoJSON->setText(translated("Spatial objects as GeoJSON"));
     label_2->setText(translated("8-bit char encoding:"));
     cmbEncoding->clear();
-    cmbEncoding->insertItems(0, QStringList() << translated("UTF-8") << translated("Latin1"));
+    cmbEncoding->insertItems(0, QStringList() << translated("UTF-8") << translated("Latin1")
+                                               << translated("Auto (UTF-8, else Windows-1252)"));
 }
 
 void Interface_ActionAlteryxRead::on_pbBrowse_clicked()
@@ -208,8 +214,17 @@ void Interface_ActionAlteryxRead::on_cbSpatialAsGeoJSON_clicked(bool b)
 
 void Interface_ActionAlteryxRead::on_cmbEncoding_currentIndexChanged(int i)
 {
-    if (filling || i == action->encoding)
+    if (filling)
+        return;
+    // The detected encoding leaves encoding as it was, for when it is switched off.
+    if (i == detectedEncodingItem)
+    {
+        storeFlag(action->detectEncoding, true);
+        return;
+    }
+    if (i == action->encoding && !action->detectEncoding)
         return;
     action->encoding = i;
+    action->detectEncoding = false;
     propertiesChanged();
 }

@@ -29,6 +29,7 @@ template <typename T> T headerValue(const char* header, int offset)
 FieldDecoder chooseDecoder(YxdbFieldType type, const ActionAlteryxRead& action)
 {
     const bool utf8 = action.encoding == 0;
+    const bool detect = action.detectEncoding;
     switch (type)
     {
     case YxdbFieldType::Bool:
@@ -48,7 +49,7 @@ FieldDecoder chooseDecoder(YxdbFieldType type, const ActionAlteryxRead& action)
     case YxdbFieldType::FixedDecimal:
         return decodeFixedDecimal;
     case YxdbFieldType::String:
-        return utf8 ? decodeUtf8Text : decodeLatin1Text;
+        return detect ? decodeDetectedText : utf8 ? decodeUtf8Text : decodeLatin1Text;
     case YxdbFieldType::WString:
         return decodeWideText;
     case YxdbFieldType::Date:
@@ -56,7 +57,7 @@ FieldDecoder chooseDecoder(YxdbFieldType type, const ActionAlteryxRead& action)
     case YxdbFieldType::DateTime:
         return decodeLatin1Text;
     case YxdbFieldType::V_String:
-        return utf8 ? decodeVarUtf8Text : decodeVarLatin1Text;
+        return detect ? decodeVarDetectedText : utf8 ? decodeVarUtf8Text : decodeVarLatin1Text;
     case YxdbFieldType::V_WString:
         return decodeVarWideText;
     case YxdbFieldType::SpatialObj:

@@ -1,6 +1,8 @@
 // SignatureCrypto on 10,000 rows of Debian's CA certificates (extensions on),
 // run as the host runs it, against the ceiling: a bare loop that makes the
 // same libcrypto calls on the same texts and keeps nothing of their output.
+// Then the cost of the six audit columns per certificate: the action with and
+// without them against the bare loop with and without the same calls.
 #include "actionitem.h"
 #include "pluginregistry.h"
 #include "rowsource.h"
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -19,6 +22,8 @@
 namespace
 {
 constexpr int rowCount = 10000;
+// Verifying every signature makes the audit passes slower: fewer rows, more passes.
+constexpr int auditRowCount = 2000;
 
 const QVector<QString>& pemTexts()
 {
@@ -55,7 +60,8 @@ struct ActionRun
     QVector<QVector<QString>> table;
     QString error;
 
-    ActionRun()
+    explicit ActionRun(const QString& element = QStringLiteral("<Action col='PEM' addBE='0'/>"),
+                       int rows = rowCount)
     {
         if (!registry.load(QStringLiteral(VOSTREL_PLUGIN_PATH)))
         {
@@ -64,8 +70,8 @@ struct ActionRun
         }
         std::unique_ptr<ActionItem> factoryAction(registry.createAction(QStringLiteral("SignatureCrypto")));
         action.reset(factoryAction->createFromXML(
-            XMLNode::parseString(QStringLiteral("<Action col='PEM' addBE='0'/>")), &parameters));
-        for (const QString& text : pemTexts())
+            XMLNode::parseString(element), &parameters));
+        for (const QString& text : pemTexts().mid(0, rows))
             table.append({text});
         if (table.isEmpty())
             error = QStringLiteral("no CA certificates (install ca-certificates)");
@@ -127,8 +133,37 @@ const QVector<QByteArray>& ceilingTexts()
     return texts;
 }
 
+// The calls of the six audit columns.
+qint64 auditCalls(X509* certificate)
+{
+    qint64 bytes = 0;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    X509_digest(certificate, EVP_sha256(), digest, &length);
+    bytes += length;
+    X509_digest(certificate, EVP_sha1(), digest, &length);
+    bytes += length;
+
+    char name[128];
+    ASN1_OBJECT* keyAlgorithm = nullptr;
+    X509_PUBKEY_get0_param(&keyAlgorithm, nullptr, nullptr, nullptr, X509_get_X509_PUBKEY(certificate));
+    bytes += OBJ_obj2txt(name, sizeof name, keyAlgorithm, 0);
+    EVP_PKEY* key = X509_get0_pubkey(certificate);
+    bytes += EVP_PKEY_get_bits(key);
+
+    const X509_ALGOR* signature = nullptr;
+    X509_get0_signature(nullptr, &signature, certificate);
+    const ASN1_OBJECT* signatureAlgorithm = nullptr;
+    X509_ALGOR_get0(&signatureAlgorithm, nullptr, nullptr, signature);
+    bytes += OBJ_obj2txt(name, sizeof name, signatureAlgorithm, 0);
+
+    if (X509_NAME_cmp(X509_get_subject_name(certificate), X509_get_issuer_name(certificate)) == 0 && key)
+        bytes += X509_verify(certificate, key);
+    return bytes;
+}
+
 // The ceiling: the action's libcrypto calls on every text, nothing kept.
-void bareLoop(const QVector<QByteArray>& texts)
+void bareLoop(const QVector<QByteArray>& texts, bool audit = false)
 {
     qint64 bytes = 0;
     for (const QByteArray& text : texts)
@@ -180,6 +215,8 @@ void bareLoop(const QVector<QByteArray>& texts)
         BIO* extensions = BIO_new(BIO_s_mem());
         X509V3_extensions_print(extensions, "X509v3 extensions", X509_get0_extensions(certificate), 0, 0);
         printedAndFreed(extensions, &bytes);
+        if (audit)
+            bytes += auditCalls(certificate);
 
         X509_free(certificate);
         BIO_free(input);
@@ -238,6 +275,61 @@ void actionAgainstCeiling(benchmark::State& state)
     state.counters["ceiling_ms"] = ceilingMs;
     state.counters["ratio"] = actionMs / ceilingMs;
 }
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Four passes on the same rows per iteration, in an order that turns each time:
+// the action and the bare loop, each without and with the audit columns. The
+// audit columns cost, per certificate, what a pass with them takes beyond the
+// pass without them; the medians of these paired differences give the ratio.
+void auditColumnsAgainstCeiling(benchmark::State& state)
+{
+    static ActionRun plain(QStringLiteral("<Action col='PEM' addBE='0'/>"), auditRowCount);
+    static ActionRun audited(QStringLiteral("<Action col='PEM' addBE='0' auditColumns='1'/>"), auditRowCount);
+    if (!plain.error.isEmpty())
+    {
+        state.SkipWithError(plain.error.toStdString().c_str());
+        return;
+    }
+    const QVector<QByteArray> texts = ceilingTexts().mid(0, auditRowCount);
+    const double rows = double(texts.size());
+    typedef std::chrono::steady_clock Clock;
+    std::vector<double> actionCost, ceilingCost, wholeRatio;
+    int first = 0;
+    for (auto _ : state)
+    {
+        std::array<double, 4> seconds{};
+        for (int turn = 0; turn < 4; ++turn)
+        {
+            const int pass = (first + turn) % 4;
+            const Clock::time_point start = Clock::now();
+            bool ok = true;
+            if (pass == 0)
+                ok = plain.run();
+            else if (pass == 1)
+                ok = audited.run();
+            else
+                bareLoop(texts, pass == 3);
+            seconds[pass] = std::chrono::duration<double>(Clock::now() - start).count();
+            if (!ok)
+                state.SkipWithError("the run failed");
+        }
+        first = (first + 1) % 4;
+        actionCost.push_back((seconds[1] - seconds[0]) / rows * 1e6);
+        ceilingCost.push_back((seconds[3] - seconds[2]) / rows * 1e6);
+        wholeRatio.push_back(seconds[1] / seconds[3]);
+    }
+    const double action = median(actionCost);
+    const double ceiling = median(ceilingCost);
+    state.counters["audit_action_us"] = action;
+    state.counters["audit_ceiling_us"] = ceiling;
+    state.counters["audit_ratio"] = action / ceiling;
+    state.counters["with_audit_ratio"] = median(wholeRatio);
+}
 } // namespace
 
 // The minimum of the repetitions is the figure least disturbed by a busy machine;
@@ -263,6 +355,10 @@ BENCHMARK(actionAgainstCeiling)
     ->Name("SignatureCrypto/action_against_ceiling_10000_rows")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(6);
+BENCHMARK(auditColumnsAgainstCeiling)
+    ->Name("SignatureCrypto/audit_columns_against_ceiling_2000_rows")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(12);
 
 int main(int argc, char** argv)
 {

@@ -2,8 +2,11 @@
 // the host's run driver into a sink that touches every cell, against the floor of
 // reading and expanding the same file's blocks with liblzf alone.
 //
-//   yxdb_reader_bench [--records=N] [benchmark flags]
+//   yxdb_reader_bench [--records=N] [--pairs=N] [benchmark flags]
 // Files are written once into the temporary folder (VOSTREL_BENCH_DIR overrides it).
+// Then the text layout is read with the detected encoding and with UTF-8 in turns,
+// N pairs (11 unless told; 0 skips it), and the medians are compared; again on the
+// same layout with letters beyond ASCII in its 8-bit values.
 #include "actionitem.h"
 #include "cells.h"
 #include "globalparameters.h"
@@ -19,6 +22,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QtEndian>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -27,12 +31,14 @@
 #include <map>
 #include <memory>
 #include <sys/resource.h>
+#include <vector>
 
 using namespace YxdbWriter;
 
 namespace
 {
 qint64 recordsPerFile = 2000000;
+int encodingPairs = 11;
 PluginRegistry* plugins = nullptr;
 
 QVector<Column> numericColumns()
@@ -63,11 +69,16 @@ void fillNumeric(Record& r, qint64 i)
     r.setBoolByte(4, quint8(i % 3)).setInteger(5, i & 255).setInteger(6, i % 30000 - 15000);
 }
 
-void fillText(Record& r, qint64 i)
+// accented: the 8-bit values carry letters beyond ASCII, in UTF-8 but for one value
+// in ten of the first column, which holds Windows-1252 bytes.
+void fillText(Record& r, qint64 i, bool accented = false)
 {
     const QByteArray word = words[i % 8];
-    r.setBytes(0, "customer " + QByteArray::number(i) + ' ' + word + (i % 5 == 0 ? QByteArray(" of the north") : QByteArray()));
-    r.setBytes(1, "CODE-" + QByteArray::number(i % 1000));
+    const QByteArray place = !accented    ? QByteArray(" of the north")
+                             : i % 10 == 0 ? QByteArray(" de S\xe3o Jos\xe9")
+                                           : QByteArray(" de S\xc3\xa3o Jos\xc3\xa9");
+    r.setBytes(0, "customer " + QByteArray::number(i) + ' ' + word + (accented || i % 5 == 0 ? place : QByteArray()));
+    r.setBytes(1, (accented ? "C\xc3\x93" "DIGO-" : "CODE-") + QByteArray::number(i % 1000));
     r.setWide(2, QStringLiteral("Name %1").arg(i % 500));
     r.setWide(3, QStringLiteral("city %1 %2").arg(i % 100).arg(QLatin1String(words[(i / 8) % 8])));
     const int month = int(i % 12) + 1, day = int(i % 28) + 1;
@@ -78,10 +89,10 @@ void fillText(Record& r, qint64 i)
                       QByteArray::number(10 + i % 50));
 }
 
-QString benchFile(bool text, qint64 records)
+QString benchFile(bool text, qint64 records, bool accented = false)
 {
     const QString dir = qEnvironmentVariableIsSet("VOSTREL_BENCH_DIR") ? qEnvironmentVariable("VOSTREL_BENCH_DIR") : QDir::tempPath();
-    const QString path = QStringLiteral("%1/vostrel-bench-v1-%2-%3.yxdb").arg(dir, text ? QStringLiteral("text") : QStringLiteral("numeric")).arg(records);
+    const QString path = QStringLiteral("%1/vostrel-bench-v1-%2-%3.yxdb").arg(dir, accented ? QStringLiteral("accented") : text ? QStringLiteral("text") : QStringLiteral("numeric")).arg(records);
     if (QFileInfo::exists(path))
         return path;
     const Layout layout(text ? textColumns() : numericColumns());
@@ -92,7 +103,7 @@ QString benchFile(bool text, qint64 records)
     for (qint64 i = 0; i < records; ++i)
     {
         Record record(layout);
-        text ? fillText(record, i) : fillNumeric(record, i);
+        text ? fillText(record, i, accented) : fillNumeric(record, i);
         writer.addRecord(record);
     }
     if (!writer.finish())
@@ -116,13 +127,14 @@ public:
     quint64 sum = 0;
 };
 
-qint64 readThroughTheHost(const QString& path)
+// attributes: further settings of the action, as they stand in its element.
+qint64 readThroughTheHost(const QString& path, const QString& attributes = QString())
 {
     GlobalParameters parameters;
     std::unique_ptr<ActionItem> factoryAction(plugins->createAction(QStringLiteral("ReadAlteryx")));
     const ToXMLStringTool tool;
     std::unique_ptr<ActionItem> action(factoryAction->createFromXML(
-        XMLNode::parseString(QStringLiteral("<Action fileName='%1'/>").arg(tool.toXML(path))), &parameters));
+        XMLNode::parseString(QStringLiteral("<Action fileName='%1' %2/>").arg(tool.toXML(path), attributes)), &parameters));
     TouchingSink sink;
     RunDriver driver(&parameters);
     const RunResult result = driver.run({action.get()}, nullptr, &sink);
@@ -204,6 +216,41 @@ void BM_FloorText(benchmark::State& state)
     runTimed(state, "floor text", benchFile(true, recordsPerFile), false);
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The text layout read with the detected encoding against UTF-8, in turns (which
+// goes first alternates), so that both see the same state of the machine.
+void compareEncodings(int pairs, bool accented)
+{
+    const QString path = benchFile(true, recordsPerFile, accented);
+    const QString detected = QStringLiteral("detectEncoding='1'");
+    std::vector<double> utf8Seconds, detectedSeconds, ratios;
+    for (int i = 0; i < pairs; ++i)
+    {
+        double seconds[2];
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            const bool detecting = (turn + i) % 2 == 1;
+            const auto start = std::chrono::steady_clock::now();
+            readThroughTheHost(path, detecting ? detected : QString());
+            seconds[detecting] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        utf8Seconds.push_back(seconds[0]);
+        detectedSeconds.push_back(seconds[1]);
+        ratios.push_back(seconds[1] / seconds[0]);
+    }
+    const double cells = double(recordsPerFile) * double(textColumns().size());
+    const double utf8 = median(utf8Seconds), detect = median(detectedSeconds);
+    std::printf("%-8s encodings, %d pairs: UTF-8 %.1f ms (%.2f ns per cell), detected %.1f ms (%.2f ns per cell); "
+                "median ratio detected/UTF-8 %.3f\n",
+                accented ? "accented" : "text", pairs, utf8 * 1e3, utf8 * 1e9 / cells, detect * 1e3, detect * 1e9 / cells, median(ratios));
+}
+
 // Peak resident memory of a fresh process reading the file through the host.
 long peakKilobytes(const QString& path)
 {
@@ -244,6 +291,8 @@ int main(int argc, char** argv)
     {
         if (std::strncmp(argv[i], "--records=", 10) == 0)
             recordsPerFile = std::atoll(argv[i] + 10);
+        else if (std::strncmp(argv[i], "--pairs=", 8) == 0)
+            encodingPairs = std::atoi(argv[i] + 8);
         else
             args.push_back(argv[i]);
     }
@@ -257,6 +306,11 @@ int main(int argc, char** argv)
         benchFile(text, recordsPerFile / 10);
     }
     benchmark::RunSpecifiedBenchmarks();
+    if (encodingPairs > 0)
+    {
+        compareEncodings(encodingPairs, false);
+        compareEncodings(encodingPairs, true);
+    }
 
     for (const char* layout : {"numeric", "text"})
     {

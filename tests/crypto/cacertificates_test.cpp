@@ -1,5 +1,6 @@
 // Debian's real CA certificates, compared with what the openssl command prints
-// for each of them.
+// for each of them, audit columns included.
+#include "opensslaudit.h"
 #include "rowsource.h"
 #include "signaturecryptorun.h"
 
@@ -100,7 +101,8 @@ TEST(CaCertificates, EveryDebianRootReadsAsTheOpensslCommandPrintsIt)
         rows.append({name, QString::fromUtf8(file.readAll())});
     }
     RowSource source({"File", "PEM"}, rows);
-    const SignatureCryptoRun run = runSignatureCryptoOn({{"col", "PEM"}, {"addBE", "0"}}, &source);
+    const SignatureCryptoRun run =
+        runSignatureCryptoOn({{"col", "PEM"}, {"addBE", "0"}, {"auditColumns", "1"}}, &source);
     ASSERT_EQ(run.outcome.table.rows.size(), files.size());
 
     for (int row = 0; row < files.size(); ++row)
@@ -118,5 +120,12 @@ TEST(CaCertificates, EveryDebianRootReadsAsTheOpensslCommandPrintsIt)
         EXPECT_EQ(run.text(row, "EMail"), expected.emails);
         EXPECT_EQ(run.text(row, "Public_Key"), expected.publicKey);
         EXPECT_EQ(run.text(row, "Purpose"), expected.purposes);
+
+        const OpensslAudit audit = opensslAudit(path);
+        // Roots hold RSA and EC keys, whose size the command shows.
+        EXPECT_FALSE(audit.publicKeyBits.isNull());
+        expectAuditCellsAsPrinted(run, row, audit);
+        // Every root names itself and signs itself.
+        EXPECT_EQ(run.text(row, "Self_Signed"), "Yes");
     }
 }

@@ -13,15 +13,73 @@
 
 namespace
 {
-// Keys take long to make: one per kind for the whole test program.
+// EVP_PKEY_Q_keygen takes a size for "RSA" only.
+EVP_PKEY* makeRsaPssKey(unsigned int bits)
+{
+    EVP_PKEY* key = nullptr;
+    EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_from_name(nullptr, "RSA-PSS", nullptr);
+    if (context && EVP_PKEY_keygen_init(context) == 1 && EVP_PKEY_CTX_set_rsa_keygen_bits(context, int(bits)) == 1)
+        EVP_PKEY_generate(context, &key);
+    EVP_PKEY_CTX_free(context);
+    return key;
+}
+
+EVP_PKEY* makeKey(KeyKind kind)
+{
+    switch (kind)
+    {
+    case KeyKind::Rsa:
+        return EVP_RSA_gen(2048);
+    case KeyKind::Ec:
+        return EVP_EC_gen("P-256");
+    case KeyKind::Rsa4096:
+        return EVP_RSA_gen(4096);
+    case KeyKind::EcP384:
+        return EVP_EC_gen("P-384");
+    case KeyKind::Ed25519:
+        return EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+    case KeyKind::Ed448:
+        return EVP_PKEY_Q_keygen(nullptr, nullptr, "ED448");
+    case KeyKind::RsaPss:
+        return makeRsaPssKey(2048);
+    }
+    return nullptr;
+}
+
+// Keys take long to make (RSA 4096 most): each kind once for the whole test
+// program, and only when a test asks for it.
 EVP_PKEY* testKey(KeyKind kind)
 {
-    static EVP_PKEY* rsa = EVP_RSA_gen(2048);
-    static EVP_PKEY* ec = EVP_EC_gen("P-256");
-    EVP_PKEY* key = kind == KeyKind::Rsa ? rsa : ec;
+    static EVP_PKEY* keys[int(KeyKind::RsaPss) + 1] = {};
+    EVP_PKEY*& key = keys[int(kind)];
+    if (!key)
+        key = makeKey(kind);
     if (!key)
         throw std::runtime_error("cannot make a test key");
     return key;
+}
+
+const EVP_MD* signatureDigest(KeyKind signer, SignatureDigest digest)
+{
+    if (signer == KeyKind::Ed25519 || signer == KeyKind::Ed448)
+        return nullptr;
+    switch (digest)
+    {
+    case SignatureDigest::Sha1:
+        return EVP_sha1();
+    case SignatureDigest::Sha384:
+        return EVP_sha384();
+    case SignatureDigest::Sha256:
+        break;
+    }
+    return EVP_sha256();
+}
+
+void addCommonName(X509_NAME* name, const QString& text)
+{
+    const QByteArray commonName = text.toUtf8();
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName.constData()),
+                               -1, -1, 0);
 }
 
 QByteArray bioText(BIO* bio)
@@ -76,16 +134,17 @@ QByteArray makeCertificatePem(const CertificateRecipe& recipe)
     ASN1_TIME_free(notAfter);
 
     X509_NAME* name = X509_get_subject_name(certificate);
-    const QByteArray commonName = recipe.commonName.toUtf8();
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName.constData()),
-                               -1, -1, 0);
+    addCommonName(name, recipe.commonName);
     for (const QString& email : recipe.subjectEmails)
     {
         const QByteArray address = email.toUtf8();
         X509_NAME_add_entry_by_txt(name, "emailAddress", MBSTRING_ASC,
                                    reinterpret_cast<const unsigned char*>(address.constData()), -1, -1, 0);
     }
-    X509_set_issuer_name(certificate, name);
+    if (recipe.issuerCommonName.isEmpty())
+        X509_set_issuer_name(certificate, name);
+    else
+        addCommonName(X509_get_issuer_name(certificate), recipe.issuerCommonName);
     X509_set_pubkey(certificate, key);
 
     // Some extensions (certificate policies) want a configuration database, if an empty one.
@@ -104,7 +163,8 @@ QByteArray makeCertificatePem(const CertificateRecipe& recipe)
     }
     NCONF_free(configuration);
 
-    if (!X509_sign(certificate, key, EVP_sha256()))
+    const KeyKind signer = recipe.signingKey.value_or(recipe.key);
+    if (!X509_sign(certificate, testKey(signer), signatureDigest(signer, recipe.digest)))
         throw std::runtime_error("cannot sign a test certificate");
     BIO* out = BIO_new(BIO_s_mem());
     PEM_write_bio_X509(out, certificate);

@@ -7,11 +7,26 @@
 #include <QPair>
 #include <QString>
 #include <QVector>
+#include <optional>
 
+// One key of each kind for the whole test program, made when first asked for.
 enum class KeyKind
 {
-    Rsa,
-    Ec
+    Rsa, // RSA 2048
+    Ec,  // EC P-256
+    Rsa4096,
+    EcP384,
+    Ed25519,
+    Ed448,
+    RsaPss // RSA-PSS 2048
+};
+
+// The digest of the signature; keys that sign without one (Ed25519, Ed448) ignore it.
+enum class SignatureDigest
+{
+    Sha1,
+    Sha256,
+    Sha384
 };
 
 struct CertificateRecipe
@@ -27,9 +42,15 @@ struct CertificateRecipe
     // Extensions in the form of openssl's configuration: (name, value), e.g.
     // ("basicConstraints", "critical,CA:TRUE"), added in order.
     QVector<QPair<QString, QString>> extensions;
+    SignatureDigest digest = SignatureDigest::Sha256;
+    // The key that signs; none: the certificate's own.
+    std::optional<KeyKind> signingKey;
+    // The issuer's common name; empty: the subject's name, whoever signs.
+    QString issuerCommonName;
 };
 
-// Self-signed certificate as PEM text (boundary lines included).
+// The certificate as PEM text (boundary lines included); self-signed unless
+// the recipe names another signing key.
 QByteArray makeCertificatePem(const CertificateRecipe& recipe);
 
 // The Base64 lines of a PEM text without its boundary lines and final newline.

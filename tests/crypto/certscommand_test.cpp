@@ -1,6 +1,7 @@
 // The vostrel certs command, run as a program.
 #include "certificatemaker.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -83,6 +84,35 @@ TEST(CertsCommand, PemFilesOfSignatures)
     EXPECT_EQ(row.value("s_NCertificate").toInt(), 2);
     EXPECT_EQ(row.value("s_Signature_Certificate_1").toString(), QString::fromLatin1(pemBody(certificate)));
     EXPECT_TRUE(row.value("s_Signature_Certificate_3").isNull());
+}
+
+TEST(CertsCommand, AuditAddsSixColumnsToCertificatesOnly)
+{
+    QTemporaryDir directory;
+    CertificateRecipe recipe;
+    recipe.key = KeyKind::Ec;
+    const QByteArray certificate = makeCertificatePem(recipe);
+    const QString file = writeFile(directory, "leaf.pem", certificate);
+
+    const CommandRun run = runCerts({"--pem", file, "--audit", "--no-extensions", "--prefix", "a_"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    ASSERT_EQ(run.rows.size(), 1);
+    const QJsonObject row = run.rows.at(0);
+    EXPECT_EQ(row.keys().size(), 2 + 9 + 6);
+    const QByteArray der = QByteArray::fromBase64(pemBody(certificate));
+    const QString sha1 =
+        QString::fromLatin1(QCryptographicHash::hash(der, QCryptographicHash::Sha1).toHex(':').toUpper());
+    EXPECT_EQ(row.value("a_Certificate_SHA1_Fingerprint").toString(), sha1);
+    EXPECT_EQ(row.value("a_Public_Key_Algorithm").toString(), "id-ecPublicKey");
+    EXPECT_EQ(row.value("a_Public_Key_Bits").toString(), "256");
+    EXPECT_EQ(row.value("a_Signature_Algorithm").toString(), "ecdsa-with-SHA256");
+    EXPECT_EQ(row.value("a_Self_Signed").toString(), "Yes");
+
+    const QString signature = writeFile(directory, "sig.p7", makeSignedPkcs7Pem({certificate}));
+    const CommandRun signatures = runCerts({"--pem", signature, "--pkcs7", "--audit"});
+    ASSERT_EQ(signatures.exitCode, 0) << signatures.errors.toStdString();
+    ASSERT_EQ(signatures.rows.size(), 1);
+    EXPECT_EQ(signatures.rows.at(0).keys().size(), 2 + 2);
 }
 
 TEST(CertsCommand, CsvColumnWithBoundaryLinesByDefault)

@@ -38,25 +38,50 @@ QString somePem()
     return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QStringLiteral("garbage");
 }
 
+const char auditRoot[] = "/usr/share/ca-certificates/mozilla/ISRG_Root_X1.crt";
+
+const QStringList auditColumns{"Certificate_SHA256_Fingerprint", "Certificate_SHA1_Fingerprint",
+                               "Public_Key_Algorithm",           "Public_Key_Bits",
+                               "Signature_Algorithm",            "Self_Signed"};
+
 struct Attempt
 {
     RunResult result;
     qint32 runStatus = 0;
     QString status;
+    CollectedTable table;
 };
 
-Attempt runOnce()
+Attempt runOnce(const QMap<QString, QString>& settings = {}, int rows = 1)
 {
     GlobalParameters parameters;
-    std::unique_ptr<ActionItem> action = makeAction("SignatureCrypto", {{"col", "PEM"}, {"addBE", "0"}}, &parameters);
-    RowSource source({"PEM"}, {{somePem()}});
+    QMap<QString, QString> attributes{{"col", "PEM"}, {"addBE", "0"}};
+    for (auto it = settings.constBegin(); it != settings.constEnd(); ++it)
+        attributes.insert(it.key(), it.value());
+    std::unique_ptr<ActionItem> action = makeAction("SignatureCrypto", attributes, &parameters);
+    RowSource source({"PEM"}, QVector<QVector<QString>>(rows, {somePem()}));
     const RunOutcome outcome = runChain(&parameters, {action.get()}, &source);
     Attempt attempt;
     attempt.result = outcome.result;
     attempt.runStatus = parameters.runStatus;
+    attempt.table = outcome.table;
     if (!outcome.table.rows.isEmpty())
         attempt.status = outcome.table.rows.at(0).at(1).text;
     return attempt;
+}
+
+// The audit cells of every row: whether each is missing.
+QVector<bool> auditCellsMissing(const Attempt& attempt)
+{
+    QVector<bool> missing;
+    for (const QString& name : auditColumns)
+    {
+        const int column = attempt.table.names.indexOf(name);
+        EXPECT_GE(column, 0) << name.toStdString();
+        for (const QVector<CellValue>& row : attempt.table.rows)
+            missing.append(column < 0 || row.at(column).isMissing());
+    }
+    return missing;
 }
 
 void expectRefused(const Attempt& attempt, const QString& path)
@@ -120,6 +145,50 @@ TEST(LibCryptoBinding, RealLibraryBinds)
         EXPECT_EQ(attempt.status, QFile::exists("/usr/share/ca-certificates/mozilla/ISRG_Root_X1.crt") ? "Ok" : "Error");
     }
     EXPECT_TRUE(isLoaded(configuredLibrary()));
+
+    if (!QFile::exists(auditRoot))
+        return;
+    const Attempt audited = runOnce({{"auditColumns", "1"}}, 2);
+    EXPECT_FALSE(audited.result.failed);
+    EXPECT_TRUE(audited.result.log.isEmpty()) << audited.result.log.join("\n").toStdString();
+    EXPECT_EQ(auditCellsMissing(audited), QVector<bool>(2 * auditColumns.size(), false));
+}
+
+// VOSTREL_LIBCRYPTO: a real libcrypto without some entry points of the audit
+// columns, whose names VOSTREL_TEST_MISSING gives as the message lists them.
+TEST(LibCryptoBinding, AuditEntryPointsMissing)
+{
+    REQUIRE_CONFIGURED_LIBRARY();
+    if (!QFile::exists(auditRoot))
+        GTEST_SKIP() << "no " << auditRoot << " (install Debian's ca-certificates)";
+    const QString missing = qEnvironmentVariable("VOSTREL_TEST_MISSING");
+    ASSERT_FALSE(missing.isEmpty());
+    const QString message = QStringLiteral("The audit columns are left empty: libcrypto has no entry point%1 %2.")
+                                .arg(missing.contains(QLatin1Char(',')) ? "s" : "", missing);
+
+    // The library binds; every run says once, on its own log, why the six columns are empty.
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        const Attempt attempt = runOnce({{"auditColumns", "1"}}, 2);
+        EXPECT_FALSE(attempt.result.failed);
+        EXPECT_EQ(attempt.runStatus, 0);
+        EXPECT_EQ(attempt.result.rows, 2);
+        EXPECT_EQ(attempt.status, "Ok");
+        EXPECT_EQ(attempt.result.log.size(), 1);
+        EXPECT_EQ(attempt.result.log.value(0).toStdString(), message.toStdString());
+        EXPECT_EQ(auditCellsMissing(attempt), QVector<bool>(2 * auditColumns.size(), true));
+    }
+    // Without the audit columns, or in PKCS7 mode, nothing is said.
+    for (const QMap<QString, QString>& settings :
+         {QMap<QString, QString>{}, QMap<QString, QString>{{"job", "1"}, {"auditColumns", "1"}}})
+    {
+        const Attempt attempt = runOnce(settings);
+        EXPECT_FALSE(attempt.result.failed);
+        EXPECT_TRUE(attempt.result.log.isEmpty()) << attempt.result.log.join("\n").toStdString();
+        EXPECT_EQ(attempt.table.names.indexOf(auditColumns.first()), -1);
+    }
+    EXPECT_EQ(runOnce().status, "Ok");
 }
 
 // VOSTREL_LIBCRYPTO: a stand-in that exports every entry point and counts

@@ -23,6 +23,9 @@ const QVector<QString> x509Names{"Status",
                                  "Ext_CRL_Distribution_Points",
                                  "Ext_Subject_Key_Identifier",
                                  "Subject_Alternative_Name"};
+const QVector<QString> auditNames{"Certificate_SHA256_Fingerprint", "Certificate_SHA1_Fingerprint",
+                                  "Public_Key_Algorithm",           "Public_Key_Bits",
+                                  "Signature_Algorithm",            "Self_Signed"};
 
 QVector<QString> prefixed(const QString& prefix, const QVector<QString>& names)
 {
@@ -46,6 +49,12 @@ TEST(SignatureColumns, NamesAndTypesOfEachLayout)
         {"X509 with prefix, no extensions", {{"prefix", "c_"}, {"extractExtension", "0"}},
          prefixed("c_", x509Names.mid(0, 9))},
         {"X509 with prefix and extensions", {{"prefix", "c_"}}, prefixed("c_", x509Names)},
+        {"X509 with extensions and audit", {{"auditColumns", "1"}}, x509Names + auditNames},
+        {"X509 with prefix and audit, no extensions",
+         {{"prefix", "c_"}, {"extractExtension", "0"}, {"auditColumns", "1"}},
+         prefixed("c_", x509Names.mid(0, 9) + auditNames)},
+        {"X509 with audit off", {{"auditColumns", "0"}}, x509Names},
+        {"PKCS7 with audit", {{"job", "1"}, {"auditColumns", "1"}}, {"NCertificate", "Signature_Certificate_1"}},
         {"PKCS7 with three certificates", {{"job", "1"}, {"nCertif", "3"}, {"prefix", "s_"}},
          {"s_NCertificate", "s_Signature_Certificate_1", "s_Signature_Certificate_2", "s_Signature_Certificate_3"}},
         {"PKCS7 with no certificate column", {{"job", "1"}, {"nCertif", "0"}}, {"NCertificate"}},

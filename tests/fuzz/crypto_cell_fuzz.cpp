@@ -1,6 +1,7 @@
-// One PEM cell through both extraction modes, with and without the boundary
-// lines. The bytes are the cell's text, one byte per UTF-16 unit, as libcrypto
-// will see them; PEM files make good seeds.
+// One PEM cell through both extraction modes (certificates with the audit
+// columns), with and without the boundary lines. The bytes are the cell's
+// text, one byte per UTF-16 unit, as libcrypto will see them; PEM files make
+// good seeds.
 #include "actionsignaturecrypto.h"
 #include "rowsource.h"
 #include "rundriver.h"
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString cell = QString::fromLatin1(reinterpret_cast<const char*>(data), int(size));
     for (const char* addBE : {"0", "1"})
     {
-        runOnce(QStringLiteral("<Action col='PEM' addBE='%1'/>").arg(QLatin1String(addBE)), cell);
+        runOnce(QStringLiteral("<Action col='PEM' addBE='%1' auditColumns='1'/>").arg(QLatin1String(addBE)), cell);
         runOnce(QStringLiteral("<Action col='PEM' job='1' nCertif='3' addBE='%1'/>").arg(QLatin1String(addBE)), cell);
     }
     return 0;

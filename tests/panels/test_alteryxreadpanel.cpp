@@ -22,17 +22,19 @@ struct ReaderSettings
     QString fileName;
     bool int16ToKey, int32ToKey, int64ToKey, doBlob;
     qint32 encoding;
+    bool detectEncoding;
     bool spatialAsGeoJSON;
 
     explicit ReaderSettings(const ActionAlteryxRead* a)
         : fileName(a->fileName), int16ToKey(a->int16ToKey), int32ToKey(a->int32ToKey), int64ToKey(a->int64ToKey),
-          doBlob(a->doBlob), encoding(a->encoding), spatialAsGeoJSON(a->spatialAsGeoJSON)
+          doBlob(a->doBlob), encoding(a->encoding), detectEncoding(a->detectEncoding),
+          spatialAsGeoJSON(a->spatialAsGeoJSON)
     {}
     bool operator==(const ReaderSettings& o) const
     {
         return fileName == o.fileName && int16ToKey == o.int16ToKey && int32ToKey == o.int32ToKey &&
                int64ToKey == o.int64ToKey && doBlob == o.doBlob && encoding == o.encoding &&
-               spatialAsGeoJSON == o.spatialAsGeoJSON;
+               detectEncoding == o.detectEncoding && spatialAsGeoJSON == o.spatialAsGeoJSON;
     }
 };
 
@@ -175,9 +177,10 @@ TEST(ReaderPanelForm, TreeNamesTextsAndLayout)
     ASSERT_NE(encodingSpacer, nullptr);
     EXPECT_EQ(encodingSpacer->sizeHint(), QSize(40, 20));
     EXPECT_EQ(encodingSpacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
-    ASSERT_EQ(cmbEncoding->count(), 2);
+    ASSERT_EQ(cmbEncoding->count(), 3);
     EXPECT_EQ(cmbEncoding->itemText(0), "UTF-8");
     EXPECT_EQ(cmbEncoding->itemText(1), "Latin1");
+    EXPECT_EQ(cmbEncoding->itemText(2), "Auto (UTF-8, else Windows-1252)");
 
     QLayoutItem* bottom = grid->itemAtPosition(5, 0);
     ASSERT_NE(bottom, nullptr);
@@ -216,6 +219,10 @@ TEST(ReaderPanel, BuildingChangesNothing)
         {"spatialAsGeoJSON='1'", "", {false, false, false, false, true}, 0},
         // A value the combo does not offer is handed to it as it is: no item is current.
         {"encoding='2'", "", {false, false, false, false, false}, -1},
+        {"detectEncoding='1'", "", {false, false, false, false, false}, 2},
+        {"detectEncoding='1' encoding='1'", "", {false, false, false, false, false}, 2},
+        {"detectEncoding='1' encoding='2'", "", {false, false, false, false, false}, 2},
+        {"detectEncoding='0' encoding='1'", "", {false, false, false, false, false}, 1},
     };
     for (const Case& c : cases)
     {
@@ -312,6 +319,49 @@ TEST(ReaderPanel, EncodingComboStoresTheChosenIndex)
         EXPECT_EQ(host.notified(), c.notified);
         EXPECT_EQ(combo->currentIndex(), c.encoding);
     }
+}
+
+TEST(ReaderPanel, AutoItemSetsDetectEncodingAndTheOthersClearIt)
+{
+    struct Case
+    {
+        const char* attributes;
+        Qt::Key key;
+        int comboIndex;
+        int encoding;
+        bool detectEncoding;
+        int notified;
+    };
+    const Case cases[] = {
+        {"", Qt::Key_End, 2, 0, true, 1},
+        // encoding stays as it was under the detected encoding.
+        {"encoding='1'", Qt::Key_Down, 2, 1, true, 1},
+        {"encoding='2'", Qt::Key_End, 2, 2, true, 1},
+        {"detectEncoding='1'", Qt::Key_Home, 0, 0, false, 1},
+        {"detectEncoding='1' encoding='1'", Qt::Key_Up, 1, 1, false, 1},
+        {"detectEncoding='1' encoding='1'", Qt::Key_Home, 0, 0, false, 1},
+        {"detectEncoding='1'", Qt::Key_End, 2, 0, true, 0}, // already the last item: nothing happens
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.attributes << " key " << c.key);
+        ReaderPanel host(QString::fromUtf8(c.attributes));
+        auto* combo = host.child<QComboBox>("cmbEncoding");
+        QTest::keyClick(combo, c.key);
+        EXPECT_EQ(combo->currentIndex(), c.comboIndex);
+        EXPECT_EQ(host.reader()->encoding, c.encoding);
+        EXPECT_EQ(host.reader()->detectEncoding, c.detectEncoding);
+        EXPECT_EQ(host.notified(), c.notified);
+    }
+
+    // Saved with both settings, and read back the same.
+    ReaderPanel host(QStringLiteral("encoding='1'"));
+    QTest::keyClick(host.child<QComboBox>("cmbEncoding"), Qt::Key_Down);
+    const QString saved = savedSettings(host.action());
+    EXPECT_TRUE(saved.contains(QStringLiteral(" encoding='1' detectEncoding='1'"))) << saved.toStdString();
+    std::unique_ptr<ActionItem> again(host.action()->createFromXML(XMLNode::parseString(saved), &host.parameters()));
+    EXPECT_TRUE(static_cast<ActionAlteryxRead*>(again.get())->detectEncoding);
+    EXPECT_EQ(static_cast<ActionAlteryxRead*>(again.get())->encoding, 1);
 }
 
 TEST(ReaderPanel, TypingAndDeletingStoresEveryText)

@@ -23,16 +23,16 @@ struct ExtractorSettings
 {
     QString col, prefix;
     qint32 job, nCertif;
-    bool addBE, extractExtension;
+    bool addBE, extractExtension, auditColumns;
 
     explicit ExtractorSettings(const ActionSignatureCrypto* a)
         : col(a->col), prefix(a->prefix), job(a->job), nCertif(a->nCertif), addBE(a->addBE),
-          extractExtension(a->extractExtension)
+          extractExtension(a->extractExtension), auditColumns(a->auditColumns)
     {}
     bool operator==(const ExtractorSettings& o) const
     {
         return col == o.col && prefix == o.prefix && job == o.job && nCertif == o.nCertif && addBE == o.addBE &&
-               extractExtension == o.extractExtension;
+               extractExtension == o.extractExtension && auditColumns == o.auditColumns;
     }
 };
 
@@ -85,9 +85,10 @@ TEST(ExtractorPanelForm, TreeNamesTextsAndLayout)
     EXPECT_EQ(meta->superClass(), &QWidget::staticMetaObject);
     const char* expectedSlots[] = {"on_cmbJob_currentIndexChanged(int)", "on_pbCol_clicked()",
                                    "on_cbAddBE_clicked(bool)",           "on_cbExtensions_clicked(bool)",
-                                   "on_lePrefix_textChanged(QString)",   "on_sbNCertif_valueChanged(int)"};
-    ASSERT_EQ(meta->methodCount() - meta->methodOffset(), 6);
-    for (int i = 0; i < 6; ++i)
+                                   "on_lePrefix_textChanged(QString)",   "on_sbNCertif_valueChanged(int)",
+                                   "on_cbAuditColumns_clicked(bool)"};
+    ASSERT_EQ(meta->methodCount() - meta->methodOffset(), 7);
+    for (int i = 0; i < 7; ++i)
     {
         const QMetaMethod slot = meta->method(meta->methodOffset() + i);
         EXPECT_EQ(slot.methodSignature(), QByteArray(expectedSlots[i]));
@@ -119,6 +120,7 @@ TEST(ExtractorPanelForm, TreeNamesTextsAndLayout)
         {"sbNCertif", 3, 1, 1, nullptr},
         {"cbAddBE", 4, 0, 2, nullptr},
         {"cbExtensions", 5, 0, 2, "extract X509v3 extensions?"},
+        {"cbAuditColumns", 6, 0, 2, "add audit columns (fingerprints, key, signature, self-signed)?"},
     };
     for (const Cell& cell : cells)
     {
@@ -153,7 +155,7 @@ TEST(ExtractorPanelForm, TreeNamesTextsAndLayout)
     EXPECT_EQ(sbNCertif->minimum(), 1);
     EXPECT_EQ(sbNCertif->maximum(), 999);
 
-    QLayoutItem* bottom = grid->itemAtPosition(6, 0);
+    QLayoutItem* bottom = grid->itemAtPosition(7, 0);
     ASSERT_NE(bottom, nullptr);
     ASSERT_NE(bottom->spacerItem(), nullptr);
     EXPECT_EQ(bottom->sizeHint(), QSize(20, 192));
@@ -179,14 +181,17 @@ TEST(ExtractorPanel, BuildingChangesNothing)
         const char* column;
         const char* prefix;
         int spinValue;
-        bool addBE, extensions;
+        bool addBE, extensions, audit;
     };
     const Case cases[] = {
-        {"", "", "", 1, true, true},
-        {"col='pem' job='1' nCertif='3' addBE='0' extractExtension='0' prefix='s_'", "pem", "s_", 3, false, false},
-        {"col='a&apos;b' job='2'", "a'b", "", 1, true, true},
-        {"job='1' nCertif='0'", "", "", 1, true, true},
-        {"job='1' nCertif='1000'", "", "", 999, true, true},
+        {"", "", "", 1, true, true, false},
+        {"col='pem' job='1' nCertif='3' addBE='0' extractExtension='0' prefix='s_'", "pem", "s_", 3, false, false,
+         false},
+        {"col='a&apos;b' job='2'", "a'b", "", 1, true, true, false},
+        {"job='1' nCertif='0'", "", "", 1, true, true, false},
+        {"job='1' nCertif='1000'", "", "", 999, true, true, false},
+        {"col='pem' auditColumns='1'", "pem", "", 1, true, true, true},
+        {"extractExtension='0' auditColumns='0'", "", "", 1, true, false, false},
     };
     for (const Case& c : cases)
     {
@@ -205,6 +210,7 @@ TEST(ExtractorPanel, BuildingChangesNothing)
         EXPECT_EQ(host.child<QSpinBox>("sbNCertif")->value(), c.spinValue);
         EXPECT_EQ(host.child<QCheckBox>("cbAddBE")->isChecked(), c.addBE);
         EXPECT_EQ(host.child<QCheckBox>("cbExtensions")->isChecked(), c.extensions);
+        EXPECT_EQ(host.child<QCheckBox>("cbAuditColumns")->isChecked(), c.audit);
     }
 }
 
@@ -235,6 +241,7 @@ TEST(ExtractorPanel, JobWidgetsFollowTheStoredJob)
         EXPECT_EQ(combo->currentText(), c.comboText);
         EXPECT_EQ(host.child<QCheckBox>("cbAddBE")->text(), c.addBEText);
         EXPECT_EQ(host.child<QCheckBox>("cbExtensions")->isVisible(), c.extensionsShown);
+        EXPECT_EQ(host.child<QCheckBox>("cbAuditColumns")->isVisible(), c.extensionsShown);
         EXPECT_EQ(host.child<QLabel>("lblNCertif")->isVisible(), c.countShown);
         EXPECT_EQ(host.child<QSpinBox>("sbNCertif")->isVisible(), c.countShown);
         for (const char* always : {"label", "cmbJob", "label_8", "pbCol", "label_2", "lePrefix", "cbAddBE"})
@@ -270,6 +277,7 @@ TEST(ExtractorPanel, JobChangeStoresSwitchesAndNotifies)
         EXPECT_EQ(host.child<QComboBox>("cmbJob")->currentIndex(), c.newJob);
         EXPECT_EQ(host.child<QCheckBox>("cbAddBE")->text(), c.addBEText);
         EXPECT_EQ(host.child<QCheckBox>("cbExtensions")->isVisible(), c.extensionsShown);
+        EXPECT_EQ(host.child<QCheckBox>("cbAuditColumns")->isVisible(), c.extensionsShown);
         EXPECT_EQ(host.child<QSpinBox>("sbNCertif")->isVisible(), !c.extensionsShown);
         EXPECT_EQ(host.child<QLabel>("lblNCertif")->isVisible(), !c.extensionsShown);
         EXPECT_EQ(host.extractor()->col, "pem");
@@ -322,24 +330,32 @@ TEST(ExtractorPanel, CheckBoxClicksStoreAndNotifyEachTime)
     {
         const char* name;
         bool ActionSignatureCrypto::*setting;
+        bool byDefault;
+        const char* savedWhenFlipped; // the attribute the saved element gains
     };
     const Case cases[] = {
-        {"cbAddBE", &ActionSignatureCrypto::addBE},
-        {"cbExtensions", &ActionSignatureCrypto::extractExtension},
+        {"cbAddBE", &ActionSignatureCrypto::addBE, true, " addBE='0'"},
+        {"cbExtensions", &ActionSignatureCrypto::extractExtension, true, " extractExtension='0'"},
+        {"cbAuditColumns", &ActionSignatureCrypto::auditColumns, false, " auditColumns='1'"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         ExtractorPanel host{QString()};
         auto* box = host.child<QCheckBox>(c.name);
-        ASSERT_TRUE(host.extractor()->*c.setting);
+        ASSERT_EQ(host.extractor()->*c.setting, c.byDefault);
+        ASSERT_EQ(box->isChecked(), c.byDefault);
+        const QString saved = savedSettings(host.action());
+        EXPECT_FALSE(saved.contains(QLatin1String(c.savedWhenFlipped))) << saved.toStdString();
 
         clickIndicator(box);
-        EXPECT_FALSE(host.extractor()->*c.setting);
+        EXPECT_EQ(host.extractor()->*c.setting, !c.byDefault);
         EXPECT_EQ(host.notified(), 1);
+        EXPECT_TRUE(savedSettings(host.action()).contains(QLatin1String(c.savedWhenFlipped)));
         clickIndicator(box);
-        EXPECT_TRUE(host.extractor()->*c.setting);
+        EXPECT_EQ(host.extractor()->*c.setting, c.byDefault);
         EXPECT_EQ(host.notified(), 2);
+        EXPECT_EQ(savedSettings(host.action()), saved);
     }
 }
 

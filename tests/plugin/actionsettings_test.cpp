@@ -40,6 +40,12 @@ TEST(ActionSettings, SavedExactly)
         {"ReadAlteryx", {{"doBlob", "1"}, {"encoding", "1"}, {"spatialAsGeoJSON", "1"}},
          "<Action type='ReadAlteryx' version='2.4' fileName='' doBlob='1' encoding='1' spatialAsGeoJSON='1'/>\n"},
         {"ReadAlteryx", {{"spatialAsGeoJSON", "0"}}, "<Action type='ReadAlteryx' version='2.29' fileName=''/>\n"},
+        // The detected encoding is written only when on; the version follows encoding alone.
+        {"ReadAlteryx", {{"detectEncoding", "1"}}, "<Action type='ReadAlteryx' version='2.29' fileName='' detectEncoding='1'/>\n"},
+        {"ReadAlteryx",
+         {{"fileName", "b.yxdb"}, {"encoding", "1"}, {"detectEncoding", "1"}},
+         "<Action type='ReadAlteryx' version='2.4' fileName='b.yxdb' encoding='1' detectEncoding='1'/>\n"},
+        {"ReadAlteryx", {{"detectEncoding", "0"}}, "<Action type='ReadAlteryx' version='2.29' fileName=''/>\n"},
         {"SignatureCrypto", {}, "<Action type='SignatureCrypto' version='2.56' col=''/>\n"},
         {"SignatureCrypto",
          {{"col", "sig"}, {"job", "1"}, {"nCertif", "3"}, {"addBE", "0"}, {"prefix", "s_"}},
@@ -47,8 +53,12 @@ TEST(ActionSettings, SavedExactly)
         {"SignatureCrypto",
          {{"col", "pem"}, {"job", "2"}, {"nCertif", "0"}, {"extractExtension", "0"}},
          "<Action type='SignatureCrypto' version='2.56' col='pem' job='1' nCertif='0' extractExtension='0'/>\n"},
-        {"SignatureCrypto", {{"nCertif", "1"}, {"addBE", "1"}, {"extractExtension", "1"}, {"prefix", ""}},
+        {"SignatureCrypto", {{"nCertif", "1"}, {"addBE", "1"}, {"extractExtension", "1"}, {"prefix", ""}, {"auditColumns", "0"}},
          "<Action type='SignatureCrypto' version='2.56' col=''/>\n"},
+        {"SignatureCrypto", {{"col", "pem"}, {"auditColumns", "1"}, {"prefix", "c_"}},
+         "<Action type='SignatureCrypto' version='2.56' col='pem' prefix='c_' auditColumns='1'/>\n"},
+        {"SignatureCrypto", {{"job", "1"}, {"auditColumns", "1"}},
+         "<Action type='SignatureCrypto' version='2.56' col='' job='1' auditColumns='1'/>\n"},
     };
     GlobalParameters parameters;
     for (const SettingsCase& c : cases)

@@ -237,3 +237,110 @@ TEST(TextDecoders, FixedTextEndsAtItsFirstZeroWhateverFollowsIt)
         }
     }
 }
+
+TEST(TextDecoders, DetectedEncodingReadsEachValueAsUtf8OrElseWindows1252)
+{
+    struct DetectCase
+    {
+        const char* label;
+        QByteArray bytes;
+        QString expected;
+    };
+    const DetectCase cases[] = {
+        {"ASCII", "plain", QStringLiteral("plain")},
+        {"UTF-8 of 2 bytes", "caf\xc3\xa9", units({'c', 'a', 'f', 0xE9})},
+        {"UTF-8 of 2 bytes, lowest", "\xc2\x80", units({0x80})},
+        {"UTF-8 of 3 bytes", "\xe2\x82\xac", units({0x20AC})},
+        {"UTF-8 of 3 bytes, lowest", "\xe0\xa0\x80", units({0x800})},
+        {"UTF-8 of 3 bytes, last before the surrogates", "\xed\x9f\xbf", units({0xD7FF})},
+        {"UTF-8 of 3 bytes, first after the surrogates", "\xee\x80\x80", units({0xE000})},
+        {"UTF-8 byte order mark kept", "\xef\xbb\xbf" "a", units({0xFEFF, 'a'})},
+        {"UTF-8 of 4 bytes", "\xf0\x9f\x98\x80", units({0xD83D, 0xDE00})},
+        {"UTF-8 of 4 bytes, highest", "\xf4\x8f\xbf\xbf", units({0xDBFF, 0xDFFF})},
+        {"Windows-1252 letter", "caf\xe9", units({'c', 'a', 'f', 0xE9})},
+        {"Windows-1252 dash and quotes", "a\x96" "b\x93q\x94\x92", units({'a', 0x2013, 'b', 0x201C, 'q', 0x201D, 0x2019})},
+        {"Windows-1252 euro and ellipsis", "\x80\x85", units({0x20AC, 0x2026})},
+        {"the five undefined bytes", "\x81\x8d\x8f\x90\x9d", units({0x81, 0x8D, 0x8F, 0x90, 0x9D})},
+        {"2-byte sequence cut by the end", "ab\xc3", units({'a', 'b', 0xC3})},
+        {"3-byte sequence cut by the end", "\xe2\x82", units({0xE2, 0x201A})},
+        {"4-byte sequence cut by the end", "x\xf0\x9f\x98", units({'x', 0xF0, 0x0178, 0x02DC})},
+        {"sequence cut by an ASCII byte", "\xc3" "a", units({0xC3, 'a'})},
+        {"overlong 2-byte form", "\xc0\xaf", units({0xC0, 0xAF})},
+        {"overlong 2-byte form with C1", "\xc1\xbf", units({0xC1, 0xBF})},
+        {"overlong 3-byte form", "\xe0\x80\xaf", units({0xE0, 0x20AC, 0xAF})},
+        {"overlong 4-byte form", "\xf0\x8f\xbf\xbf", units({0xF0, 0x8F, 0xBF, 0xBF})},
+        {"surrogate encoded in UTF-8", "\xed\xa0\x80", units({0xED, 0xA0, 0x20AC})},
+        {"above U+10FFFF", "\xf4\x90\x80\x80", units({0xF4, 0x90, 0x20AC, 0x20AC})},
+        {"lead byte F5", "\xf5\x80\x80\x80", units({0xF5, 0x20AC, 0x20AC, 0x20AC})},
+        {"lone continuation byte", "a\x80", units({'a', 0x20AC})},
+        // One byte that breaks UTF-8 makes the whole value Windows-1252.
+        {"valid UTF-8 then a Windows-1252 byte", "\xc3\xa9\xe9", units({0xC3, 0xA9, 0xE9})},
+    };
+    // Every column holds all the cases, UTF-8 and Windows-1252 cells mixed; the
+    // wide String is measured before it is widened.
+    const Layout layout(columnsOf({"s:String:16", "v:V_String:100", "short:V_String:100", "long:V_String:100",
+                                   "wide:String:5000", "date:Date"}));
+    QVector<Record> records;
+    for (const DetectCase& c : cases)
+        records.append(Record(layout)
+                           .setBytes(0, c.bytes)
+                           .setBytes(1, c.bytes)
+                           .setBytes(2, c.bytes, VarForm::ShortLength)
+                           .setBytes(3, c.bytes, VarForm::LongLength)
+                           .setBytes(4, c.bytes)
+                           .setBytes(5, "2020-01-\xc3\xa9"));
+    const QByteArray file = fileBytes(layout, records);
+    const Settings detected{{QStringLiteral("detectEncoding"), QStringLiteral("1")}};
+    const Settings detectedOverLatin1{{QStringLiteral("detectEncoding"), QStringLiteral("1")},
+                                      {QStringLiteral("encoding"), QStringLiteral("1")}};
+    for (const Settings& settings : {detected, detectedOverLatin1})
+    {
+        const ReadOutcome read = readYxdbBytes(file, settings);
+        ASSERT_FALSE(read.failed) << read.lastMessage().toStdString();
+        ASSERT_EQ(read.rowCount(), int(std::size(cases)));
+        for (int r = 0; r < read.rowCount(); ++r)
+        {
+            for (int column = 0; column < 5; ++column)
+            {
+                EXPECT_EQ(read.cell(r, column).text, cases[r].expected)
+                    << cases[r].label << ", column " << read.table.names.at(column).toStdString();
+                const int units = cases[r].expected.size();
+                EXPECT_EQ(read.cell(r, column).raw.size(), Cells::prefixLength(quint32(units) + 1) + 2 * units)
+                    << cases[r].label;
+            }
+            // Dates, times and date-times stay as their bytes are, whatever the setting.
+            EXPECT_EQ(read.cell(r, 5).text, QStringLiteral("2020-01-") + units({0xC3, 0xA9}));
+        }
+    }
+}
+
+TEST(TextDecoders, DetectedEncodingDropsZeroBytesAtTheEndOfAVariableValue)
+{
+    const Settings detected{{QStringLiteral("detectEncoding"), QStringLiteral("1")}};
+    const QByteArray toStart = entryToStart(0, 4);
+    struct ZeroCase
+    {
+        const char* label;
+        QByteArray field;
+        QByteArray variable;
+        QString expected;
+    };
+    const ZeroCase cases[] = {
+        {"UTF-8", toStart, QByteArray("\x0b\xc3\xa9\0\0\0", 6), units({0xE9})},
+        {"Windows-1252", toStart, QByteArray("\x0b\xe9\x96\0\0\0", 6), units({0xE9, 0x2013})},
+        {"zero bytes inside stay", toStart, QByteArray("\x0b\xe9\0\0a\0", 6), units({0xE9, 0, 0, 'a'})},
+        {"a lone zero byte", toStart, QByteArray("\x03\0", 2), units({0})},
+        {"tiny Windows-1252 with a zero byte", QByteArray("\x96\0\0\x20", 4), {}, units({0x2013})},
+        {"tiny of three bytes", QByteArray("\xe2\x82\xac\x30", 4), {}, units({0x20AC})},
+    };
+    for (const ZeroCase& c : cases)
+    {
+        const ReadOutcome read = readField(QStringLiteral("V_String"), 100, c.field, c.variable, detected);
+        ASSERT_FALSE(read.failed) << c.label << ": " << read.lastMessage().toStdString();
+        EXPECT_EQ(read.cell(0, 0).text, c.expected) << c.label;
+    }
+    // Empty and missing values keep their constant cells.
+    EXPECT_EQ(readField(QStringLiteral("V_String"), 100, le32(0), {}, detected).cell(0, 0).raw, QByteArray("\x81"));
+    EXPECT_TRUE(readField(QStringLiteral("V_String"), 100, le32(1), {}, detected).cell(0, 0).isMissing());
+    EXPECT_TRUE(readField(QStringLiteral("String"), 3, QByteArray("\xe9\0\0\x01", 4), {}, detected).cell(0, 0).isMissing());
+}

@@ -162,20 +162,19 @@ QString actualCellText(const CellValue& cell)
 class RealFiles : public ::testing::TestWithParam<const char*>
 {
 };
-} // namespace
 
-TEST_P(RealFiles, ReadAsTheExpectedTables)
+// Skips when the real files are absent.
+void expectTheExpectedTable(const char* fixture, const Settings& settings)
 {
-    const QString name = QString::fromLatin1(GetParam());
+    const QString name = QString::fromLatin1(fixture);
     const QString path = fixturesDir() + QLatin1Char('/') + name + QStringLiteral(".yxdb");
     if (!QFileInfo::exists(path))
         GTEST_SKIP() << "the real .yxdb files are not here: " << path.toStdString();
-
     const QVector<SchemaColumn> schema = readSchema(fixturesDir() + QStringLiteral("/expected/") + name + QStringLiteral(".schema.txt"));
     const QVector<QVector<CsvField>> csv = readCsv(fixturesDir() + QStringLiteral("/expected/") + name + QStringLiteral(".csv"));
     ASSERT_FALSE(csv.isEmpty());
 
-    const ReadOutcome read = readYxdbFile(path, {{QStringLiteral("doBlob"), QStringLiteral("1")}});
+    const ReadOutcome read = readYxdbFile(path, settings);
     ASSERT_FALSE(read.failed) << read.lastMessage().toStdString();
     EXPECT_EQ(read.runStatus, 0);
 
@@ -205,6 +204,19 @@ TEST_P(RealFiles, ReadAsTheExpectedTables)
             }
         }
     }
+}
+} // namespace
+
+TEST_P(RealFiles, ReadAsTheExpectedTables)
+{
+    expectTheExpectedTable(GetParam(), {{QStringLiteral("doBlob"), QStringLiteral("1")}});
+}
+
+// Their 8-bit text is ASCII, which the detected encoding reads as it is.
+TEST_P(RealFiles, ReadAsTheExpectedTablesWithTheDetectedEncoding)
+{
+    expectTheExpectedTable(GetParam(), {{QStringLiteral("doBlob"), QStringLiteral("1")},
+                                        {QStringLiteral("detectEncoding"), QStringLiteral("1")}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RealFiles,
