@@ -9,6 +9,8 @@
 // - peak memory of a fresh process reading the file with the setting, for the whole
 //   file and for a tenth of it.
 //
+// Times are the process's CPU time, paired in turns, medians of the turns.
+//
 //   shape_geojson_bench [--records=N] [benchmark flags]
 // The file is written once into the temporary folder (VOSTREL_BENCH_DIR overrides it).
 #include "actionitem.h"
@@ -28,7 +30,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <charconv>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -40,7 +42,14 @@ namespace
 qint64 recordCount = 200000;
 const int inMemoryShapes = 20000;
 PluginRegistry* plugins = nullptr;
-typedef std::chrono::steady_clock Clock;
+// Process CPU time, worker threads included: on a shared machine another program's
+// turn on the same core does not count.
+double cpuNanoseconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
 
 // Polygon i: a ring of 5 to 200 points (the closing one included) around a point
 // of its own, coordinates with all their digits; one in ten has a hole of 5 points
@@ -184,9 +193,9 @@ void converterAgainstFloor(benchmark::State& state)
         for (int turn = 0; turn < 2; ++turn)
         {
             const bool converterTurn = converterFirst == (turn == 0);
-            const Clock::time_point start = Clock::now();
+            const double start = cpuNanoseconds();
             benchmark::DoNotOptimize(converterTurn ? convertAll(converter, m) : printCoordinates(floorText, m));
-            times[converterTurn ? 0 : 1] = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+            times[converterTurn ? 0 : 1] = cpuNanoseconds() - start;
         }
         converterFirst = !converterFirst;
         converterNs.push_back(times[0] / double(m.points));
@@ -233,9 +242,9 @@ void readerWithAndWithoutGeoJson(benchmark::State& state)
         for (int turn = 0; turn < 2; ++turn)
         {
             const bool withTurn = withFirst == (turn == 0);
-            const Clock::time_point start = Clock::now();
+            const double start = cpuNanoseconds();
             benchmark::DoNotOptimize(readThroughTheHost(path, withTurn));
-            times[withTurn ? 0 : 1] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            times[withTurn ? 0 : 1] = (cpuNanoseconds() - start) / 1e6;
         }
         withFirst = !withFirst;
         withMs.push_back(times[0]);
