@@ -180,31 +180,50 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The CPU nanoseconds of one turn of each, per benchmark iteration, who goes first
+// changing each time so that neither always finds the caches warm.
+struct Pairs
+{
+    std::vector<double> first, second;
+
+    double ratio() const
+    {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < first.size(); ++i)
+            ratios.push_back(first[i] / second[i]);
+        return median(ratios);
+    }
+};
+
+template <typename First, typename Second> Pairs inTurns(benchmark::State& state, First first, Second second)
+{
+    Pairs pairs;
+    bool firstFirst = true;
+    for (auto _ : state)
+    {
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            const bool firstTurn = firstFirst == (turn == 0);
+            const double start = cpuNanoseconds();
+            firstTurn ? first() : second();
+            (firstTurn ? pairs.first : pairs.second).push_back(cpuNanoseconds() - start);
+        }
+        firstFirst = !firstFirst;
+    }
+    return pairs;
+}
+
 void converterAgainstFloor(benchmark::State& state)
 {
     const InMemory& m = inMemory();
     ShapeGeoJson converter;
     std::string floorText;
-    std::vector<double> converterNs, floorNs, ratios;
-    bool converterFirst = true;
-    for (auto _ : state)
-    {
-        double times[2];
-        for (int turn = 0; turn < 2; ++turn)
-        {
-            const bool converterTurn = converterFirst == (turn == 0);
-            const double start = cpuNanoseconds();
-            benchmark::DoNotOptimize(converterTurn ? convertAll(converter, m) : printCoordinates(floorText, m));
-            times[converterTurn ? 0 : 1] = cpuNanoseconds() - start;
-        }
-        converterFirst = !converterFirst;
-        converterNs.push_back(times[0] / double(m.points));
-        floorNs.push_back(times[1] / double(m.points));
-        ratios.push_back(times[0] / times[1]);
-    }
-    state.counters["converter_ns_per_point"] = median(converterNs);
-    state.counters["floor_ns_per_point"] = median(floorNs);
-    state.counters["ratio"] = median(ratios);
+    const Pairs pairs = inTurns(
+        state, [&] { benchmark::DoNotOptimize(convertAll(converter, m)); },
+        [&] { benchmark::DoNotOptimize(printCoordinates(floorText, m)); });
+    state.counters["converter_ns_per_point"] = median(pairs.first) / double(m.points);
+    state.counters["floor_ns_per_point"] = median(pairs.second) / double(m.points);
+    state.counters["ratio"] = pairs.ratio();
     state.counters["points"] = double(m.points);
 }
 
@@ -234,27 +253,15 @@ void readerWithAndWithoutGeoJson(benchmark::State& state)
 {
     qint64 points;
     const QString path = polygonFile(recordCount, &points);
-    std::vector<double> withMs, withoutMs, ratios, perPoint;
-    bool withFirst = true;
-    for (auto _ : state)
-    {
-        double times[2];
-        for (int turn = 0; turn < 2; ++turn)
-        {
-            const bool withTurn = withFirst == (turn == 0);
-            const double start = cpuNanoseconds();
-            benchmark::DoNotOptimize(readThroughTheHost(path, withTurn));
-            times[withTurn ? 0 : 1] = (cpuNanoseconds() - start) / 1e6;
-        }
-        withFirst = !withFirst;
-        withMs.push_back(times[0]);
-        withoutMs.push_back(times[1]);
-        ratios.push_back(times[0] / times[1]);
-        perPoint.push_back((times[0] - times[1]) * 1e6 / double(points));
-    }
-    state.counters["geojson_ms"] = median(withMs);
-    state.counters["skipped_ms"] = median(withoutMs);
-    state.counters["ratio"] = median(ratios);
+    const Pairs pairs = inTurns(
+        state, [&] { benchmark::DoNotOptimize(readThroughTheHost(path, true)); },
+        [&] { benchmark::DoNotOptimize(readThroughTheHost(path, false)); });
+    std::vector<double> perPoint;
+    for (size_t i = 0; i < pairs.first.size(); ++i)
+        perPoint.push_back((pairs.first[i] - pairs.second[i]) / double(points));
+    state.counters["geojson_ms"] = median(pairs.first) / 1e6;
+    state.counters["skipped_ms"] = median(pairs.second) / 1e6;
+    state.counters["ratio"] = pairs.ratio();
     state.counters["conversion_ns_per_point"] = median(perPoint);
     state.counters["points"] = double(points);
 }
