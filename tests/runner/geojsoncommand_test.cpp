@@ -1,6 +1,7 @@
 // vostrel read --format geojson and --geojson, run as a program; GDAL's ogrinfo
 // reads what it writes.
 #include "shapebytes.h"
+#include "vostrelcommand.h"
 #include "yxdbwriter.h"
 
 #include <QFile>
@@ -17,25 +18,6 @@ using namespace YxdbWriter;
 
 namespace
 {
-struct CommandRun
-{
-    int exitCode = -1;
-    QByteArray output;
-    QString errors;
-};
-
-CommandRun runVostrel(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(VOSTREL_VOSTREL_PATH), arguments);
-    process.waitForFinished(60000);
-    CommandRun run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.output = process.readAllStandardOutput();
-    run.errors = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
 QJsonArray featuresOf(const QByteArray& text)
 {
     QJsonParseError error;

@@ -1,35 +1,16 @@
 // The encoding options of vostrel read and check, run as a program.
 
 #include "readerharness.h"
+#include "vostrelcommand.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace YxdbWriter;
 
 namespace
 {
-struct CommandRun
-{
-    int exitCode = -1;
-    QByteArray output;
-    QString errors;
-};
-
-CommandRun runVostrel(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(VOSTREL_VOSTREL_PATH), arguments);
-    process.waitForFinished(60000);
-    CommandRun run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.output = process.readAllStandardOutput();
-    run.errors = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
 // The column's texts, one per JSON line.
 QStringList texts(const QByteArray& jsonLines)
 {
