@@ -1,6 +1,7 @@
 #include "shapegeojson.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -217,6 +218,7 @@ ShapeGeoJson::Outcome ShapeGeoJson::convertPolygon(const Points& points, size_t 
         ring.area = twiceArea / 2;
         ring.depth = 0;
         ring.parent = -1;
+        ring.firstHole = ring.lastHole = ring.nextHole = -1;
         rings.push_back(ring);
     }
     if (rings.size() > 1)
@@ -240,12 +242,10 @@ ShapeGeoJson::Outcome ShapeGeoJson::convertPolygon(const Points& points, size_t 
         out += '[';
         // Counter-clockwise outside, clockwise holes.
         writeRing(points, rings[r], rings[r].area < 0);
-        for (size_t h = 0; h < rings.size(); ++h)
+        for (int h = rings[r].firstHole; h >= 0; h = rings[size_t(h)].nextHole)
         {
-            if (rings[h].parent != int(r))
-                continue;
             out += ',';
-            writeRing(points, rings[h], rings[h].area > 0);
+            writeRing(points, rings[size_t(h)], rings[size_t(h)].area > 0);
         }
         out += ']';
     }
@@ -260,12 +260,31 @@ void ShapeGeoJson::nestRings(const Points& points)
     const size_t count = rings.size();
     containers.clear();
     containerStarts.assign(1, 0);
+    const bool indexed = count >= indexedFrom && buildRingIndex();
     for (size_t i = 0; i < count; ++i)
     {
-        for (size_t j = 0; j < count; ++j)
+        const size_t start = containers.size();
+        if (indexed)
         {
-            if (j != i && contains(points, rings[i], rings[j]))
-                containers.push_back(int(j));
+            // Only the rings whose bounds may hold the first point: the cell's and the large ones.
+            const XY p = pointAt(points.xy, rings[i].first);
+            const size_t cell = index.cellOf(p.x, p.y);
+            for (size_t k = index.cellStarts[cell]; k < index.cellStarts[cell + 1]; ++k)
+                if (index.entries[k] != int(i) && contains(points, rings[i], rings[size_t(index.entries[k])]))
+                    containers.push_back(index.entries[k]);
+            for (const int j : index.large)
+                if (j != int(i) && contains(points, rings[i], rings[size_t(j)]))
+                    containers.push_back(j);
+            // In stored order, as without the index, so that equal areas choose alike.
+            std::sort(containers.begin() + std::ptrdiff_t(start), containers.end());
+        }
+        else
+        {
+            for (size_t j = 0; j < count; ++j)
+            {
+                if (j != i && contains(points, rings[i], rings[j]))
+                    containers.push_back(int(j));
+            }
         }
         containerStarts.push_back(containers.size());
         rings[i].depth = int(containerStarts[i + 1] - containerStarts[i]);
@@ -286,7 +305,91 @@ void ShapeGeoJson::nestRings(const Points& points)
                 smallest = area;
             }
         }
+        // Each outer ring's holes in stored order.
+        if (rings[i].parent >= 0)
+        {
+            Ring& outer = rings[size_t(rings[i].parent)];
+            (outer.lastHole < 0 ? outer.firstHole : rings[size_t(outer.lastHole)].nextHole) = int(i);
+            outer.lastHole = int(i);
+        }
     }
+}
+
+size_t ShapeGeoJson::RingIndex::cellOf(double x, double y) const
+{
+    const auto at = [](double v, double low, double width, size_t cells) {
+        const double k = std::floor((v - low) / width);
+        return k < 0 ? size_t(0) : k >= double(cells) ? cells - 1 : size_t(k);
+    };
+    return at(y, minY, cellHeight, rowCount) * columnCount + at(x, minX, cellWidth, columnCount);
+}
+
+// A grid over the rings' bounds, about one ring a cell; a ring covering more than a
+// few cells is kept apart and tried for every point. False: bounds not finite.
+bool ShapeGeoJson::buildRingIndex()
+{
+    RingIndex& g = index;
+    g.minX = rings[0].minX, g.minY = rings[0].minY;
+    double maxX = rings[0].maxX, maxY = rings[0].maxY;
+    for (const Ring& ring : rings)
+    {
+        g.minX = std::min(g.minX, ring.minX), g.minY = std::min(g.minY, ring.minY);
+        maxX = std::max(maxX, ring.maxX), maxY = std::max(maxY, ring.maxY);
+    }
+    const double spanX = maxX - g.minX, spanY = maxY - g.minY;
+    if (!std::isfinite(spanX) || !std::isfinite(spanY))
+        return false;
+    // About as many cells as rings, near square, whatever the shape of the bounds.
+    const double cells = double(rings.size());
+    const auto clamp = [](double n) { return size_t(std::min(1024.0, std::max(1.0, std::ceil(n)))); };
+    if (spanX > 0 && spanY > 0)
+    {
+        g.columnCount = clamp(std::sqrt(cells * spanX / spanY));
+        g.rowCount = clamp(cells / double(g.columnCount));
+    }
+    else
+    {
+        g.columnCount = spanX > 0 ? clamp(cells) : 1;
+        g.rowCount = spanY > 0 ? clamp(cells) : 1;
+    }
+    g.cellWidth = spanX > 0 ? spanX / double(g.columnCount) : 1;
+    g.cellHeight = spanY > 0 ? spanY / double(g.rowCount) : 1;
+    constexpr size_t largeFrom = 16;
+    g.cellStarts.assign(g.columnCount * g.rowCount + 1, 0);
+    g.large.clear();
+    // Twice over the rings: counts per cell, then the entries in their places.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        if (pass == 1)
+        {
+            for (size_t c = 1; c < g.cellStarts.size(); ++c)
+                g.cellStarts[c] += g.cellStarts[c - 1];
+            g.entries.assign(g.cellStarts.back(), 0);
+            g.filled.assign(g.cellStarts.begin(), g.cellStarts.end() - 1);
+        }
+        for (size_t r = 0; r < rings.size(); ++r)
+        {
+            const size_t low = g.cellOf(rings[r].minX, rings[r].minY), high = g.cellOf(rings[r].maxX, rings[r].maxY);
+            const size_t x0 = low % g.columnCount, y0 = low / g.columnCount;
+            const size_t x1 = high % g.columnCount, y1 = high / g.columnCount;
+            if ((x1 - x0 + 1) * (y1 - y0 + 1) > largeFrom)
+            {
+                if (pass == 1)
+                    g.large.push_back(int(r));
+                continue;
+            }
+            for (size_t y = y0; y <= y1; ++y)
+                for (size_t x = x0; x <= x1; ++x)
+                {
+                    const size_t cell = y * g.columnCount + x;
+                    if (pass == 0)
+                        ++g.cellStarts[cell + 1];
+                    else
+                        g.entries[g.filled[cell]++] = int(r);
+                }
+        }
+    }
+    return true;
 }
 
 // Whether other holds ring: its first point, or the next one while a point lies

@@ -42,6 +42,11 @@ public:
     // The geometry of the last conversion that gave Written.
     const std::string& text() const { return out; }
 
+    // Polygons of this many rings or more find the rings around each ring through a
+    // grid of their bounds rather than by trying every ring: the same result, without
+    // the square of the ring count in time for shapes of many parts.
+    size_t indexedFrom = 64;
+
 private:
     struct Ring
     {
@@ -52,6 +57,7 @@ private:
         double minX, minY, maxX, maxY;
         int depth;
         int parent;        // for a hole: its outer ring; -1 otherwise
+        int firstHole, lastHole, nextHole; // an outer ring's holes, as a list in stored order
     };
 
     struct Points
@@ -64,7 +70,21 @@ private:
     Outcome convertMultiPoint(const char* shape, size_t length, bool hasZ);
     Outcome convertParts(const char* shape, size_t length, bool hasZ, bool polygon);
     Outcome convertPolygon(const Points& points, size_t pointCount);
+    struct RingIndex
+    {
+        double minX, minY, cellWidth, cellHeight;
+        size_t columnCount, rowCount;
+        std::vector<size_t> cellStarts; // per cell, where its entries begin; one more at the end
+        std::vector<int> entries;       // rings by cell
+        std::vector<size_t> filled;
+        std::vector<int> large;         // rings covering too many cells to be entered
+
+        // The cell of a point, points outside the grid in its nearest cell.
+        size_t cellOf(double x, double y) const;
+    };
+
     void nestRings(const Points& points);
+    bool buildRingIndex();
     bool contains(const Points& points, const Ring& ring, const Ring& other) const;
 
     void writePosition(const Points& points, size_t index);
@@ -78,4 +98,5 @@ private:
     std::vector<Ring> rings;
     std::vector<int> containers;        // per ring, the rings that contain it
     std::vector<size_t> containerStarts; // where each ring's entries begin in containers
+    RingIndex index;
 };

@@ -1,7 +1,8 @@
 // libFuzzer target of the shape converter: any bytes as a SpatialObj value. Under
 // AddressSanitizer a read outside the value is caught, since libFuzzer hands the
 // bytes over in a block of exactly their size. What is written must be JSON of the
-// expected form: balanced brackets, no blanks, a known geometry type.
+// expected form: balanced brackets, no blanks, a known geometry type; and rings
+// nested through the index must come out as when every ring is tried.
 #include "shapegeojson.h"
 
 #include <cstdint>
@@ -40,8 +41,16 @@ void checkGeometry(const std::string& text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static ShapeGeoJson converter;
-    if (converter.convert(reinterpret_cast<const char*>(data), size) == ShapeGeoJson::Outcome::Written)
-        checkGeometry(converter.text());
+    static ShapeGeoJson indexed, tried;
+    indexed.indexedFrom = 2;
+    tried.indexedFrom = SIZE_MAX;
+    const char* shape = reinterpret_cast<const char*>(data);
+    const ShapeGeoJson::Outcome outcome = indexed.convert(shape, size);
+    check(tried.convert(shape, size) == outcome);
+    if (outcome == ShapeGeoJson::Outcome::Written)
+    {
+        checkGeometry(indexed.text());
+        check(indexed.text() == tried.text());
+    }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
+#include <random>
 
 using namespace YxdbWriter;
 
@@ -62,7 +63,7 @@ struct ShapeCase
     Outcome outcome = Outcome::Written;
 };
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
 void runCases(const std::vector<ShapeCase>& cases)
@@ -201,9 +202,9 @@ TEST(ShapeGeoJson, DamagedValuesAreInvalid)
         {"line part of one point", polyLineShape({{{0, 0}}, {{1, 1}, {2, 2}}}), "", Outcome::Invalid},
         {"ring of three positions", polygonShape({{{0, 0}, {1, 1}, {0, 0}}}), "", Outcome::Invalid},
         {"ring of two points, open", polygonShape({{{0, 0}, {1, 1}}}), "", Outcome::Invalid},
-        {"NaN coordinate", multiPointShape({{0, 0}, {nan, 1}}), "", Outcome::Invalid},
+        {"NaN coordinate", multiPointShape({{0, 0}, {notANumber, 1}}), "", Outcome::Invalid},
         {"infinite z", pointShape({0, 0, inf}, ShapeDims::XYZ), "", Outcome::Invalid},
-        {"NaN in a ring", polygonShape({{{0, 0}, {0, 1}, {nan, 1}, {1, 0}, {0, 0}}}), "", Outcome::Invalid},
+        {"NaN in a ring", polygonShape({{{0, 0}, {0, 1}, {notANumber, 1}, {1, 0}, {0, 0}}}), "", Outcome::Invalid},
         // M values are not read, so an M shape without them still has what it needs.
         {"PolyLine M without its M values", lineM.left(lineM.size() - 32), R"({"type":"LineString","coordinates":[[0,0],[1,1]]})"},
     });
@@ -232,4 +233,56 @@ TEST(ShapeGeoJson, EveryCutOfAValueReadsOnlyItsBytes)
                 EXPECT_NE(int(outcome), int(Outcome::Missing)) << length;
         }
     }
+}
+
+TEST(ShapeGeoJson, ManyRingsNestAsWithoutTheIndex)
+{
+    // Rings of random squares and triangles, nested, overlapping and touching, on a
+    // small grid of coordinates so that shared edges and corners are frequent.
+    std::mt19937 random(20261224);
+    auto coordinate = [&random] { return double(std::uniform_int_distribution<int>(0, 40)(random)); };
+    ShapeGeoJson indexed, tried;
+    indexed.indexedFrom = 2;
+    tried.indexedFrom = std::numeric_limits<size_t>::max();
+    int multi = 0;
+    for (int round = 0; round < 300; ++round)
+    {
+        QVector<ShapePart> rings;
+        const int count = std::uniform_int_distribution<int>(2, 90)(random);
+        for (int r = 0; r < count; ++r)
+        {
+            const double x0 = coordinate(), y0 = coordinate();
+            // Now and then a ring over most of the others, which the index keeps apart.
+            const int most = random() % 8 == 0 ? 40 : 12;
+            const double size = 1 + double(std::uniform_int_distribution<int>(0, most)(random));
+            const bool clockwise = random() % 2;
+            if (random() % 4 == 0)
+                rings.append({{x0, y0}, {x0 + size, y0 + size / 2}, {x0, y0 + size}, {x0, y0}});
+            else
+                rings.append(square(x0, y0, x0 + size, y0 + size, clockwise));
+        }
+        const QByteArray shape = polygonShape(rings);
+        SCOPED_TRACE(round);
+        ASSERT_EQ(int(convert(indexed, shape)), int(Outcome::Written));
+        ASSERT_EQ(int(convert(tried, shape)), int(Outcome::Written));
+        EXPECT_EQ(indexed.text(), tried.text());
+        multi += indexed.text().compare(0, 22, R"({"type":"MultiPolygon")") == 0;
+    }
+    EXPECT_GT(multi, 100);
+}
+
+TEST(ShapeGeoJson, ThousandsOfIslandsWithLakes)
+{
+    // 3,000 islands in a row, each with a lake, stored lake first; the default index.
+    QVector<ShapePart> rings;
+    std::string expected = R"({"type":"MultiPolygon","coordinates":[)";
+    for (int i = 0; i < 3000; ++i)
+    {
+        rings.append(square(10 * i + 2, 2, 10 * i + 4, 4, false));
+        rings.append(square(10 * i, 0, 10 * i + 6, 6));
+        expected += (i ? "," : "") + polygon({ring(10 * i, 0, 10 * i + 6, 6), ring(10 * i + 2, 2, 10 * i + 4, 4, true)});
+    }
+    ShapeGeoJson converter;
+    ASSERT_EQ(int(convert(converter, polygonShape(rings))), int(Outcome::Written));
+    EXPECT_EQ(converter.text(), expected + "]}");
 }
