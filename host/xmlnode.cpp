@@ -38,7 +38,7 @@ XMLNode XMLNode::parseString(const ushort* text, const char* tag, void* results)
 {
     if (!text)
         return XMLNode();
-    return parseString(QString::fromUtf16(text), tag, results);
+    return parseString(QString::fromUtf16(reinterpret_cast<const char16_t*>(text)), tag, results);
 }
 
 XMLNode XMLNode::parseString(const QString& text, const char*, void*)

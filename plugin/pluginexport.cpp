@@ -1,4 +1,5 @@
 // The library's exported entry points, as Qt's plug-in loader looks for them.
+#include "qtcompat.h"
 #include "quillmerpluginvostrel.h"
 
 #include <QPointer>
@@ -8,11 +9,9 @@
 #error "VOSTREL_BUILD_KEY must name the Qt build this plug-in is made for"
 #endif
 
-// Qt 5's loader reads this CBOR map from its own section before it loads the library.
-QT_PLUGIN_METADATA_SECTION
+// What Qt's loader reads before it loads the library: a CBOR map of the interface
+// and the class; qtcompat.h frames it for this Qt.
 static constexpr unsigned char vostrelPluginMetaData[] = {
-    'Q', 'T', 'M', 'E', 'T', 'A', 'D', 'A', 'T', 'A', ' ', '!',
-    0, QT_VERSION_MAJOR, QT_VERSION_MINOR, qPluginArchRequirements(),
     0xbf,
     // 2 ("IID") => "QuillmerPluginInterface/1.0"
     0x02, 0x78, 27,
@@ -24,11 +23,7 @@ static constexpr unsigned char vostrelPluginMetaData[] = {
     'V', 'o', 's', 't', 'r', 'e', 'l',
     0xff,
 };
-
-extern "C" Q_DECL_EXPORT const char* qt_plugin_query_metadata()
-{
-    return reinterpret_cast<const char*>(vostrelPluginMetaData);
-}
+VOSTREL_EXPORT_PLUGIN_METADATA(vostrelPluginMetaData)
 
 extern "C" Q_DECL_EXPORT const char* qt_plugin_query_verification_data()
 {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds, and runs the whole test suite; then reads
-# damaged files again under AddressSanitizer.
+# Installs the dependencies, builds, and runs the whole test suite with Qt 5 and
+# then with Qt 6; then reads damaged files again under AddressSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -8,6 +8,14 @@ bash scripts/setup.sh
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+
+# ---- Qt 6: the same tree built and tested against Qt 6 ----------------------
+# Its host must also refuse the Qt 5 plug-in just built.
+cmake -S . -B build-qt6 -DCMAKE_BUILD_TYPE=Release -DVOSTREL_QT=6 \
+  -DVOSTREL_OTHER_QT_PLUGIN="$PWD/build/bin/libQuillmerPluginVostrel.so"
+cmake --build build-qt6 -j"$jobs"
+ctest --test-dir build-qt6 --output-on-failure -j"$jobs" --timeout 600
+# ---- end of Qt 6 --------------------------------------------------------------
 
 # Qt keeps some allocations for the life of the process; test discovery runs the
 # binaries at build time, so the suppressions apply while building too.

@@ -1,5 +1,6 @@
 #include "xmlnode.h"
 
+#include <QVector>
 #include <gtest/gtest.h>
 
 TEST(XMLNode, ReadsElementsChildrenAndAttributes)

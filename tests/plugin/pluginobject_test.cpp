@@ -3,11 +3,15 @@
 #include "quillmerplugininterface.h"
 #include "testhost.h"
 
+#include <QFile>
 #include <QImage>
+#include <QJsonObject>
 #include <QLibrary>
 #include <QPixmap>
 #include <QPluginLoader>
+#include <QProcess>
 #include <QResource>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -46,10 +50,39 @@ TEST(PluginObject, ExportsOneInstanceAndTheVerificationText)
     ASSERT_EQ(lines.size(), 4) << "four lines, no final line feed";
     EXPECT_EQ(lines.at(0), QStringLiteral("pattern=QT_PLUGIN_VERIFICATION_DATA"));
     EXPECT_EQ(lines.at(1), QStringLiteral("version=" QT_VERSION_STR));
-    EXPECT_TRUE(lines.at(2) == QLatin1String("debug=false") || lines.at(2) == QLatin1String("debug=true"));
-    EXPECT_TRUE(lines.at(3).startsWith(QLatin1String("buildkey=")));
+    EXPECT_EQ(lines.at(2), QStringLiteral("debug=" VOSTREL_DEBUG_FLAG));
+    EXPECT_EQ(lines.at(3), QStringLiteral("buildkey=" VOSTREL_BUILD_KEY));
     EXPECT_GT(lines.at(3).size(), int(strlen("buildkey=")));
     EXPECT_EQ(QByteArray(verification()), PluginRegistry::expectedVerificationData());
+    // The Qt the plug-in was built with is the Qt it runs with.
+    EXPECT_EQ(QString::fromLatin1(qVersion()).section(QLatin1Char('.'), 0, 0).toInt(), QT_VERSION_MAJOR);
+}
+
+// Qt's loader reads the metadata from the file before it loads a library, and
+// through the library's query function once it is loaded; both must give it.
+TEST(PluginObject, LoaderReadsTheMetadataFromTheFileAndFromTheLoadedLibrary)
+{
+    // A copy is a library that no one has loaded yet.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString copy = folder.filePath(QStringLiteral("libQuillmerPluginVostrelCopy.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VOSTREL_PLUGIN_PATH), copy));
+
+    QLibrary loaded(QStringLiteral(VOSTREL_PLUGIN_PATH));
+    ASSERT_TRUE(loaded.load()) << loaded.errorString().toStdString();
+
+    for (const QString& path : {copy, QStringLiteral(VOSTREL_PLUGIN_PATH)})
+    {
+        SCOPED_TRACE(path.toStdString());
+        const QPluginLoader loader(path);
+        const QJsonObject metaData = loader.metaData();
+        ASSERT_FALSE(metaData.isEmpty()) << loader.errorString().toStdString();
+        EXPECT_EQ(metaData.value(QStringLiteral("IID")).toString(), QStringLiteral("QuillmerPluginInterface/1.0"));
+        EXPECT_EQ(metaData.value(QStringLiteral("className")).toString(), QStringLiteral("QuillmerPluginVostrel"));
+        EXPECT_EQ(metaData.value(QStringLiteral("version")).toInt(),
+                  QT_VERSION_CHECK(QT_VERSION_MAJOR, QT_VERSION_MINOR, 0));
+        EXPECT_EQ(metaData.value(QStringLiteral("debug")).toBool(), QByteArray(VOSTREL_DEBUG_FLAG) == "true");
+    }
 }
 
 TEST(PluginObject, SlotsAndFactory)
@@ -104,4 +137,26 @@ TEST(PluginObject, IconsAreStoredUncompressedAndRender)
         EXPECT_NE(image.pixel(32, 32), image.pixel(0, 0)) << "something was drawn";
         EXPECT_EQ(action->getIcon(32), icon) << "one pixmap for the action kind";
     }
+}
+
+// A plug-in loads only into a host of its own Qt: the other build's plug-in is
+// refused before its object is made, with its verification text in the message.
+TEST(PluginObject, HostRefusesThePlugInOfTheOtherQt)
+{
+    const QString other = QStringLiteral(VOSTREL_OTHER_QT_PLUGIN);
+    if (other.isEmpty())
+        GTEST_SKIP() << "no plug-in built with the other Qt was named (configure with -DVOSTREL_OTHER_QT_PLUGIN=PATH)";
+    ASSERT_TRUE(QFile::exists(other)) << other.toStdString();
+
+    QProcess process;
+    process.start(QStringLiteral(VOSTREL_VOSTREL_PATH), {QStringLiteral("--plugin"), other, QStringLiteral("actions")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 3);
+    EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+    const QString error = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(error.contains(QLatin1String("was built for another Qt build"))) << error.toStdString();
+    const QString version = error.section(QLatin1String("\nversion="), 1).section(QLatin1Char('\n'), 0, 0);
+    EXPECT_FALSE(version.isEmpty()) << error.toStdString();
+    EXPECT_NE(version.section(QLatin1Char('.'), 0, 0).toInt(), QT_VERSION_MAJOR) << error.toStdString();
 }
