@@ -200,20 +200,22 @@ ShapeGeoJson::Outcome ShapeGeoJson::convertPolygon(const Points& points, size_t 
                                      readDouble(points.z + 8 * (ring.first + ring.count - 1)));
         if (ring.count + (ring.open ? 1 : 0) < 4)
             return Outcome::Invalid;
-        // Shoelace over the ring, closing edge included; bounds for the containment tests.
+        // Shoelace over the ring, closing edge included, from its first point so that a
+        // small ring far from the origin keeps its digits; bounds for the containment tests.
         double twiceArea = 0;
         ring.minX = ring.maxX = a.x;
         ring.minY = ring.maxY = a.y;
-        XY previous = b;
+        XY previous{b.x - a.x, b.y - a.y};
         for (size_t i = 0; i < ring.count; ++i)
         {
             const XY c = pointAt(points.xy, ring.first + i);
-            twiceArea += previous.x * c.y - c.x * previous.y;
+            const XY d{c.x - a.x, c.y - a.y};
+            twiceArea += previous.x * d.y - d.x * previous.y;
             ring.minX = std::min(ring.minX, c.x);
             ring.maxX = std::max(ring.maxX, c.x);
             ring.minY = std::min(ring.minY, c.y);
             ring.maxY = std::max(ring.maxY, c.y);
-            previous = c;
+            previous = d;
         }
         ring.area = twiceArea / 2;
         ring.depth = 0;

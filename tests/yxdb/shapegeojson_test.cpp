@@ -151,6 +151,10 @@ TEST(ShapeGeoJson, PolygonsNestByContainmentAndTurnTheRightWay)
         {"Polygon Z: z turns with its point",
          polygonShape({{{0, 0, 1}, {0, 1, 2}, {1, 1, 3}, {1, 0, 4}, {0, 0, 1}}}, ShapeDims::XYZ),
          R"({"type":"Polygon","coordinates":[[[0,0,1],[1,0,4],[1,1,3],[0,1,2],[0,0,1]]]})"},
+        {"a small clockwise ring far from the origin still turns",
+         polygonShape({square(12345678.001, 23456789.001, 12345678.002, 23456789.002)}),
+         R"({"type":"Polygon","coordinates":[[[12345678.001,23456789.001],[12345678.002,23456789.001],)"
+         R"([12345678.002,23456789.002],[12345678.001,23456789.002],[12345678.001,23456789.001]]]})"},
         {"Polygon M", polygonShape({square(0, 0, 10, 10)}, ShapeDims::XYM),
          R"({"type":"Polygon","coordinates":)" + polygon({outer}) + "}"},
     });
