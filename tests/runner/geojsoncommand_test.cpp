@@ -210,3 +210,20 @@ TEST(GeoJsonCommand, UnreadableShapesAreReportedAndTheRunSucceeds)
     EXPECT_EQ(check.output, QByteArray("2 records\n"));
     EXPECT_TRUE(check.errors.contains(QStringLiteral("Warning: 1 value(s) of column 'shape'")));
 }
+
+TEST(GeoJsonCommand, AFailedRunKeepsItsFeaturesInAWholeCollection)
+{
+    QTemporaryDir directory;
+    const Layout layout(QVector<Column>{{"id", "Int32"}, {"shape", "SpatialObj"}});
+    QVector<Record> records;
+    records.append(Record(layout).setInteger(0, 0).setBytes(1, pointShape({1, 2})));
+    // An entry pointing past its record stops the run.
+    records.append(Record(layout).setInteger(0, 1).setEntry(1, 5000));
+    const QString path = writeYxdb(directory, "broken.yxdb", layout, records);
+    const CommandRun run = runVostrel({"read", path, "--format", "geojson"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("invalid variable field"))) << run.errors.toStdString();
+    const QJsonArray features = featuresOf(run.output);
+    ASSERT_EQ(features.size(), 1);
+    EXPECT_EQ(features.at(0).toObject().value("geometry").toObject(), parsed(R"({"type":"Point","coordinates":[1,2]})"));
+}
