@@ -3,16 +3,9 @@
 #include "cells.h"
 #include "tablewriter.h"
 
-#include <cmath>
-
-namespace
-{
-constexpr size_t flushSize = 1 << 16;
-} // namespace
-
 GeoJsonWriter::GeoJsonWriter(FILE* out, int geometryColumn) : out(out), geometryColumn(geometryColumn)
 {
-    buffer.reserve(flushSize * 2);
+    buffer.reserve(tableFlushSize * 2);
 }
 
 GeoJsonWriter::~GeoJsonWriter()
@@ -31,50 +24,8 @@ void GeoJsonWriter::begin()
 void GeoJsonWriter::columns(const OneRow& row)
 {
     begin();
-    if (!keys.isEmpty())
-        return;
-    for (const QString& name : row.getColNamesDeep())
-    {
-        std::string key;
-        appendJsonString(key, name.toUtf8());
-        key += ':';
-        keys.append(QByteArray::fromStdString(key));
-    }
-}
-
-void GeoJsonWriter::property(const OneRow& row, int column)
-{
-    const char* cell = row.cellAddresses[column];
-    switch (row.getMetaType(column).type)
-    {
-    case MetaTypeString:
-    {
-        const QString value = Cells::stringCellText(cell);
-        if (value.isNull())
-            buffer += "null";
-        else
-            appendJsonString(buffer, value.toUtf8());
-        return;
-    }
-    case MetaTypeKey:
-    {
-        const quint32 key = Cells::keyCellValue(cell);
-        buffer += key == Cells::missingKey ? std::string("null") : std::to_string(key);
-        return;
-    }
-    case MetaTypeFloat:
-    {
-        if (Cells::floatCellMissing(cell))
-        {
-            buffer += "null";
-            return;
-        }
-        // JSON has no non-finite numbers; GIS readers take null where a number cannot be.
-        const double value = Cells::floatCellValue(cell);
-        buffer += std::isfinite(value) ? shortestDouble(value) : std::string("null");
-        return;
-    }
-    }
+    if (keys.isEmpty())
+        keys = jsonKeys(row.getColNamesDeep());
 }
 
 void GeoJsonWriter::consume(const OneRow& row)
@@ -105,7 +56,8 @@ void GeoJsonWriter::consume(const OneRow& row)
             buffer.append(keys.at(i).constData(), size_t(keys.at(i).size()));
         else
             buffer += "\"\":";
-        property(row, i);
+        // JSON has no non-finite numbers; GIS readers take null where a number cannot be.
+        appendJsonCell(buffer, row, i, true);
     }
     buffer += "}}";
     flushIfFull();
@@ -113,11 +65,8 @@ void GeoJsonWriter::consume(const OneRow& row)
 
 void GeoJsonWriter::flushIfFull()
 {
-    if (buffer.size() < flushSize)
-        return;
-    if (std::fwrite(buffer.data(), 1, buffer.size(), out) != buffer.size())
+    if (buffer.size() >= tableFlushSize && !writeText(out, buffer, false))
         failed = true;
-    buffer.clear();
 }
 
 bool GeoJsonWriter::finish()
@@ -128,13 +77,7 @@ bool GeoJsonWriter::finish()
         begin();
         buffer += anyFeature ? "\n]}\n" : "]}\n";
     }
-    if (!buffer.empty())
-    {
-        if (std::fwrite(buffer.data(), 1, buffer.size(), out) != buffer.size())
-            failed = true;
-        buffer.clear();
-    }
-    if (std::fflush(out) != 0)
+    if (!writeText(out, buffer, true))
         failed = true;
     return !failed;
 }

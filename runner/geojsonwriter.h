@@ -26,7 +26,6 @@ public:
 
 private:
     void begin();
-    void property(const OneRow& row, int column);
     void flushIfFull();
 
     FILE* out;

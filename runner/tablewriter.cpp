@@ -5,11 +5,6 @@
 #include <charconv>
 #include <cmath>
 
-namespace
-{
-constexpr size_t flushSize = 1 << 16;
-} // namespace
-
 void appendJsonString(std::string& out, const QByteArray& utf8)
 {
     static const char hex[] = "0123456789abcdef";
@@ -38,6 +33,67 @@ void appendJsonString(std::string& out, const QByteArray& utf8)
     out += '"';
 }
 
+void appendJsonCell(std::string& out, const OneRow& row, int column, bool nonFiniteAsNull)
+{
+    const char* cell = row.cellAddresses[column];
+    switch (row.getMetaType(column).type)
+    {
+    case MetaTypeString:
+    {
+        const QString value = Cells::stringCellText(cell);
+        if (value.isNull())
+            out += "null";
+        else
+            appendJsonString(out, value.toUtf8());
+        return;
+    }
+    case MetaTypeKey:
+    {
+        const quint32 key = Cells::keyCellValue(cell);
+        out += key == Cells::missingKey ? std::string("null") : std::to_string(key);
+        return;
+    }
+    case MetaTypeFloat:
+    {
+        if (Cells::floatCellMissing(cell))
+        {
+            out += "null";
+            return;
+        }
+        const double value = Cells::floatCellValue(cell);
+        if (std::isfinite(value))
+            out += shortestDouble(value);
+        else if (nonFiniteAsNull)
+            out += "null";
+        else
+            out += '"' + shortestDouble(value) + '"';
+        return;
+    }
+    }
+}
+
+QVector<QByteArray> jsonKeys(const QVector<QString>& names)
+{
+    QVector<QByteArray> keys;
+    for (const QString& name : names)
+    {
+        std::string key;
+        appendJsonString(key, name.toUtf8());
+        key += ':';
+        keys.append(QByteArray::fromStdString(key));
+    }
+    return keys;
+}
+
+bool writeText(FILE* out, std::string& text, bool flush)
+{
+    bool written = text.empty() || std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    text.clear();
+    if (flush && std::fflush(out) != 0)
+        written = false;
+    return written;
+}
+
 std::string shortestDouble(double value)
 {
     if (std::isnan(value))
@@ -51,7 +107,7 @@ std::string shortestDouble(double value)
 
 TableWriter::TableWriter(FILE* out, TableFormat format) : out(out), format(format)
 {
-    buffer.reserve(flushSize * 2);
+    buffer.reserve(tableFlushSize * 2);
 }
 
 TableWriter::~TableWriter()
@@ -67,13 +123,7 @@ void TableWriter::columns(const OneRow& row)
     const QVector<QString> names = row.getColNamesDeep();
     if (format == TableFormat::Jsonl)
     {
-        for (const QString& name : names)
-        {
-            std::string key;
-            appendJsonString(key, name.toUtf8());
-            key += ':';
-            jsonKeys.append(QByteArray::fromStdString(key));
-        }
+        keys = jsonKeys(names);
         return;
     }
     for (int i = 0; i < names.size(); ++i)
@@ -131,51 +181,33 @@ void TableWriter::text(const QString& value)
 
 void TableWriter::field(const OneRow& row, int column)
 {
+    if (format == TableFormat::Jsonl)
+    {
+        appendJsonCell(buffer, row, column, false);
+        return;
+    }
+    // Missing values are empty fields.
     const char* cell = row.cellAddresses[column];
-    const bool json = format == TableFormat::Jsonl;
     switch (row.getMetaType(column).type)
     {
     case MetaTypeString:
     {
         const QString value = Cells::stringCellText(cell);
-        if (value.isNull())
-        {
-            if (json)
-                buffer += "null";
-            return;
-        }
-        text(value);
+        if (!value.isNull())
+            text(value);
         return;
     }
     case MetaTypeKey:
     {
         const quint32 key = Cells::keyCellValue(cell);
-        if (key == Cells::missingKey)
-        {
-            if (json)
-                buffer += "null";
-            return;
-        }
-        buffer += std::to_string(key);
+        if (key != Cells::missingKey)
+            buffer += std::to_string(key);
         return;
     }
     case MetaTypeFloat:
-    {
-        if (Cells::floatCellMissing(cell))
-        {
-            if (json)
-                buffer += "null";
-            return;
-        }
-        const double value = Cells::floatCellValue(cell);
-        const bool word = !std::isfinite(value);
-        if (json && word)
-            buffer += '"';
-        buffer += shortestDouble(value);
-        if (json && word)
-            buffer += '"';
+        if (!Cells::floatCellMissing(cell))
+            buffer += shortestDouble(Cells::floatCellValue(cell));
         return;
-    }
     }
 }
 
@@ -191,8 +223,8 @@ void TableWriter::consume(const OneRow& row)
         {
             if (i)
                 buffer += ',';
-            if (i < jsonKeys.size())
-                buffer.append(jsonKeys.at(i).constData(), size_t(jsonKeys.at(i).size()));
+            if (i < keys.size())
+                buffer.append(keys.at(i).constData(), size_t(keys.at(i).size()));
             else
                 buffer += "\"\":";
             field(row, i);
@@ -215,22 +247,13 @@ void TableWriter::consume(const OneRow& row)
 
 void TableWriter::flushIfFull()
 {
-    if (buffer.size() < flushSize)
-        return;
-    if (std::fwrite(buffer.data(), 1, buffer.size(), out) != buffer.size())
+    if (buffer.size() >= tableFlushSize && !writeText(out, buffer, false))
         failed = true;
-    buffer.clear();
 }
 
 bool TableWriter::finish()
 {
-    if (!buffer.empty())
-    {
-        if (std::fwrite(buffer.data(), 1, buffer.size(), out) != buffer.size())
-            failed = true;
-        buffer.clear();
-    }
-    if (std::fflush(out) != 0)
+    if (!writeText(out, buffer, true))
         failed = true;
     return !failed;
 }

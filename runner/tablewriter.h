@@ -33,7 +33,7 @@ private:
     FILE* out;
     TableFormat format;
     std::string buffer;
-    QVector<QByteArray> jsonKeys;
+    QVector<QByteArray> keys; // JSON lines: "name": per column
     bool headerWritten = false;
     bool failed = false;
 };
@@ -43,3 +43,14 @@ std::string shortestDouble(double value);
 
 // Appends the UTF-8 text as a JSON string, quotes and escapes included.
 void appendJsonString(std::string& out, const QByteArray& utf8);
+// Appends the cell as a JSON value: text as a string, Key and Float cells as numbers,
+// missing values as null; a non-finite number as the string "NaN", "Infinity" or
+// "-Infinity", or as null with nonFiniteAsNull.
+void appendJsonCell(std::string& out, const OneRow& row, int column, bool nonFiniteAsNull);
+// The names as JSON object keys, each with its colon.
+QVector<QByteArray> jsonKeys(const QVector<QString>& names);
+
+// Writers keep their text until it holds this many bytes.
+constexpr size_t tableFlushSize = 1 << 16;
+// Writes the text out and empties it, flushing the stream when asked. False on a write error.
+bool writeText(FILE* out, std::string& text, bool flush);
