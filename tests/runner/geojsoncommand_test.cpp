@@ -118,6 +118,34 @@ TEST(GeoJsonCommand, OgrinfoReadsTheFeaturesAndTheirGeometryTypes)
     const QString summary = QString::fromUtf8(process.readAllStandardOutput());
     EXPECT_TRUE(summary.contains(QStringLiteral("Feature Count: 4"))) << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("Amount: Real"))) << summary.toStdString();
+
+    // Lines, points and Z.
+    const Layout layout(QVector<Column>{{"n", "Int32"}, {"s", "SpatialObj"}});
+    const QByteArray shapes[] = {
+        multiPointShape({{0, 0, 1}, {1, 1, 2}}, ShapeDims::XYZ),
+        polyLineShape({{{0, 0}, {1, 1}}}),
+        polyLineShape({{{0, 0, 5}, {1, 1, 6}}, {{2, 2, 7}, {3, 3, 8}}}, ShapeDims::XYZ),
+        polygonShape({{{0, 0, 1}, {0, 1, 2}, {1, 1, 3}, {1, 0, 4}, {0, 0, 1}}}, ShapeDims::XYZ),
+    };
+    QVector<Record> records;
+    for (const QByteArray& shape : shapes)
+        records.append(Record(layout).setInteger(0, records.size()).setBytes(1, shape));
+    const QString kinds = directory.filePath("kinds.geojson");
+    ASSERT_EQ(runVostrel({"read", writeYxdb(directory, "kinds.yxdb", layout, records), "--format", "geojson", "-o", kinds})
+                  .exitCode,
+              0);
+    process.start(ogrinfo, {"-ro", "-q", "-geom=NO", "-sql", "SELECT OGR_GEOMETRY FROM kinds", kinds});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString kindListing = QString::fromUtf8(process.readAllStandardOutput());
+    types.clear();
+    for (auto match = line.globalMatch(kindListing); match.hasNext();)
+        types << match.next().captured(1);
+    EXPECT_EQ(types, QStringList({"MULTIPOINT", "LINESTRING", "MULTILINESTRING", "POLYGON"})) << kindListing.toStdString();
+    process.start(ogrinfo, {"-ro", "-al", "-geom=ISO_WKT", kinds});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString wkt = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_TRUE(wkt.contains(QStringLiteral("MULTILINESTRING Z ((0 0 5,1 1 6),(2 2 7,3 3 8))"))) << wkt.toStdString();
+    EXPECT_TRUE(wkt.contains(QStringLiteral("POLYGON Z ((0 0 1,1 0 4,1 1 3,0 1 2,0 0 1))"))) << wkt.toStdString();
 }
 
 TEST(GeoJsonCommand, GeometryComesFromTheFirstOrTheNamedSpatialColumn)
