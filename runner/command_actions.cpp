@@ -1,22 +1,18 @@
 // vostrel actions: the plug-in's palette, as the host builds it from the factory.
 #include "actionitem.h"
 #include "commands.h"
+#include "output.h"
 #include "quillmerplugininterface.h"
 #include "runnercontext.h"
 
-#include <cstdio>
 #include <memory>
 
 namespace
 {
-void printLine(const QString& text)
-{
-    std::fputs(text.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-}
-
 int listActions(RunnerContext& context)
 {
+    QString text;
+    auto printLine = [&text](const QString& line) { text += line + QLatin1Char('\n'); };
     QuillmerPluginInterface* plugin = context.registry().plugin();
     const int count = context.registry().actionKindCount();
     for (int index = 0; index < count; ++index)
@@ -29,6 +25,12 @@ int listActions(RunnerContext& context)
         printLine(QStringLiteral("  categories:  %1").arg(listed(action->getCategories())));
         printLine(QStringLiteral("  keywords:    %1").arg(listed(action->getKeywords())));
         printLine(QStringLiteral("  file types:  %1").arg(listed(action->getFileTypes())));
+    }
+    Output out;
+    if (!out.write(text.toUtf8()))
+    {
+        printError(QStringLiteral("vostrel: standard output: %1").arg(out.errorString()));
+        return 1;
     }
     return 0;
 }

@@ -6,13 +6,18 @@
 #include "editwindow.h"
 #include "inputcolumns.h"
 #include "mainui.h"
+#include "output.h"
 #include "runnercontext.h"
+#include "samefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
+#include <functional>
+#include <utility>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -29,19 +34,58 @@ struct EditOptions
     std::string screenshot;
 };
 
-bool writeSettings(const QString& settings, const std::string& output)
+// Calls then() once the shown window is on the screen. Closing it before the X
+// server has mapped it made Qt set the input focus on a window that was not
+// viewable, which the server answers with BadMatch.
+class ExposureWatch : public QObject
 {
-    const QByteArray text = settings.toUtf8();
-    if (output.empty())
+public:
+    ExposureWatch(QWidget* window, std::function<void()> then) : QObject(window), window(window), then(std::move(then))
     {
-        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-        std::fflush(stdout);
-        return true;
+        QTimer::singleShot(0, this, [this]() { check(); });
     }
-    QFile file(QString::fromStdString(output));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
     {
-        printError(QStringLiteral("vostrel: cannot write %1: %2").arg(file.fileName(), file.errorString()));
+        if (event->type() == QEvent::Expose)
+            QTimer::singleShot(0, this, [this]() { check(); });
+        return false;
+    }
+
+private:
+    void check()
+    {
+        QWindow* handle = window->windowHandle();
+        if (!handle || !handle->isExposed())
+        {
+            if (handle && !watching)
+            {
+                handle->installEventFilter(this);
+                watching = true;
+            }
+            return;
+        }
+        if (std::function<void()> call = std::exchange(then, nullptr))
+            call();
+    }
+
+    QWidget* window;
+    std::function<void()> then;
+    bool watching = false;
+};
+
+void whenExposed(QWidget* window, std::function<void()> then)
+{
+    new ExposureWatch(window, std::move(then));
+}
+
+bool writeSettings(const QString& settings, const std::string& path)
+{
+    Output output(QString::fromStdString(path));
+    if (!output.open() || !output.write(settings.toUtf8()) || !output.commit())
+    {
+        printError(QStringLiteral("vostrel: cannot write %1: %2").arg(output.name(), output.errorString()));
         return false;
     }
     return true;
@@ -52,6 +96,18 @@ int editSettings(RunnerContext& context, const EditOptions& options)
     QStringList settings;
     for (const std::string& setting : options.settings)
         settings.append(QString::fromStdString(setting));
+    const QString problem = RunnerContext::settingsProblem(QString::fromStdString(options.type), settings);
+    if (!problem.isEmpty())
+    {
+        printError(QStringLiteral("vostrel: ") + problem);
+        return 2;
+    }
+    if (!options.input.empty() && !options.output.empty() &&
+        sameFile(QString::fromStdString(options.input), QString::fromStdString(options.output)))
+    {
+        printError(QStringLiteral("vostrel: %1 is the input itself; nothing written").arg(QString::fromStdString(options.output)));
+        return 2;
+    }
     // The graph lives where the person works: files chosen below it are stored relative to it.
     GlobalParameters parameters(QDir::currentPath());
     std::unique_ptr<ActionItem> action =
@@ -81,7 +137,7 @@ int editSettings(RunnerContext& context, const EditOptions& options)
         if (!options.screenshot.empty())
         {
             const QString picture = QString::fromStdString(options.screenshot);
-            QTimer::singleShot(0, &window, [&window, picture, &pictureFailed]() {
+            whenExposed(&window, [&window, picture, &pictureFailed]() {
                 if (!window.grab().save(picture))
                 {
                     printError(QStringLiteral("vostrel: cannot write %1").arg(picture));

@@ -1,121 +1,59 @@
-// vostrel read FILE.yxdb: the rows of a .yxdb file as CSV, TSV or JSON lines, read by
+// vostrel read FILE...: the rows of .yxdb files as CSV, TSV, JSON lines or GeoJSON, read by
 // the plug-in's ReadAlteryx action through the host's run driver. vostrel check reads
 // and decodes every record without writing rows; vostrel sample writes a small file.
 #include "actionitem.h"
 #include "cells.h"
 #include "commands.h"
-#include "geojsonwriter.h"
+#include "failurereport.h"
+#include "formatchoice.h"
 #include "globalparameters.h"
+#include "interruption.h"
 #include "mainui.h"
+#include "output.h"
+#include "outputsettling.h"
+#include "progressbar.h"
+#include "readeroptions.h"
 #include "runnercontext.h"
 #include "rundriver.h"
+#include "samefile.h"
 #include "tablewriter.h"
 #include "xmlnode.h"
 #include "yxdbwriter.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QtEndian>
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
-struct ReadOptions
+struct ReadOptions : ReaderOptions
 {
-    std::string file;
     std::string output;
-    std::string format = "csv";
+    std::string format;
     bool schema = false;
-    bool int16ToKey = false;
-    bool int32ToKey = false;
-    bool int64ToKey = false;
-    bool blobs = false;
-    // A person converting a file wants its text right, whatever the action's own default.
-    std::string encoding = "auto";
-    bool latin1 = false;
-    bool geoJson = false;
-    std::string geometry; // --format geojson: the geometry column
+    bool partial = false;
+    std::string geometry; // GeoJSON: the column of the geometry
 };
 
-void addSettingFlags(CLI::App* parser, ReadOptions& options)
+// One input as the action and the person see it.
+struct Input
 {
-    parser->add_option("file", options.file, "the .yxdb file")->required();
-    parser->add_flag("--int16-to-key", options.int16ToKey, "Int16 fields become Key columns");
-    parser->add_flag("--int32-to-key", options.int32ToKey, "Int32 fields become Key columns");
-    parser->add_flag("--int64-to-key", options.int64ToKey, "Int64 fields become Key columns");
-    parser->add_flag("--blobs", options.blobs, "Blob and SpatialObj fields as hexadecimal text");
-    CLI::Option* encoding =
-        parser->add_option("--encoding", options.encoding,
-                           "8-bit text fields: utf8, latin1, or auto (each value UTF-8 when it is, else Windows-1252)")
-            ->check(CLI::IsMember({"utf8", "latin1", "auto"}))
-            ->capture_default_str();
-    parser->add_flag("--latin1", options.latin1, "the same as --encoding latin1")->excludes(encoding);
-    parser->add_flag("--geojson", options.geoJson, "SpatialObj fields as GeoJSON geometry text");
-}
-
-QStringList settingsOf(const ReadOptions& options)
-{
-    QStringList settings{QStringLiteral("fileName=") + QFileInfo(QString::fromStdString(options.file)).absoluteFilePath()};
-    if (options.int16ToKey)
-        settings << QStringLiteral("int16ToKey=1");
-    if (options.int32ToKey)
-        settings << QStringLiteral("int32ToKey=1");
-    if (options.int64ToKey)
-        settings << QStringLiteral("int64ToKey=1");
-    if (options.blobs)
-        settings << QStringLiteral("doBlob=1");
-    if (options.latin1 || options.encoding == "latin1")
-        settings << QStringLiteral("encoding=1");
-    else if (options.encoding == "auto")
-        settings << QStringLiteral("detectEncoding=1");
-    if (options.geoJson || options.format == "geojson")
-        settings << QStringLiteral("spatialAsGeoJSON=1");
-    return settings;
-}
-
-// A bar on standard error while a large file is read, from the action's completion.
-class ProgressBar
-{
-public:
-    ProgressBar(const std::string& file)
+    explicit Input(const std::string& given)
+        : shown(given == "-" ? QStringLiteral("standard input") : QString::fromStdString(given)),
+          path(given == "-" ? QStringLiteral("/dev/stdin") : QFileInfo(QString::fromStdString(given)).absoluteFilePath()),
+          standardInput(given == "-")
     {
-        const qint64 largeFile = 32ll << 20;
-        shown = isatty(STDERR_FILENO) && QFileInfo(QString::fromStdString(file)).size() >= largeFile;
     }
-    ~ProgressBar()
-    {
-        if (drawn)
-            std::fputs("\r\033[K", stderr);
-    }
-    void attach(RunDriver& driver)
-    {
-        if (shown)
-            driver.setProgressListener([this](const ActionItem& action) { draw(action.computeCompletion()); }, 4096);
-    }
-
-private:
-    void draw(float completion)
-    {
-        const int percent = qBound(0, int(completion * 100.0f), 100);
-        if (percent == lastPercent)
-            return;
-        lastPercent = percent;
-        drawn = true;
-        const int width = 40;
-        const int filled = percent * width / 100;
-        std::string bar(size_t(filled), '#');
-        bar.append(size_t(width - filled), '.');
-        std::fprintf(stderr, "\r[%s] %3d%%", bar.c_str(), percent);
-        std::fflush(stderr);
-    }
-
-    bool shown = false;
-    bool drawn = false;
-    int lastPercent = -1;
+    QString shown;
+    QString path; // what the action is given
+    bool standardInput;
 };
 
 // Reads every cell as the host would, without keeping any of it.
@@ -154,19 +92,71 @@ public:
     quint64 checksum = 0;
 };
 
-int reportFailure(const RunResult& result)
+QStringList failureMessages(const RunResult& result, const Input& input, ActionItem& action)
 {
+    const QVector<QString> columns = action.getOutputRowForOutputPin(0)->getColNamesDeep();
+    QStringList messages;
     for (const QString& message : result.log)
-        printError(message);
-    if (result.log.isEmpty())
-        printError(QStringLiteral("vostrel: the run failed"));
-    return 1;
+        messages << FailureReport::inContext(message, input.shown, input.path, columns);
+    if (messages.isEmpty())
+        messages << QStringLiteral("vostrel: %1: the run failed").arg(input.shown);
+    if (result.rows == 0)
+    {
+        const QString reason = FailureReport::unreadableReason(input.path);
+        if (!reason.isEmpty())
+            messages.first() += QStringLiteral(": ") + reason;
+        else if (!input.standardInput)
+        {
+            const QString hint = FailureReport::yxdbSignatureHint(input.path, input.shown);
+            if (!hint.isEmpty())
+                messages << hint;
+        }
+    }
+    return messages;
 }
 
-// A run that succeeded may still have logged what it could not read.
-void printWarnings(const RunResult& result)
+RunEnd runReader(RunnerContext& context, const ReaderOptions& options, const Input& input, RowSink* sink)
 {
-    for (const QString& message : result.log)
+    RunEnd run;
+    GlobalParameters parameters;
+    std::unique_ptr<ActionItem> action =
+        context.makeAction(QStringLiteral("ReadAlteryx"), readerSettings(options, input.path), &parameters);
+    if (!action)
+    {
+        run.failed = true;
+        return run;
+    }
+    StoppingSink stopping(sink, action.get());
+    RunDriver driver(&parameters);
+    ProgressBar progress(input.path);
+    progress.attach(driver);
+    const RunResult result = driver.run({action.get()}, nullptr, &stopping);
+    run.rows = result.rows;
+    if (Interruption::requested())
+    {
+        progress.clear();
+        run.interrupted = true;
+        return run;
+    }
+    progress.end();
+    if (result.failed)
+    {
+        run.failed = true;
+        run.messages = failureMessages(result, input, *action);
+    }
+    else
+    {
+        // A run that succeeded may still say what it could not read.
+        const QVector<QString> columns = action->getOutputRowForOutputPin(0)->getColNamesDeep();
+        for (const QString& message : result.log)
+            run.messages << FailureReport::inContext(message, input.shown, input.path, columns);
+    }
+    return run;
+}
+
+void printAll(const QStringList& messages)
+{
+    for (const QString& message : messages)
         printError(message);
 }
 
@@ -184,6 +174,7 @@ const char* hostTypeName(MetaTypeColumn type)
     return "String";
 }
 
+// The metadata's own description of the columns: name, type and size attributes.
 struct MetadataColumn
 {
     QString name;
@@ -191,21 +182,20 @@ struct MetadataColumn
     QString size;
 };
 
-// The metadata's own description of the columns: name, type and size attributes.
 QVector<MetadataColumn> metadataColumns(const QString& path)
 {
-    QVector<MetadataColumn> types;
+    QVector<MetadataColumn> columns;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return types;
+        return columns;
     const QByteArray header = file.read(512);
     if (header.size() != 512)
-        return types;
+        return columns;
     qint32 units;
     std::memcpy(&units, header.constData() + 80, 4);
     units = qFromLittleEndian(units);
-    if (units < 0 || 2 * qint64(units) > file.size() - 512)
-        return types;
+    if (units < 0 || (!file.isSequential() && 2 * qint64(units) > file.size() - 512))
+        return columns;
     QByteArray text = file.read(2 * qint64(units));
     text.append(2, '\0');
     XMLNode root = XMLNode::parseString(reinterpret_cast<const ushort*>(text.constData()));
@@ -214,29 +204,45 @@ QVector<MetadataColumn> metadataColumns(const QString& path)
     for (int i = 0; i < root.nChildNode(); ++i)
     {
         const XMLNode child = root.getChildNode(i);
-        types.append({xmltoa(child.getAttribute(QStringLiteral("name"))), xmltoa(child.getAttribute(QStringLiteral("type"))),
-                      xmltoa(child.getAttribute(QStringLiteral("size")))});
+        columns.append({xmltoa(child.getAttribute(QStringLiteral("name"))), xmltoa(child.getAttribute(QStringLiteral("type"))),
+                        xmltoa(child.getAttribute(QStringLiteral("size")))});
     }
-    return types;
+    return columns;
 }
 
-// The columns as the action's first step sets them up, beside the metadata's types.
-int printSchema(ActionItem& action, const QString& path)
+// The columns as the action's first step declares them, beside the metadata's
+// types. The first step also decodes the first record; a failure there says
+// nothing about the columns, so only a failure before they are declared counts.
+int printSchema(RunnerContext& context, const ReadOptions& options, const Input& input)
 {
-    action.startRun();
-    const bool ended = action.rowStep(&action);
-    const bool failed = action.stopFlag || (action.globalParameters && action.globalParameters->runStatus == 5);
-    const QStringList log = MainUI::takeLog();
-    if (ended && failed)
+    if (input.standardInput)
     {
-        action.freeRunMemory();
-        RunResult result;
-        result.log = log;
-        return reportFailure(result);
+        printError(QStringLiteral("vostrel: --schema reads a file, not standard input"));
+        return 2;
     }
-    const OneRow* row = action.getOutputRowForOutputPin(0);
+    GlobalParameters parameters;
+    std::unique_ptr<ActionItem> action =
+        context.makeAction(QStringLiteral("ReadAlteryx"), readerSettings(options, input.path), &parameters);
+    if (!action)
+        return 1;
+    MainUI::takeLog();
+    action->startRun();
+    action->rowStep(action.get());
+    const bool failed = action->stopFlag || parameters.runStatus == 5;
+    RunResult result;
+    result.log = MainUI::takeLog();
+    const OneRow* row = action->getOutputRowForOutputPin(0);
     const QVector<QString> names = row->getColNamesDeep();
-    const QVector<MetadataColumn> types = metadataColumns(path);
+    const QVector<MetadataColumn> types = metadataColumns(input.path);
+    bool declared = names.size() == types.size() && !types.isEmpty();
+    for (int i = 0; declared && i < types.size(); ++i)
+        declared = names.at(i) == types.at(i).name;
+    action->freeRunMemory();
+    if (failed && !declared)
+    {
+        printAll(failureMessages(result, input, *action));
+        return 1;
+    }
     std::string out = "index\tname\thost type\tyxdb type\tsize\n";
     for (int i = 0; i < row->numberOfColumns; ++i)
     {
@@ -244,154 +250,230 @@ int printSchema(ActionItem& action, const QString& path)
         out += std::to_string(i) + '\t' + names.value(i).toStdString() + '\t' + hostTypeName(row->getMetaType(i).type) +
                '\t' + type.type.toStdString() + '\t' + type.size.toStdString() + '\n';
     }
-    action.freeRunMemory();
-    std::fputs(out.c_str(), stdout);
+    Output stdoutput;
+    if (!stdoutput.write(out.data(), out.size()))
+    {
+        printError(QStringLiteral("vostrel: standard output: %1").arg(stdoutput.errorString()));
+        return 1;
+    }
     return 0;
 }
 
-// The column that --format geojson takes its geometry from: the one named, or the
-// first SpatialObj column; -1 for none. Exits with 2 through *usage for a bad name.
-int geometryColumnOf(const ReadOptions& options, bool* usage)
+// The column that a FeatureCollection takes its geometry from: the one --geometry
+// names, else the file's first SpatialObj column; -1 for none. -2 after a usage
+// error has been printed.
+int geometryColumnOf(const ReadOptions& options, const Input& input)
 {
-    const QVector<MetadataColumn> columns =
-        metadataColumns(QFileInfo(QString::fromStdString(options.file)).absoluteFilePath());
+    if (input.standardInput)
+    {
+        printError(QStringLiteral("vostrel: --format geojson reads a file, not standard input"));
+        return -2;
+    }
+    const QVector<MetadataColumn> columns = metadataColumns(input.path);
     const QString wanted = QString::fromStdString(options.geometry);
     for (int i = 0; i < columns.size(); ++i)
     {
         const bool spatial = columns.at(i).type.compare(QLatin1String("SpatialObj"), Qt::CaseInsensitive) == 0;
-        if (wanted.isEmpty() && spatial)
-            return i;
-        if (!wanted.isEmpty() && columns.at(i).name == wanted)
+        if (wanted.isEmpty() ? spatial : columns.at(i).name == wanted)
         {
             if (spatial)
                 return i;
             printError(QStringLiteral("vostrel: column '%1' is not a SpatialObj column").arg(wanted));
-            *usage = true;
-            return -1;
+            return -2;
         }
     }
-    if (!wanted.isEmpty())
+    if (wanted.isEmpty())
+        return -1;
+    printError(QStringLiteral("vostrel: no column '%1' in %2").arg(wanted, input.shown));
+    return -2;
+}
+
+// Writes one file's rows to output; the output is committed or discarded here.
+int readInto(RunnerContext& context, const ReadOptions& options, const Input& input, Output& output,
+             TableFormat format)
+{
+    ReadOptions reading = options;
+    int geometryColumn = -1;
+    if (format == TableFormat::GeoJson)
     {
-        printError(QStringLiteral("vostrel: no column '%1' in '%2'").arg(wanted, QString::fromStdString(options.file)));
-        *usage = true;
+        geometryColumn = geometryColumnOf(options, input);
+        if (geometryColumn == -2)
+            return 2;
+        reading.geoJson = true;
     }
-    return -1;
-}
-
-// Runs the action into the writer; what was delivered before a failure stays written.
-template <typename Writer>
-RunResult runInto(Writer& writer, ActionItem* action, GlobalParameters* parameters, const ReadOptions& options,
-                  bool* written)
-{
-    RunDriver driver(parameters);
-    ProgressBar progress(options.file);
-    progress.attach(driver);
-    const RunResult result = driver.run({action}, nullptr, &writer);
-    *written = writer.finish();
-    return result;
-}
-
-int readFile(RunnerContext& context, const ReadOptions& options)
-{
-    TableFormat format = TableFormat::Csv;
-    const bool geoJsonFormat = options.format == "geojson";
-    if (!options.geometry.empty() && !geoJsonFormat)
+    else if (!options.geometry.empty())
     {
         printError(QStringLiteral("vostrel: --geometry goes with --format geojson"));
         return 2;
     }
-    if (options.format == "csv" || geoJsonFormat)
-        format = TableFormat::Csv;
-    else if (options.format == "tsv")
-        format = TableFormat::Tsv;
-    else if (options.format == "jsonl")
-        format = TableFormat::Jsonl;
-    else
+    if (!output.open())
     {
-        printError(QStringLiteral("vostrel: --format is csv, tsv, jsonl or geojson"));
+        printError(QStringLiteral("vostrel: cannot write %1: %2").arg(output.name(), output.errorString()));
+        return 1;
+    }
+    TableWriter writer(output, format, geometryColumn);
+    const RunEnd run = runReader(context, reading, input, &writer);
+    return settleOutput(output, writer, run, options.partial);
+}
+
+bool isFolderTarget(const std::string& output)
+{
+    if (output.empty() || output == "-")
+        return false;
+    return output.back() == '/' || QFileInfo(QString::fromStdString(output)).isDir();
+}
+
+int readFiles(RunnerContext& context, const ReadOptions& options)
+{
+    QStringList inputs;
+    for (const std::string& file : options.files)
+        inputs << QString::fromStdString(file);
+    if (inputs.count(QStringLiteral("-")) > 1)
+    {
+        printError(QStringLiteral("vostrel: standard input can be read once"));
         return 2;
     }
-    int geometryColumn = -1;
-    if (geoJsonFormat && !options.schema)
+    if (options.schema)
     {
-        bool usage = false;
-        geometryColumn = geometryColumnOf(options, &usage);
-        if (usage)
-            return 2;
+        int status = 0;
+        for (const std::string& file : options.files)
+            status = qMax(status, printSchema(context, options, Input(file)));
+        return status;
     }
 
-    GlobalParameters parameters;
-    std::unique_ptr<ActionItem> action = context.makeAction(QStringLiteral("ReadAlteryx"), settingsOf(options), &parameters);
-    if (!action)
-        return 1;
-    if (options.schema)
-        return printSchema(*action, QFileInfo(QString::fromStdString(options.file)).absoluteFilePath());
-
-    FILE* out = stdout;
-    if (!options.output.empty() && options.output != "-")
+    const bool toFolder = isFolderTarget(options.output);
+    if (!toFolder)
     {
-        out = std::fopen(options.output.c_str(), "wb");
-        if (!out)
+        if (inputs.size() > 1)
         {
-            printError(QStringLiteral("vostrel: cannot write '%1'").arg(QString::fromStdString(options.output)));
+            printError(QStringLiteral("vostrel: several files are read into a folder: -o FOLDER/"));
+            return 2;
+        }
+        const QString target = options.output.empty() ? QStringLiteral("-") : QString::fromStdString(options.output);
+        if (sameFile(inputs.first(), target))
+        {
+            printError(QStringLiteral("vostrel: %1 is the input itself; nothing written")
+                           .arg(target == QLatin1String("-") ? QStringLiteral("standard output") : target));
+            return 2;
+        }
+        Output output(target);
+        return readInto(context, options, Input(options.files.front()), output,
+                        FormatChoice::choose(options.format, target));
+    }
+
+    // One output per input, NAME.EXT in the folder; all checked before any is written.
+    const QString folder = QString::fromStdString(options.output);
+    const TableFormat format = FormatChoice::choose(options.format, QString());
+    QStringList targets;
+    QSet<QString> seen;
+    for (const QString& input : inputs)
+    {
+        if (input == QLatin1String("-"))
+        {
+            printError(QStringLiteral("vostrel: standard input has no name to write into %1").arg(folder));
+            return 2;
+        }
+        const QString target =
+            QDir(folder).filePath(QFileInfo(input).completeBaseName() + QLatin1Char('.') + FormatChoice::extension(format));
+        const QString key = QFileInfo(target).absoluteFilePath();
+        if (seen.contains(key))
+        {
+            printError(QStringLiteral("vostrel: two inputs would both be written to %1").arg(target));
+            return 2;
+        }
+        seen.insert(key);
+        const QString reading = inputWrittenAsOutput(inputs, target);
+        if (!reading.isNull())
+        {
+            printError(QStringLiteral("vostrel: %1 would be written over the input %2; nothing written").arg(target, reading));
+            return 2;
+        }
+        targets << target;
+    }
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+    {
+        printError(QStringLiteral("vostrel: cannot make the folder %1").arg(folder));
+        return 1;
+    }
+    int failures = 0;
+    for (int i = 0; i < inputs.size(); ++i)
+    {
+        Output output(targets.at(i));
+        const int status = readInto(context, options, Input(options.files.at(size_t(i))), output, format);
+        if (status > 2)
+            return status;
+        if (status != 0)
+            ++failures;
+    }
+    if (failures && inputs.size() > 1)
+        printError(QStringLiteral("vostrel: %1 of %2 files failed").arg(failures).arg(inputs.size()));
+    return failures ? 1 : 0;
+}
+
+int checkFiles(RunnerContext& context, const ReaderOptions& options)
+{
+    if (std::count(options.files.begin(), options.files.end(), std::string("-")) > 1)
+    {
+        printError(QStringLiteral("vostrel: standard input can be read once"));
+        return 2;
+    }
+    const bool several = options.files.size() > 1;
+    Output stdoutput;
+    int failures = 0;
+    for (const std::string& file : options.files)
+    {
+        const Input input(file);
+        TouchingSink sink;
+        const RunEnd run = runReader(context, options, input, &sink);
+        if (run.interrupted)
+            return reportInterruption(nullptr);
+        QString line;
+        if (run.failed)
+        {
+            ++failures;
+            if (several)
+            {
+                line = run.messages.value(0).mid(int(std::strlen("vostrel: ")));
+                if (!line.startsWith(input.shown + QStringLiteral(": ")))
+                    line = input.shown + QStringLiteral(": ") + line;
+                printAll(run.messages.mid(1));
+            }
+            else
+            {
+                line = countText(run.rows, "record", "records") + QStringLiteral(" before the failure");
+                printAll(run.messages);
+            }
+        }
+        else
+        {
+            printAll(run.messages);
+            line = countText(run.rows, "record", "records");
+            if (several)
+                line = input.shown + QStringLiteral(": ") + line;
+        }
+        if (!stdoutput.write((line + QLatin1Char('\n')).toUtf8()))
+        {
+            printError(QStringLiteral("vostrel: standard output: %1").arg(stdoutput.errorString()));
             return 1;
         }
     }
-    RunResult result;
-    bool written;
-    if (geoJsonFormat)
-    {
-        GeoJsonWriter writer(out, geometryColumn);
-        result = runInto(writer, action.get(), &parameters, options, &written);
-    }
-    else
-    {
-        TableWriter writer(out, format);
-        result = runInto(writer, action.get(), &parameters, options, &written);
-    }
-    if (out != stdout && std::fclose(out) != 0)
-        written = false;
-    if (result.failed)
-        return reportFailure(result);
-    if (!written)
-    {
-        printError(QStringLiteral("vostrel: writing the rows failed"));
-        return 1;
-    }
-    printWarnings(result);
-    return 0;
-}
-
-int checkFile(RunnerContext& context, const ReadOptions& options)
-{
-    GlobalParameters parameters;
-    std::unique_ptr<ActionItem> action = context.makeAction(QStringLiteral("ReadAlteryx"), settingsOf(options), &parameters);
-    if (!action)
-        return 1;
-    TouchingSink sink;
-    RunDriver driver(&parameters);
-    ProgressBar progress(options.file);
-    progress.attach(driver);
-    const RunResult result = driver.run({action.get()}, nullptr, &sink);
-    if (result.failed)
-    {
-        std::printf("%lld records before the failure\n", static_cast<long long>(result.rows));
-        return reportFailure(result);
-    }
-    std::printf("%lld records\n", static_cast<long long>(result.rows));
-    printWarnings(result);
-    return 0;
+    return failures ? 1 : 0;
 }
 
 int writeSample(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+    QBuffer bytes;
+    bytes.open(QIODevice::ReadWrite);
+    const int records = YxdbWriter::writeSample(&bytes);
+    Output output(QString::fromStdString(path));
+    if (!output.open() || !output.write(bytes.data()) || !output.commit())
     {
-        printError(QStringLiteral("vostrel: cannot write '%1'").arg(file.fileName()));
+        printError(QStringLiteral("vostrel: cannot write %1: %2").arg(output.name(), output.errorString()));
         return 1;
     }
-    YxdbWriter::writeSample(&file);
+    printError(QStringLiteral("vostrel: wrote %1: %2, %3")
+                   .arg(output.name(), countText(YxdbWriter::sampleColumns().size(), "column", "columns"),
+                        countText(records, "record", "records")));
     return 0;
 }
 } // namespace
@@ -399,23 +481,34 @@ int writeSample(const std::string& path)
 void addReadCommands(CLI::App& app, CommandList& commands)
 {
     auto read = std::make_shared<ReadOptions>();
-    CLI::App* readParser = app.add_subcommand("read", "write the rows of a .yxdb file as CSV (default), TSV or JSON lines");
-    addSettingFlags(readParser, *read);
-    readParser->add_option("-o,--output", read->output, "output file (default: standard output)");
-    readParser->add_option("--format", read->format, "csv, tsv, jsonl or geojson (a FeatureCollection)")
-        ->check(CLI::IsMember({"csv", "tsv", "jsonl", "geojson"}));
-    readParser->add_option("--geometry", read->geometry,
-                           "with --format geojson: the SpatialObj column of the geometry (default: the first)");
+    CLI::App* readParser =
+        app.add_subcommand("read", "write the rows of .yxdb files as " + FormatChoice::words() + " (default csv)");
+    addReaderOptions(readParser, *read);
+    readParser->add_option("-o,--output", read->output,
+                           "output file, replaced only when the run succeeds (default or -: standard output); "
+                           "FOLDER/ for one NAME.EXT per input");
+    FormatChoice::addOption(readParser, &read->format);
+    readParser->add_flag("--partial", read->partial, "on a failure, keep the rows read before it in the output file");
     readParser->add_flag("--schema", read->schema, "print the columns with their host and .yxdb types instead");
-    commands.push_back(Command{readParser, [read](RunnerContext& context) { return readFile(context, *read); }});
+    readParser->add_option("--geometry", read->geometry,
+                           "with --format geojson: the SpatialObj column of the geometry (default: the first)")
+        ->type_name("NAME");
+    Command readCommand{readParser, [read](RunnerContext& context) { return readFiles(context, *read); }};
+    readCommand.needsApplication = false;
+    commands.push_back(readCommand);
 
-    auto check = std::make_shared<ReadOptions>();
-    CLI::App* checkParser = app.add_subcommand("check", "read and decode every record of a .yxdb file, print the count");
-    addSettingFlags(checkParser, *check);
-    commands.push_back(Command{checkParser, [check](RunnerContext& context) { return checkFile(context, *check); }});
+    auto check = std::make_shared<ReaderOptions>();
+    CLI::App* checkParser =
+        app.add_subcommand("check", "read and decode every record of .yxdb files, print the count of each");
+    addReaderOptions(checkParser, *check);
+    Command checkCommand{checkParser, [check](RunnerContext& context) { return checkFiles(context, *check); }};
+    checkCommand.needsApplication = false;
+    commands.push_back(checkCommand);
 
     auto sample = std::make_shared<std::string>();
     CLI::App* sampleParser = app.add_subcommand("sample", "write a small .yxdb file with one column of every type");
-    sampleParser->add_option("file", *sample, "the file to write")->required();
-    commands.push_back(Command{sampleParser, [sample](RunnerContext&) { return writeSample(*sample); }});
+    sampleParser->add_option("file", *sample, "the file to write (- for standard output)")->required();
+    Command sampleCommand{sampleParser, [sample](RunnerContext&) { return writeSample(*sample); }};
+    sampleCommand.needsPlugin = false;
+    commands.push_back(sampleCommand);
 }

@@ -12,6 +12,8 @@ struct Command
     CLI::App* parser;
     std::function<int(RunnerContext&)> run;
     bool needsWindow = false; // shows widgets: needs a GUI platform
+    bool needsPlugin = true;  // loaded before run() is called
+    bool needsApplication = true; // a QCoreApplication: what reads files alone does without one
 };
 
 typedef std::vector<Command> CommandList;

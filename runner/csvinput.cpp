@@ -1,8 +1,12 @@
 #include "csvinput.h"
 
+#include "output.h"
+
 #include <QFile>
+#include <cerrno>
 #include <csv.h>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace
 {
@@ -17,14 +21,15 @@ int noBlank(unsigned char)
 
 CsvInput::CsvInput() : parser(new csv_parser)
 {
-    parserReady = csv_init(parser, CSV_EMPTY_IS_NULL | CSV_APPEND_NULL) == 0;
+    // Every line end is reported, so that records can be named by their line.
+    parserReady = csv_init(parser, CSV_EMPTY_IS_NULL | CSV_APPEND_NULL | CSV_REPALL_NL) == 0;
     if (parserReady)
         csv_set_space_func(parser, noBlank);
 }
 
 CsvInput::~CsvInput()
 {
-    if (file)
+    if (file && file != stdin)
         std::fclose(file);
     if (parserReady)
         csv_free(parser);
@@ -39,10 +44,22 @@ bool CsvInput::open(const QString& filePath)
         failure = QStringLiteral("%1: cannot start the CSV parser").arg(path);
         return false;
     }
-    file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (path == QLatin1String("-"))
+    {
+        file = stdin;
+        path = QStringLiteral("standard input");
+    }
+    else
+        file = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!file)
     {
-        failure = QStringLiteral("%1: cannot open the file").arg(path);
+        failure = QStringLiteral("%1: %2").arg(path, systemReason(errno));
+        return false;
+    }
+    struct stat status;
+    if (::fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode))
+    {
+        failure = QStringLiteral("%1: %2").arg(path, systemReason(EISDIR));
         return false;
     }
     while (records.empty() && fill())
@@ -55,7 +72,7 @@ bool CsvInput::open(const QString& filePath)
         failure = QStringLiteral("%1: no header row").arg(path);
         return false;
     }
-    header = records.front();
+    header = records.front().fields;
     records.pop_front();
     return true;
 }
@@ -67,13 +84,15 @@ bool CsvInput::next(QVector<QString>& values)
     }
     if (records.empty() || !failure.isEmpty())
         return false;
-    QVector<QString> fields = std::move(records.front());
+    Record next = std::move(records.front());
     records.pop_front();
+    QVector<QString> fields = std::move(next.fields);
     ++recordNumber;
     if (fields.size() > header.size())
     {
-        failure = QStringLiteral("%1: record %2 has %3 fields, the header %4")
+        failure = QStringLiteral("%1: line %2: record %3 has %4 fields, the header %5")
                       .arg(path)
+                      .arg(next.line)
                       .arg(recordNumber)
                       .arg(fields.size())
                       .arg(header.size());
@@ -93,7 +112,7 @@ bool CsvInput::fill()
     size_t length = std::fread(chunk, 1, chunkSize, file);
     if (std::ferror(file))
     {
-        failure = QStringLiteral("%1: read error").arg(path);
+        failure = QStringLiteral("%1: %2").arg(path, systemReason(errno));
         return false;
     }
     const char* start = chunk;
@@ -122,12 +141,27 @@ bool CsvInput::fill()
 void CsvInput::onField(void* data, size_t length, void* self)
 {
     CsvInput* input = static_cast<CsvInput*>(self);
-    input->record.append(data ? QString::fromUtf8(static_cast<const char*>(data), int(length)) : QString());
+    const char* text = static_cast<const char*>(data);
+    for (size_t i = 0; text && i < length; ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == length || text[i + 1] != '\n')))
+            ++input->fieldNewlines;
+    input->record.append(data ? QString::fromUtf8(text, int(length)) : QString());
 }
 
-void CsvInput::onRecord(int, void* self)
+void CsvInput::onRecord(int terminator, void* self)
 {
     CsvInput* input = static_cast<CsvInput*>(self);
-    input->records.push_back(std::move(input->record));
+    const bool crlf = terminator == '\n' && input->lastTerminator == '\r';
+    input->lastTerminator = terminator;
+    if (input->record.isEmpty())
+    {
+        // A blank line, or the line feed of a CRLF.
+        if (!crlf && terminator != -1)
+            ++input->line;
+        return;
+    }
+    input->records.push_back(Record{std::move(input->record), input->line});
     input->record.clear();
+    input->line += input->fieldNewlines + 1;
+    input->fieldNewlines = 0;
 }

@@ -19,13 +19,15 @@ public:
     CsvInput(const CsvInput&) = delete;
     CsvInput& operator=(const CsvInput&) = delete;
 
-    // Opens the file and reads its header row; false with error() set.
+    // Opens the file ("-": standard input) and reads its header row; false with
+    // error() set, which names the file and gives the system's reason.
     bool open(const QString& path);
     QVector<QString> columnNames() const { return header; }
 
     // The next record's fields, one per header column (fields a record lacks
     // are missing). False at the end of the file, or on an error: a record with
-    // more fields than the header, a read or parse failure (see error()).
+    // more fields than the header (named by its line), a read or parse failure
+    // (see error()).
     bool next(QVector<QString>& values);
     QString error() const { return failure; }
 
@@ -42,7 +44,15 @@ private:
     bool firstChunk = true;
     QVector<QString> header;
     QVector<QString> record;
-    std::deque<QVector<QString>> records;
+    struct Record
+    {
+        QVector<QString> fields;
+        qint64 line; // where it starts, from 1
+    };
+    std::deque<Record> records;
     qint64 recordNumber = 0;
+    qint64 line = 1;          // where the record being parsed starts
+    qint64 fieldNewlines = 0; // line ends inside its quoted fields
+    int lastTerminator = 0;
     QString failure;
 };

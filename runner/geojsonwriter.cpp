@@ -3,7 +3,7 @@
 #include "cells.h"
 #include "tablewriter.h"
 
-GeoJsonWriter::GeoJsonWriter(FILE* out, int geometryColumn) : out(out), geometryColumn(geometryColumn)
+GeoJsonWriter::GeoJsonWriter(ByteSink& out, int geometryColumn) : out(out), geometryColumn(geometryColumn)
 {
     buffer.reserve(tableFlushSize * 2);
 }
@@ -65,8 +65,8 @@ void GeoJsonWriter::consume(const OneRow& row)
 
 void GeoJsonWriter::flushIfFull()
 {
-    if (buffer.size() >= tableFlushSize && !writeText(out, buffer, false))
-        failed = true;
+    if (buffer.size() >= tableFlushSize)
+        writeText(out, buffer, &failed);
 }
 
 bool GeoJsonWriter::finish()
@@ -77,7 +77,6 @@ bool GeoJsonWriter::finish()
         begin();
         buffer += anyFeature ? "\n]}\n" : "]}\n";
     }
-    if (!writeText(out, buffer, true))
-        failed = true;
+    writeText(out, buffer, &failed);
     return !failed;
 }

@@ -4,8 +4,9 @@
 
 #include <QByteArray>
 #include <QVector>
-#include <cstdio>
 #include <string>
+
+class ByteSink;
 
 // Writes the rows of a run as one GeoJSON FeatureCollection (RFC 7946), UTF-8, in
 // constant memory: a Feature per row, whose geometry is the GeoJSON text of the
@@ -16,19 +17,19 @@ class GeoJsonWriter : public RowSink
 {
 public:
     // geometryColumn: the column holding GeoJSON geometry text; -1 for none.
-    GeoJsonWriter(FILE* out, int geometryColumn);
+    GeoJsonWriter(ByteSink& out, int geometryColumn);
     ~GeoJsonWriter() override;
 
     void columns(const OneRow& row) override;
     void consume(const OneRow& row) override;
-    // Ends the collection, also after a failed run. False when the output could not be written.
+    // Ends the collection, also after a failed run; false when the sink failed.
     bool finish();
 
 private:
     void begin();
     void flushIfFull();
 
-    FILE* out;
+    ByteSink& out;
     int geometryColumn;
     std::string buffer;
     QVector<QByteArray> keys; // "name": per column

@@ -1,16 +1,36 @@
 // vostrel: a headless host for the plug-in. It loads the plug-in as the host
 // does and drives its actions through the same contract.
 #include "commands.h"
+#include "interruption.h"
 #include "runnercontext.h"
+#include "usagehint.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <memory>
 
+#ifndef VOSTREL_VERSION
+#define VOSTREL_VERSION "unknown"
+#endif
+
+namespace
+{
+// Qt's xcb platform aborts without a display; say what to do instead.
+bool windowPlatformMissing()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+        return false;
+    return qEnvironmentVariableIsEmpty("DISPLAY") && (!platform.isEmpty() || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     CLI::App app{"vostrel: run the Vostrel plug-in's actions from the command line"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("vostrel " VOSTREL_VERSION " (built with Qt " QT_VERSION_STR ")"));
+    app.footer("Exit status: 0 success; 1 a failed run or write; 2 bad usage; 3 no plug-in; 130 or 143 interrupted.");
     RunnerContext context;
     app.add_option("--plugin", context.pluginPath, "the plug-in library to load (default: beside this program)");
 
@@ -27,8 +47,17 @@ int main(int argc, char** argv)
     }
     catch (const CLI::ParseError& error)
     {
-        // --help is answered with 0; every usage error is 2, whatever CLI11 numbers it.
-        return app.exit(error) == 0 ? 0 : 2;
+        if (error.get_exit_code() == 0)
+            return app.exit(error);
+        const std::string hint = unknownWordHint(app, std::vector<std::string>(argv + 1, argv + argc));
+        if (!hint.empty())
+        {
+            printError(QStringLiteral("vostrel: %1\nRun with --help for more information.").arg(QString::fromStdString(hint)));
+            return 2;
+        }
+        // Every usage error is 2, whatever CLI11 numbers it.
+        app.exit(error);
+        return 2;
     }
 
     const Command* chosen = nullptr;
@@ -38,19 +67,29 @@ int main(int argc, char** argv)
     if (!chosen)
         return 2;
 
+    // A window keeps Ctrl-C's usual meaning; a run stops at its next row instead.
+    if (!chosen->needsWindow)
+        Interruption::install();
     std::unique_ptr<QCoreApplication> qtApp;
     if (chosen->needsWindow)
     {
+        if (windowPlatformMissing())
+        {
+            printError(QStringLiteral("vostrel: %1 shows a window and needs a display: run it under xvfb-run, "
+                                      "or with QT_QPA_PLATFORM=offscreen")
+                           .arg(QString::fromStdString(chosen->parser->get_name())));
+            return 2;
+        }
         qtApp = std::make_unique<QApplication>(argc, argv);
     }
-    else
+    else if (chosen->needsPlugin && chosen->needsApplication)
     {
         // Icons and cells need no screen: never ask for one on a headless machine.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         qtApp = std::make_unique<QCoreApplication>(argc, argv);
     }
-    if (!context.loadPlugin())
+    if (chosen->needsPlugin && !context.loadPlugin())
         return 3;
     return chosen->run(context);
 }

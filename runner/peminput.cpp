@@ -1,6 +1,10 @@
 #include "peminput.h"
 
+#include "output.h"
+
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
 
 namespace
 {
@@ -43,17 +47,58 @@ QStringList pemBlocks(const QString& text)
     return blocks;
 }
 
-bool readPemRows(const QStringList& files, QVector<QVector<QString>>* rows, QString* error)
+bool looksLikeDer(const QByteArray& bytes)
+{
+    if (bytes.size() < 2 || quint8(bytes.at(0)) != 0x30)
+        return false;
+    const quint8 first = quint8(bytes.at(1));
+    qint64 length = first;
+    int header = 2;
+    if (first & 0x80)
+    {
+        const int octets = first & 0x7F;
+        if (octets < 1 || octets > 4 || bytes.size() < 2 + octets)
+            return false;
+        length = 0;
+        for (int i = 0; i < octets; ++i)
+            length = (length << 8) | quint8(bytes.at(2 + i));
+        header += octets;
+    }
+    return header + length == bytes.size();
+}
+
+QString derToPem(const QByteArray& der, const QString& label)
+{
+    const QByteArray base64 = der.toBase64();
+    QString text = QStringLiteral("-----BEGIN %1-----\n").arg(label);
+    for (int at = 0; at < base64.size(); at += 64)
+        text += QString::fromLatin1(base64.mid(at, 64)) + QLatin1Char('\n');
+    return text + QStringLiteral("-----END %1-----\n").arg(label);
+}
+
+bool readPemRows(const QStringList& files, QVector<QVector<QString>>* rows, QString* error, const QString& derLabel)
 {
     for (const QString& path : files)
     {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        if (QFileInfo(path).isDir())
         {
-            *error = QStringLiteral("%1: cannot open the file").arg(path);
+            *error = QStringLiteral("%1: %2").arg(path, systemReason(EISDIR));
             return false;
         }
-        const QString text = QString::fromUtf8(file.readAll());
+        errno = 0;
+        if (!file.open(QIODevice::ReadOnly))
+        {
+            *error = QStringLiteral("%1: %2").arg(path, errno ? systemReason(errno) : file.errorString());
+            return false;
+        }
+        const QByteArray bytes = file.readAll();
+        if (looksLikeDer(bytes))
+        {
+            rows->append({path, derToPem(bytes, derLabel)});
+            continue;
+        }
+        const QString text = QString::fromUtf8(bytes);
         const QStringList blocks = pemBlocks(text);
         if (blocks.isEmpty())
             rows->append({path, text});

@@ -22,9 +22,15 @@ public:
 
     // The action of that type with the settings NAME=VALUE, made as the host makes
     // it: the factory's action builds it from an XML element with those attributes.
-    // Null (with a message on standard error) for an unknown type or a bad setting.
+    // A setting given twice counts with its last value. Null (with a message on
+    // standard error) for an unknown type or a setting that is not NAME=VALUE.
     std::unique_ptr<ActionItem> makeAction(const QString& type, const QStringList& settings,
                                            GlobalParameters* parameters);
+
+    // What is wrong with the settings for that type (an unknown name, a value not
+    // of the setting's type or that XML cannot hold), with the list of the type's
+    // settings; empty when they are fine.
+    static QString settingsProblem(const QString& type, const QStringList& settings);
 
 private:
     PluginRegistry plugins;

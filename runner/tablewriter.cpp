@@ -1,6 +1,8 @@
 #include "tablewriter.h"
 
+#include "bytesink.h"
 #include "cells.h"
+#include "geojsonwriter.h"
 
 #include <charconv>
 #include <cmath>
@@ -85,13 +87,11 @@ QVector<QByteArray> jsonKeys(const QVector<QString>& names)
     return keys;
 }
 
-bool writeText(FILE* out, std::string& text, bool flush)
+void writeText(ByteSink& out, std::string& text, bool* failed)
 {
-    bool written = text.empty() || std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (!*failed && !text.empty() && !out.write(text.data(), text.size()))
+        *failed = true;
     text.clear();
-    if (flush && std::fflush(out) != 0)
-        written = false;
-    return written;
 }
 
 std::string shortestDouble(double value)
@@ -105,9 +105,12 @@ std::string shortestDouble(double value)
     return std::string(text, result.ptr);
 }
 
-TableWriter::TableWriter(FILE* out, TableFormat format) : out(out), format(format)
+TableWriter::TableWriter(ByteSink& out, TableFormat format, int geometryColumn) : out(out), format(format)
 {
-    buffer.reserve(tableFlushSize * 2);
+    if (format == TableFormat::GeoJson)
+        features.reset(new GeoJsonWriter(out, geometryColumn));
+    else
+        buffer.reserve(tableFlushSize * 2);
 }
 
 TableWriter::~TableWriter()
@@ -117,6 +120,11 @@ TableWriter::~TableWriter()
 
 void TableWriter::columns(const OneRow& row)
 {
+    if (features)
+    {
+        features->columns(row);
+        return;
+    }
     if (headerWritten)
         return;
     headerWritten = true;
@@ -174,6 +182,7 @@ void TableWriter::text(const QString& value)
         }
         return;
     case TableFormat::Jsonl:
+    case TableFormat::GeoJson: // written by its own writer
         appendJsonString(buffer, utf8);
         return;
     }
@@ -213,6 +222,11 @@ void TableWriter::field(const OneRow& row, int column)
 
 void TableWriter::consume(const OneRow& row)
 {
+    if (features)
+    {
+        features->consume(row);
+        return;
+    }
     if (!headerWritten)
         columns(row);
     const int count = row.numberOfColumns;
@@ -247,13 +261,14 @@ void TableWriter::consume(const OneRow& row)
 
 void TableWriter::flushIfFull()
 {
-    if (buffer.size() >= tableFlushSize && !writeText(out, buffer, false))
-        failed = true;
+    if (buffer.size() >= tableFlushSize)
+        writeText(out, buffer, &failed);
 }
 
 bool TableWriter::finish()
 {
-    if (!writeText(out, buffer, true))
-        failed = true;
+    if (features)
+        return features->finish();
+    writeText(out, buffer, &failed);
     return !failed;
 }

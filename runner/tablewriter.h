@@ -2,27 +2,33 @@
 
 #include "rundriver.h"
 
-#include <cstdio>
+#include <memory>
 #include <string>
+
+class ByteSink;
+class GeoJsonWriter;
 
 enum class TableFormat
 {
-    Csv,   // RFC 4180, header row; missing: empty field, empty text: ""
-    Tsv,   // header row; tab, newline, carriage return and backslash escaped as \t \n \r \\.
-    Jsonl, // one object per row, keys in column order; missing: null
+    Csv,     // RFC 4180, header row; missing: empty field, empty text: ""
+    Tsv,     // header row; tab, newline, carriage return and backslash escaped as \t \n \r \\.
+    Jsonl,   // one object per row, keys in column order; missing: null
+    GeoJson, // one FeatureCollection, a Feature per row (GeoJsonWriter)
 };
 
-// Writes the rows of a run as text, UTF-8. Float cells in the shortest text
-// that reads back to the same double; Key cells as unsigned decimals.
+// Writes the rows of a run as text, UTF-8, into a sink it does not own. Float
+// cells in the shortest text that reads back to the same double; Key cells as
+// unsigned decimals. The sink only ever receives whole rows.
 class TableWriter : public RowSink
 {
 public:
-    TableWriter(FILE* out, TableFormat format);
+    // geometryColumn: for GeoJson, the column of GeoJSON geometry text; -1 for none.
+    TableWriter(ByteSink& out, TableFormat format, int geometryColumn = -1);
     ~TableWriter() override;
 
     void columns(const OneRow& row) override;
     void consume(const OneRow& row) override;
-    // False when the output could not be written.
+    // Writes what is buffered; false when the sink failed (its errorString() says why).
     bool finish();
 
 private:
@@ -30,8 +36,9 @@ private:
     void text(const QString& value);
     void flushIfFull();
 
-    FILE* out;
+    ByteSink& out;
     TableFormat format;
+    std::unique_ptr<GeoJsonWriter> features; // GeoJson: rows go there
     std::string buffer;
     QVector<QByteArray> keys; // JSON lines: "name": per column
     bool headerWritten = false;
@@ -52,5 +59,6 @@ QVector<QByteArray> jsonKeys(const QVector<QString>& names);
 
 // Writers keep their text until it holds this many bytes.
 constexpr size_t tableFlushSize = 1 << 16;
-// Writes the text out and empties it, flushing the stream when asked. False on a write error.
-bool writeText(FILE* out, std::string& text, bool flush);
+// Writes the text into the sink, unless *failed says an earlier write failed, and
+// empties it; sets *failed when the sink fails.
+void writeText(ByteSink& out, std::string& text, bool* failed);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds, and runs the whole test suite with Qt 5 and
-# then with Qt 6; then reads damaged files again under AddressSanitizer.
+# Installs the dependencies, builds, and runs the whole test suite; then the
+# command's cases under valgrind memcheck, the whole suite again with Qt 6, damaged
+# files and the command's tests under AddressSanitizer, and each fuzz target for a
+# minute on its seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -8,6 +10,8 @@ bash scripts/setup.sh
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+
+bash scripts/memcheck.sh build/bin/vostrel
 
 # ---- Qt 6: the same tree built and tested against Qt 6 ----------------------
 # Its host must also refuse the Qt 5 plug-in just built.
@@ -21,6 +25,10 @@ ctest --test-dir build-qt6 --output-on-failure -j"$jobs" --timeout 600
 # binaries at build time, so the suppressions apply while building too.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DVOSTREL_SANITIZE=ON -DVOSTREL_BENCH=OFF
-cmake --build build-asan -j"$jobs" --target yxdb_reader_tests yxdb_unit_tests crypto_tests
+cmake --build build-asan -j"$jobs" --target yxdb_reader_tests yxdb_unit_tests crypto_tests command_tests certs_command_tests
+# The allocation-failure test limits the address space, which the sanitizer's shadow memory cannot live with.
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600 \
-  -R '^(CutSweep|Faults|ShapeGeoJson|SpatialGeoJson|BlockStream|Opening|ReadingLoop|NumericDecoders|TextDecoders|DetectedText|Fixtures|RealFilesSettings|X509Extraction|Pkcs7Extraction|CaCertificates|SignatureColumns|AuditColumns)\.'
+  -R '^(CutSweep|Faults|ShapeGeoJson|SpatialGeoJson|BlockStream|Opening|ReadingLoop|NumericDecoders|TextDecoders|DetectedText|Fixtures|RealFilesSettings|X509Extraction|Pkcs7Extraction|CaCertificates|SignatureColumns|AuditColumns|OutputSafety|FailureMessages|ManyFiles|Conventions|CertsCommand|PemInput|CsvInput|GeoJsonCommand)\.' \
+  -E '^Faults\.FailedAllocationsStopTheRunWithAMessage$'
+
+bash scripts/fuzz.sh 60

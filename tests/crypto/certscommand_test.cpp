@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -140,9 +141,11 @@ TEST(CertsCommand, FailedRunsExitWithTheMessage)
 {
     QTemporaryDir directory;
     const QString table = writeFile(directory, "table.csv", "Name,Cert\na,b\n");
+    // A column the input lacks is named, with the input's columns, before the action runs.
     const CommandRun noColumn = runCerts({table, "--col", "Certificates"});
-    EXPECT_NE(noColumn.exitCode, 0);
-    EXPECT_TRUE(noColumn.errors.contains("No Column with PEM data?")) << noColumn.errors.toStdString();
+    EXPECT_EQ(noColumn.exitCode, 2);
+    EXPECT_TRUE(noColumn.errors.contains("no column 'Certificates'; its columns: 'Name', 'Cert'"))
+        << noColumn.errors.toStdString();
 
     const QString missing = directory.filePath("lib/libcrypto.so.3");
     const CommandRun noLibrary = runCerts({table, "--col", "Cert"}, missing);
@@ -152,4 +155,131 @@ TEST(CertsCommand, FailedRunsExitWithTheMessage)
 
     const CommandRun neither = runCerts({});
     EXPECT_NE(neither.exitCode, 0);
+}
+
+namespace
+{
+QByteArray derOf(const QByteArray& pem)
+{
+    return QByteArray::fromBase64(pemBody(pem));
+}
+} // namespace
+
+TEST(CertsCommand, TablesOfEveryShape)
+{
+    QTemporaryDir directory;
+    struct Case
+    {
+        const char* label;
+        QByteArray csv;
+        int exitCode;
+        int rows;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"header only", "Name,Cert\n", 0, 0, nullptr},
+        {"a row with fewer fields", "Name,Cert,Note\nfirst\n", 0, 1, nullptr},
+        {"a row with more fields", "Name,Cert\na,b\n\"two\nlines\",c\nd,e,f\n", 1, 2,
+         "table.csv: line 5: record 3 has 3 fields, the header 2"},
+        {"blank and CRLF lines", "Name,Cert\r\n\r\na,b\r\nc,d,e\r\n", 1, 1, "table.csv: line 4: record 2 has 3 fields"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const QString table = writeFile(directory, "table.csv", c.csv);
+        const CommandRun run = runCerts({table, "--col", "Cert", "--no-extensions"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.errors.toStdString();
+        EXPECT_EQ(run.rows.size(), c.rows);
+        if (c.error)
+        {
+            EXPECT_TRUE(run.errors.contains(c.error)) << run.errors.toStdString();
+        }
+        else if (c.rows == 1)
+        {
+            EXPECT_TRUE(run.rows.at(0).value("Note").isNull());
+        }
+    }
+    // A header-only table still gives the header row of the output.
+    QProcess process;
+    process.start(QStringLiteral(VOSTREL_VOSTREL_PATH),
+                  {"certs", writeFile(directory, "empty.csv", "Name,Cert\n"), "--col", "Cert", "--no-extensions"});
+    process.waitForFinished(60000);
+    EXPECT_EQ(process.readAllStandardOutput(),
+              "Name,Cert,Status,Certificate_Serial_Number,Subject,Issuer,NotBefore,NotAfter,Public_Key,EMail,Purpose\r\n");
+}
+
+TEST(CertsCommand, DerFilesAreReadAsPem)
+{
+    QTemporaryDir directory;
+    CertificateRecipe recipe;
+    recipe.serial = QByteArray::fromHex("0A0B");
+    const QByteArray certificate = makeCertificatePem(recipe);
+    const QString der = writeFile(directory, "cert.der", derOf(certificate));
+    const QString signature = writeFile(directory, "sig.p7b", derOf(makeSignedPkcs7Pem({certificate})));
+
+    const CommandRun run = runCerts({"--pem", der});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    ASSERT_EQ(run.rows.size(), 1);
+    EXPECT_EQ(run.rows.at(0).value("Certificate_Serial_Number").toString(), "0A0B");
+    EXPECT_TRUE(run.rows.at(0).value("PEM").toString().startsWith("-----BEGIN CERTIFICATE-----\n"));
+
+    const CommandRun signed7 = runCerts({"--pem", signature, "--pkcs7"});
+    ASSERT_EQ(signed7.exitCode, 0) << signed7.errors.toStdString();
+    EXPECT_EQ(signed7.rows.at(0).value("NCertificate").toInt(), 1);
+}
+
+TEST(CertsCommand, HintsWhenEveryRowFails)
+{
+    QTemporaryDir directory;
+    const QByteArray certificate = makeCertificatePem(CertificateRecipe());
+    const QByteArray signature = makeSignedPkcs7Pem({certificate});
+    struct Case
+    {
+        const char* label;
+        QByteArray cell;
+        QStringList arguments;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {"boundary lines added twice", certificate, {}, "the cells already hold BEGIN/END lines: try --no-boundaries"},
+        {"a signature read as a certificate", signature, {"--no-boundaries"}, "the cells hold signatures: try --pkcs7"},
+        {"nothing readable", "AAAA", {}, "the cells hold no certificate the library can read"},
+        {"one row fine", pemBody(certificate), {}, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const QString table = writeFile(directory, "table.csv", "Cert\n" + csvQuoted(c.cell) + "\n");
+        const CommandRun run = runCerts(QStringList{table, "--col", "Cert"} + c.arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        if (c.hint)
+        {
+            EXPECT_TRUE(run.errors.contains(QStringLiteral("every row's Status is Error; ") + c.hint))
+                << run.errors.toStdString();
+        }
+        else
+        {
+            EXPECT_FALSE(run.errors.contains("hint")) << run.errors.toStdString();
+        }
+    }
+}
+
+TEST(CertsCommand, UsageSlipsAreNamed)
+{
+    QTemporaryDir directory;
+    const QString table = writeFile(directory, "table.csv", "Cert,Status\nx,y\n");
+    const CommandRun negative = runCerts({table, "--col", "Cert", "--pkcs7", "--ncertif", "-1"});
+    EXPECT_EQ(negative.exitCode, 2);
+    EXPECT_TRUE(negative.errors.contains("0 or more, not -1")) << negative.errors.toStdString();
+
+    const CommandRun noCol = runCerts({table});
+    EXPECT_EQ(noCol.exitCode, 2);
+    EXPECT_TRUE(noCol.errors.contains("--col NAME; the input's columns: 'Cert', 'Status'")) << noCol.errors.toStdString();
+
+    const CommandRun clash = runCerts({table, "--col", "Cert"});
+    EXPECT_EQ(clash.exitCode, 0);
+    EXPECT_TRUE(clash.errors.contains("the input already has a column named 'Status'; give --prefix P"))
+        << clash.errors.toStdString();
+    const CommandRun prefixed = runCerts({table, "--col", "Cert", "--prefix", "c_"});
+    EXPECT_FALSE(prefixed.errors.contains("warning")) << prefixed.errors.toStdString();
 }

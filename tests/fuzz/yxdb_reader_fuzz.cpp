@@ -110,5 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RunDriver driver(&parameters);
     driver.run({action.get()}, nullptr, &sink);
     MainUI::takeLog();
+    // Long runs would otherwise leave a file behind per process in the temporary folder.
+    QFile::remove(filePath);
     return 0;
 }

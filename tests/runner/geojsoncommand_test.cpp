@@ -1,7 +1,7 @@
 // vostrel read --format geojson and --geojson, run as a program; GDAL's ogrinfo
 // reads what it writes.
 #include "shapebytes.h"
-#include "vostrelcommand.h"
+#include "commandrun.h"
 #include "yxdbwriter.h"
 
 #include <QFile>

@@ -13,10 +13,10 @@ using namespace YxdbWriter;
 
 namespace
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 const bool sanitized = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 const bool sanitized = true;
 #else
 const bool sanitized = false;
@@ -235,7 +235,7 @@ TEST(Faults, BlocksOf2GiBOrCapacitiesPast32BitsAreRefused)
 TEST(Faults, FailedAllocationsStopTheRunWithAMessage)
 {
     if (sanitized)
-        GTEST_SKIP() << "address space limits and AddressSanitizer's shadow memory do not mix";
+        GTEST_SKIP() << "address space limits and a sanitizer's shadow memory do not mix";
     // Each case runs in a child whose address space leaves no room for the buffer asked for.
     const Layout one(columnsOf({"a:Int32"}));
     struct Shortage

@@ -1,10 +1,11 @@
 // The encoding options of vostrel read and check, run as a program.
 
+#include "commandrun.h"
 #include "readerharness.h"
-#include "vostrelcommand.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace YxdbWriter;

@@ -40,7 +40,7 @@ ShapePart square(double x0, double y0, double x1, double y1)
 }
 } // namespace
 
-void writeSample(QIODevice* out)
+int writeSample(QIODevice* out)
 {
     const Layout layout(sampleColumns());
     FileWriter writer(out, layout);
@@ -81,5 +81,6 @@ void writeSample(QIODevice* out)
     writer.addRecord(fourth);
 
     writer.finish();
+    return 4;
 }
 } // namespace YxdbWriter

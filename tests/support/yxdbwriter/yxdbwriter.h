@@ -148,7 +148,7 @@ QByteArray le32(quint32 value);
 QByteArray le64(quint64 value);
 
 // A small file with one column of every type and a few records: the sample the
-// vostrel command writes and the tests read back.
-void writeSample(QIODevice* out);
+// vostrel command writes and the tests read back. Returns the number of records.
+int writeSample(QIODevice* out);
 QVector<Column> sampleColumns();
 } // namespace YxdbWriter

@@ -1,0 +1,62 @@
+#include "failurereport.h"
+
+#include "output.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+const char yxdbSignature[] = "Alteryx Database File";
+const char e2Signature[] = "Alteryx e2 Database file";
+} // namespace
+
+QString FailureReport::inContext(const QString& message, const QString& shown, const QString& actionPath,
+                                 const QVector<QString>& columns)
+{
+    QString text = message;
+    if (actionPath.isEmpty() || !message.contains(actionPath))
+        text = shown + QStringLiteral(": ") + text;
+    static const QRegularExpression lineAndColumn(QStringLiteral("at line \\d+, column (\\d+)"));
+    const QRegularExpressionMatch match = lineAndColumn.match(message);
+    if (match.hasMatch())
+    {
+        bool ok = false;
+        const int column = match.captured(1).toInt(&ok);
+        if (ok && column >= 0 && column < columns.size())
+            text += QStringLiteral(" (column '%1')").arg(columns.at(column));
+    }
+    return QStringLiteral("vostrel: ") + text;
+}
+
+QString FailureReport::unreadableReason(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return systemReason(errno);
+    struct stat status;
+    const bool directory = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    ::close(fd);
+    return directory ? systemReason(EISDIR) : QString();
+}
+
+QString FailureReport::yxdbSignatureHint(const QString& path, const QString& shown)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray start = file.read(64);
+    if (start.startsWith(yxdbSignature))
+        return QString();
+    if (start.startsWith(e2Signature))
+        return QStringLiteral("vostrel: %1 is an Alteryx e2 .yxdb file (written by the newer multi-threaded engine), "
+                              "which this version cannot read yet")
+            .arg(shown);
+    return QStringLiteral("vostrel: %1 does not look like a .yxdb file (it does not begin with '%2')")
+        .arg(shown, QLatin1String(yxdbSignature));
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "tablewriter.h"
+
+#include <QString>
+#include <string>
+
+namespace CLI
+{
+class App;
+class Option;
+} // namespace CLI
+
+// The words of --format, in any case, and the output extensions that choose a
+// format when --format is not given. A new format joins the table in formatchoice.cpp.
+namespace FormatChoice
+{
+// "csv, tsv, jsonl or geojson"
+std::string words();
+// Adds --format WORD to a command; the word is checked when parsing.
+CLI::Option* addOption(CLI::App* parser, std::string* word);
+bool fromWord(const std::string& word, TableFormat* format);
+// From the extension of path (".csv", ".tsv", ".jsonl", ".geojson", any case); false for another.
+bool fromExtension(const QString& path, TableFormat* format);
+// The format for --format WORD (when given), else from output's extension, else CSV.
+TableFormat choose(const std::string& word, const QString& output);
+// The extension that files of that format get, without the dot.
+QString extension(TableFormat format);
+} // namespace FormatChoice

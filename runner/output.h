@@ -1,0 +1,49 @@
+#pragma once
+
+#include "bytesink.h"
+
+#include <QString>
+#include <memory>
+
+class QFileDevice;
+
+// The one owner of a command's output, which closes it once. "-" (or no path)
+// is standard output, written as it comes. A regular file is written to a
+// temporary file beside it that replaces it only at commit(), so a failed or
+// interrupted run leaves the target as it was; a device or a pipe (/dev/null,
+// a FIFO) is written directly.
+class Output : public ByteSink
+{
+public:
+    explicit Output(const QString& path = QString());
+    ~Output() override; // discards what was not committed
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // Opens the target for writing; false with errorString() set.
+    bool open();
+    bool write(const char* data, size_t size) override;
+    using ByteSink::write;
+    QString errorString() const override { return failure; }
+
+    // Makes what was written the target's content; false with errorString().
+    bool commit();
+    // Drops what was written: an existing target stays untouched.
+    void discard();
+
+    bool isStandardOutput() const { return standardOutput; }
+    // The path as given, or "standard output".
+    QString name() const;
+    qint64 bytesWritten() const { return written; }
+
+private:
+    QString path;
+    bool standardOutput;
+    std::unique_ptr<QFileDevice> file;
+    QString failure;
+    qint64 written = 0;
+    bool committed = false;
+};
+
+// The system's text for an errno value.
+QString systemReason(int error);

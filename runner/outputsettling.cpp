@@ -1,0 +1,65 @@
+#include "outputsettling.h"
+
+#include "interruption.h"
+#include "output.h"
+#include "runnercontext.h"
+#include "tablewriter.h"
+
+QString countText(qint64 count, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
+
+int reportInterruption(const Output* output)
+{
+    if (output && !output->isStandardOutput())
+        printError(QStringLiteral("vostrel: interrupted; no output written to %1").arg(output->name()));
+    else
+        printError(QStringLiteral("vostrel: interrupted"));
+    return Interruption::exitStatus();
+}
+
+int settleOutput(Output& output, TableWriter& writer, const RunEnd& end, bool partial)
+{
+    // Whole rows only: what is buffered ends at a row.
+    const bool written = writer.finish();
+    if (end.interrupted)
+    {
+        output.discard();
+        return reportInterruption(&output);
+    }
+    for (const QString& message : end.messages)
+        printError(message);
+    if (!written)
+    {
+        output.discard();
+        printError(QStringLiteral("vostrel: cannot write %1: %2%3")
+                       .arg(output.name(), output.errorString(),
+                            output.isStandardOutput() ? QString() : QStringLiteral("; no output written")));
+        return 1;
+    }
+    if (end.failed)
+    {
+        if (output.isStandardOutput())
+            return 1;
+        if (partial)
+        {
+            if (output.commit())
+            {
+                printError(QStringLiteral("vostrel: %1 kept in %2").arg(countText(end.rows, "row", "rows"), output.name()));
+                return 1;
+            }
+            printError(QStringLiteral("vostrel: cannot write %1: %2; no output written").arg(output.name(), output.errorString()));
+            return 1;
+        }
+        output.discard();
+        printError(QStringLiteral("vostrel: no output written to %1").arg(output.name()));
+        return 1;
+    }
+    if (!output.commit())
+    {
+        printError(QStringLiteral("vostrel: cannot write %1: %2; no output written").arg(output.name(), output.errorString()));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,60 @@
+#include "progressbar.h"
+
+#include "actionitem.h"
+#include "rundriver.h"
+
+#include <QFileInfo>
+#include <QtGlobal>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+ProgressBar::ProgressBar(const QString& file)
+{
+    const qint64 largeFile = 32ll << 20;
+    shown = isatty(STDERR_FILENO) && QFileInfo(file).size() >= largeFile;
+}
+
+ProgressBar::~ProgressBar()
+{
+    end();
+}
+
+void ProgressBar::attach(RunDriver& driver)
+{
+    if (shown)
+        driver.setProgressListener([this](const ActionItem& action) { draw(action.computeCompletion()); }, 4096);
+}
+
+void ProgressBar::end()
+{
+    if (drawn)
+        std::fputc('\n', stderr);
+    drawn = false;
+    shown = false;
+}
+
+void ProgressBar::clear()
+{
+    if (drawn)
+        std::fputs("\r\033[K", stderr);
+    drawn = false;
+    shown = false;
+}
+
+void ProgressBar::draw(float completion)
+{
+    if (!shown)
+        return;
+    const int percent = qBound(0, int(completion * 100.0f), 100);
+    if (percent == lastPercent)
+        return;
+    lastPercent = percent;
+    drawn = true;
+    const int width = 40;
+    const int filled = percent * width / 100;
+    std::string bar(size_t(filled), '#');
+    bar.append(size_t(width - filled), '.');
+    std::fprintf(stderr, "\r[%s] %3d%%", bar.c_str(), percent);
+    std::fflush(stderr);
+}

@@ -1,0 +1,119 @@
+#include "settingtable.h"
+
+namespace
+{
+struct ActionSettings
+{
+    const char* type;
+    QVector<SettingTable::Setting> settings;
+};
+
+const QVector<ActionSettings>& table()
+{
+    static const QVector<ActionSettings> actions{
+        {"ReadAlteryx",
+         {{"fileName", "text", "", "the .yxdb file"},
+          {"int16ToKey", "boolean", "0", "Int16 fields become Key columns"},
+          {"int32ToKey", "boolean", "0", "Int32 fields become Key columns"},
+          {"int64ToKey", "boolean", "0", "Int64 fields become Key columns"},
+          {"doBlob", "boolean", "0", "Blob and SpatialObj fields as hexadecimal text"},
+          {"encoding", "integer", "0", "8-bit text: 0 UTF-8, any other value Latin-1"},
+          {"detectEncoding", "boolean", "0", "8-bit text: each value UTF-8 when it is, else Windows-1252"}}},
+        {"SignatureCrypto",
+         {{"col", "text", "", "the input column holding the PEM text"},
+          {"job", "integer", "0", "0 X509 certificates, any other value PKCS7 signatures"},
+          {"nCertif", "integer", "1", "PKCS7: how many certificate columns"},
+          {"addBE", "boolean", "1", "wrap the cell text in BEGIN/END lines"},
+          {"extractExtension", "boolean", "1", "X509: add the seven extension columns"},
+          {"prefix", "text", "", "text put before every added column's name"},
+          {"auditColumns", "boolean", "0", "X509: add fingerprints, key and signature algorithms, self-signed"}}},
+    };
+    return actions;
+}
+
+bool isBoolean(const QString& value)
+{
+    const QString text = value.trimmed().toLower();
+    static const QStringList words{"0", "1", "true", "false", "yes", "no", "on", "off"};
+    bool number = false;
+    text.toLongLong(&number, 10);
+    return number || words.contains(text);
+}
+
+bool isInteger(const QString& value)
+{
+    bool ok = false;
+    value.trimmed().toInt(&ok, 10);
+    return ok;
+}
+
+// The first character that an XML 1.0 document cannot hold, or -1.
+int unwritableCharacter(const QString& value)
+{
+    for (int i = 0; i < value.size(); ++i)
+    {
+        const QChar c = value.at(i);
+        if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate())
+        {
+            ++i;
+            continue;
+        }
+        const ushort u = c.unicode();
+        const bool allowed = u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD);
+        if (!allowed)
+            return u;
+    }
+    return -1;
+}
+} // namespace
+
+QVector<SettingTable::Setting> SettingTable::settingsOf(const QString& actionType)
+{
+    for (const ActionSettings& action : table())
+        if (actionType == QLatin1String(action.type))
+            return action.settings;
+    return {};
+}
+
+QString SettingTable::problem(const QString& actionType, const QString& name, const QString& value)
+{
+    const QVector<Setting> settings = settingsOf(actionType);
+    if (settings.isEmpty())
+        return QString();
+    const int bad = unwritableCharacter(value);
+    if (bad >= 0)
+        return QStringLiteral("the value of %1 holds the character U+%2, which XML 1.0 cannot hold")
+            .arg(name, QStringLiteral("%1").arg(bad, 4, 16, QLatin1Char('0')).toUpper());
+    for (const Setting& setting : settings)
+    {
+        if (name != QLatin1String(setting.name))
+            continue;
+        const QLatin1String type(setting.type);
+        if (type == QLatin1String("boolean") && !isBoolean(value))
+            return QStringLiteral("%1 is a boolean (0 or 1), not '%2'").arg(name, value);
+        if (type == QLatin1String("integer") && !isInteger(value))
+            return QStringLiteral("%1 is an integer, not '%2'").arg(name, value);
+        return QString();
+    }
+    return QStringLiteral("%1 has no setting '%2'").arg(actionType, name);
+}
+
+QString SettingTable::listing(const QString& actionType)
+{
+    QString text;
+    for (const Setting& setting : settingsOf(actionType))
+        text += QStringLiteral("  %1 %2 (default %3): %4\n")
+                    .arg(QLatin1String(setting.name), -17)
+                    .arg(QLatin1String(setting.type), -7)
+                    .arg(*setting.defaultValue ? QLatin1String(setting.defaultValue) : QLatin1String("empty"))
+                    .arg(QLatin1String(setting.meaning));
+    return text;
+}
+
+QString SettingTable::allListings()
+{
+    QString text;
+    for (const ActionSettings& action : table())
+        text += QStringLiteral("%1 settings:\n").arg(QLatin1String(action.type)) + listing(QLatin1String(action.type));
+    return text;
+}

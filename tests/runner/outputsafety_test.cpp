@@ -1,0 +1,320 @@
+// The command never loses a user's file: outputs replace their target only on
+// success, an input is never its own output, and every failed write says why.
+#include "commandrun.h"
+#include "yxdbwriter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+const QByteArray precious = "precious\n";
+
+// Whether the process holds a file open in folder (a temporary file may have no name there).
+bool writesInto(qint64 pid, const QString& folder)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+    {
+        const QByteArray link = QFile::encodeName(fds + QLatin1Char('/') + fd);
+        char target[4096];
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+        if (n > 0 && QString::fromLocal8Bit(target, int(n)).startsWith(folder + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+QStringList folderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// n records of one Int16 column holding 1, 2, ... n and then -1.
+QByteArray countingFile(int n, int blockSize = 0x40000)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    const YxdbWriter::Layout layout({YxdbWriter::Column{"n", "Int16"}, YxdbWriter::Column{"text", "V_String", 1000}});
+    YxdbWriter::Options options;
+    options.blockSizes = {blockSize};
+    YxdbWriter::FileWriter writer(&buffer, layout, options);
+    for (int i = 1; i <= n + 1; ++i)
+    {
+        YxdbWriter::Record record(layout);
+        record.setInteger(0, i <= n ? i % 30000 : -1).setBytes(1, QByteArray("row text ") + QByteArray::number(i));
+        writer.addRecord(record);
+    }
+    writer.finish();
+    return buffer.data();
+}
+} // namespace
+
+TEST(OutputSafety, FailedRunsLeaveTheTargetAsItWas)
+{
+    QTemporaryDir folder;
+    writeBytes(folder.filePath("notyxdb.yxdb"), "hello\n");
+    writeBytes(folder.filePath("broken.yxdb"), countingFile(3));
+    struct Case
+    {
+        const char* label;
+        QStringList arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing input", {"read", "missing.yxdb", "-o", "keep.csv"}, "no output written to keep.csv"},
+        {"not a .yxdb file", {"read", "notyxdb.yxdb", "-o", "keep.csv"}, "no output written to keep.csv"},
+        {"failure after rows", {"read", "broken.yxdb", "--int16-to-key", "-o", "keep.csv"}, "no output written to keep.csv"},
+        {"missing CSV", {"certs", "missing.csv", "--col", "PEM", "-o", "keep.csv"}, "missing.csv: No such file or directory"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        writeBytes(folder.filePath("keep.csv"), precious);
+        const QStringList before = folderEntries(folder.path());
+        CommandCall call;
+        call.arguments = c.arguments;
+        call.workingDirectory = folder.path();
+        const CommandRun run = runVostrel(call);
+        EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(c.message)) << run.errors.toStdString();
+        EXPECT_EQ(fileBytes(folder.filePath("keep.csv")), precious);
+        EXPECT_EQ(folderEntries(folder.path()), before); // no temporary file left behind
+    }
+}
+
+TEST(OutputSafety, PartialKeepsTheRowsBeforeAFailure)
+{
+    QTemporaryDir folder;
+    writeBytes(folder.filePath("broken.yxdb"), countingFile(2));
+    writeBytes(folder.filePath("keep.csv"), precious);
+    CommandCall call;
+    call.arguments = QStringList{"read", "broken.yxdb", "--int16-to-key", "--partial", "-o", "keep.csv"};
+    call.workingDirectory = folder.path();
+    const CommandRun run = runVostrel(call);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains("vostrel: 2 rows kept in keep.csv")) << run.errors.toStdString();
+    EXPECT_EQ(fileBytes(folder.filePath("keep.csv")), "n,text\r\n1,row text 1\r\n2,row text 2\r\n");
+}
+
+TEST(OutputSafety, AnInputIsNeverItsOwnOutput)
+{
+    QTemporaryDir folder;
+    const QByteArray sample = sampleFile();
+    writeBytes(folder.filePath("self.yxdb"), sample);
+    ASSERT_EQ(::symlink("self.yxdb", QFile::encodeName(folder.filePath("link.yxdb")).constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(folder.filePath("self.yxdb")).constData(),
+                     QFile::encodeName(folder.filePath("hard.yxdb")).constData()),
+              0);
+    writeBytes(folder.filePath("table.csv"), "PEM\nx\n");
+    struct Case
+    {
+        const char* label;
+        QStringList arguments;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"the same path", {"read", "self.yxdb", "-o", "self.yxdb"}, "self.yxdb"},
+        {"another path", {"read", "self.yxdb", "-o", "./../" + QFileInfo(folder.path()).fileName() + "/self.yxdb"}, "self.yxdb"},
+        {"a symbolic link", {"read", "link.yxdb", "-o", "self.yxdb"}, "self.yxdb"},
+        {"a hard link", {"read", "self.yxdb", "-o", "hard.yxdb"}, "self.yxdb"},
+        {"among several", {"read", "self.yxdb", "self.yxdb", "-o", "./"}, "self.yxdb"},
+        {"certs", {"certs", "table.csv", "--col", "PEM", "-o", "table.csv"}, "table.csv"},
+        {"certs --pem", {"certs", "--pem", "table.csv", "-o", "table.csv"}, "table.csv"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const QByteArray before = fileBytes(folder.filePath(c.kept));
+        CommandCall call;
+        call.arguments = c.arguments;
+        call.workingDirectory = folder.path();
+        const CommandRun run = runVostrel(call);
+        EXPECT_EQ(run.exitCode, 2) << run.errors.toStdString();
+        EXPECT_EQ(fileBytes(folder.filePath(c.kept)), before);
+    }
+    // Through standard output as well: vostrel read self.yxdb >> self.yxdb.
+    CommandCall append;
+    append.arguments = QStringList{"read", folder.filePath("self.yxdb")};
+    append.outputFile = folder.filePath("self.yxdb");
+    append.appendOutput = true;
+    EXPECT_EQ(runVostrel(append).exitCode, 2);
+    EXPECT_EQ(fileBytes(folder.filePath("self.yxdb")), sample);
+}
+
+TEST(OutputSafety, EveryFailedWriteEndsWithTheSystemsReason)
+{
+    QTemporaryDir folder;
+    const QString sample = folder.filePath("s.yxdb");
+    writeBytes(sample, sampleFile());
+    const QString certificate = "/usr/share/ca-certificates/mozilla/ISRG_Root_X1.crt";
+    struct Case
+    {
+        const char* label;
+        QStringList arguments;
+        bool toStandardOutput;
+    };
+    const Case cases[] = {
+        {"read", {"read", sample}, true},
+        {"read -o", {"read", sample, "-o", "/dev/full"}, false},
+        {"read --schema", {"read", sample, "--schema"}, true},
+        {"check", {"check", sample}, true},
+        {"sample", {"sample", "-"}, true},
+        {"sample FILE", {"sample", "/dev/full"}, false},
+        {"actions", {"actions"}, true},
+        {"settings", {"settings", "ReadAlteryx", "fileName=a.yxdb"}, true},
+        {"certs", {"certs", "--pem", certificate}, true},
+        {"certs -o", {"certs", "--pem", certificate, "-o", "/dev/full"}, false},
+        {"edit -o", {"edit", "ReadAlteryx", "--screenshot", folder.filePath("shot.png"), "-o", "/dev/full"}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        CommandCall call;
+        call.arguments = c.arguments;
+        if (c.toStandardOutput)
+            call.outputFile = "/dev/full";
+        const CommandRun run = runVostrel(call);
+        EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains("No space left on device")) << run.errors.toStdString();
+    }
+}
+
+TEST(OutputSafety, NoRightsToWriteLeavesEverythingAsItWas)
+{
+    if (!canDropRights())
+        GTEST_SKIP() << "cannot run the program without root's rights here (no setpriv)";
+    QTemporaryDir root;
+    ::chmod(QFile::encodeName(root.path()).constData(), 0755);
+    const QString sample = root.filePath("s.yxdb");
+    writeBytes(sample, sampleFile());
+    ::chmod(QFile::encodeName(sample).constData(), 0644);
+    QDir(root.path()).mkdir("closed");
+    const QString closed = root.filePath("closed");
+    writeBytes(closed + "/old.csv", precious);
+    ::chmod(QFile::encodeName(closed + "/old.csv").constData(), 0644);
+    ::chmod(QFile::encodeName(closed).constData(), 0555);
+    QDir(root.path()).mkdir("open");
+    const QString open = root.filePath("open");
+    ::chmod(QFile::encodeName(open).constData(), 0777);
+    writeBytes(open + "/locked.csv", precious);
+    ::chmod(QFile::encodeName(open + "/locked.csv").constData(), 0444);
+
+    const QString targets[] = {closed + "/new.csv", closed + "/old.csv", open + "/locked.csv"};
+    for (const QString& target : targets)
+    {
+        SCOPED_TRACE(target.toStdString());
+        CommandCall call;
+        call.arguments = QStringList{"read", sample, "-o", target};
+        call.asUnprivileged = true;
+        const CommandRun run = runVostrel(call);
+        EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains("Permission denied")) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(target)) << run.errors.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(closed + "/new.csv"));
+    EXPECT_EQ(fileBytes(closed + "/old.csv"), precious);
+    EXPECT_EQ(fileBytes(open + "/locked.csv"), precious);
+    EXPECT_EQ(folderEntries(open), QStringList{"locked.csv"});
+    ::chmod(QFile::encodeName(closed).constData(), 0755);
+}
+
+TEST(OutputSafety, DashIsStandardInputAndOutput)
+{
+    QTemporaryDir folder;
+    const QString sample = folder.filePath("s.yxdb");
+    writeBytes(sample, sampleFile());
+    const QByteArray expected = runVostrel(QStringList{"read", sample}).output;
+    ASSERT_FALSE(expected.isEmpty());
+
+    CommandCall read;
+    read.arguments = QStringList{"read", "-", "-o", "-"};
+    read.input = sampleFile();
+    EXPECT_EQ(runVostrel(read).output, expected);
+
+    CommandCall check;
+    check.arguments = QStringList{"check", "-"};
+    check.input = sampleFile();
+    EXPECT_EQ(runVostrel(check).output, "4 records\n");
+
+    CommandCall certs;
+    certs.arguments = QStringList{"certs", "-", "--col", "PEM", "--format", "jsonl", "-o", "-"};
+    certs.input = "Name,PEM\na,not a certificate\n";
+    const CommandRun run = runVostrel(certs);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_TRUE(run.output.startsWith("{\"Name\":\"a\",\"PEM\":\"not a certificate\",\"Status\":\"Error\"")) << run.output.toStdString();
+}
+
+// A real signal in the middle of a run: the input comes through a pipe that the
+// test holds open, so the run is surely still going when the signal comes.
+TEST(OutputSafety, SignalsStopTheRunAtARow)
+{
+    const QByteArray file = countingFile(200000, 0x8000);
+    struct Case
+    {
+        const char* label;
+        int signal;
+        bool toFile;
+        int status;
+    };
+    const Case cases[] = {
+        {"SIGINT to standard output", SIGINT, false, 130},
+        {"SIGTERM to a file", SIGTERM, true, 143},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir folder;
+        writeBytes(folder.filePath("out.csv"), precious);
+        QProcess process;
+        process.setWorkingDirectory(folder.path());
+        QStringList arguments{"read", "-"};
+        if (c.toFile)
+            arguments << "-o" << "out.csv";
+        process.start(QStringLiteral(VOSTREL_VOSTREL_PATH), arguments);
+        ASSERT_TRUE(process.waitForStarted());
+        process.write(file.left(file.size() / 2));
+        // Wait until rows are being written: on standard output, or into the temporary file.
+        QByteArray out;
+        for (int i = 0; i < 400; ++i)
+        {
+            process.waitForReadyRead(25);
+            out += process.readAllStandardOutput();
+            if (c.toFile ? writesInto(process.processId(), folder.path()) : out.size() > 0)
+                break;
+        }
+        ASSERT_TRUE(c.toFile ? writesInto(process.processId(), folder.path()) : out.size() > 0) << "the run did not start";
+        ::kill(pid_t(process.processId()), c.signal);
+        QThread::msleep(100);
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(30000));
+        out += process.readAllStandardOutput();
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), c.status) << errors.toStdString();
+        EXPECT_TRUE(errors.contains("interrupted")) << errors.toStdString();
+        if (c.toFile)
+        {
+            EXPECT_TRUE(errors.contains("no output written to out.csv")) << errors.toStdString();
+            EXPECT_EQ(fileBytes(folder.filePath("out.csv")), precious);
+            EXPECT_EQ(folderEntries(folder.path()), QStringList{"out.csv"});
+        }
+        else
+        {
+            ASSERT_TRUE(out.endsWith("\r\n"));
+            const QList<QByteArray> lines = out.left(out.size() - 1).split('\n');
+            EXPECT_GT(lines.size(), 1);
+            // Every line a whole row, numbered in order.
+            for (int i = 1; i < lines.size(); ++i)
+                ASSERT_EQ(lines.at(i), QByteArray::number(i % 30000) + ",row text " + QByteArray::number(i) + "\r") << i;
+        }
+    }
+}

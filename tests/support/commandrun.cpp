@@ -1,0 +1,75 @@
+#include "commandrun.h"
+
+#include "yxdbwriter.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <unistd.h>
+
+CommandRun runVostrel(const CommandCall& call)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : call.unset)
+        environment.remove(name);
+    for (const QString& pair : call.set)
+        environment.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    process.setProcessEnvironment(environment);
+    if (!call.workingDirectory.isEmpty())
+        process.setWorkingDirectory(call.workingDirectory);
+    if (!call.outputFile.isEmpty())
+        process.setStandardOutputFile(call.outputFile, call.appendOutput ? QIODevice::Append : QIODevice::Truncate);
+    QString program = QStringLiteral(VOSTREL_VOSTREL_PATH);
+    QStringList arguments = call.arguments;
+    if (call.asUnprivileged && geteuid() == 0)
+    {
+        arguments = QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", program} + arguments;
+        program = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    }
+    process.start(program, arguments);
+    process.waitForStarted();
+    if (!call.input.isEmpty())
+        process.write(call.input);
+    process.closeWriteChannel();
+    process.waitForFinished(120000);
+    CommandRun run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.output = process.readAllStandardOutput();
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+CommandRun runVostrel(const QStringList& arguments)
+{
+    CommandCall call;
+    call.arguments = arguments;
+    return runVostrel(call);
+}
+
+bool canDropRights()
+{
+    return geteuid() != 0 || !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty();
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+
+QByteArray sampleFile()
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    YxdbWriter::writeSample(&buffer);
+    return buffer.data();
+}
