@@ -5,6 +5,7 @@
 #include "yxdbwriter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,6 +38,29 @@ QString writeYxdb(const QTemporaryDir& directory, const QString& name, const Lay
     const QString path = directory.filePath(name);
     EXPECT_TRUE(writeFile(path, fileBytes(layout, records)));
     return path;
+}
+
+// What ogrinfo prints, opening the file read-only.
+QString ogrinfoOutput(const QString& ogrinfo, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(ogrinfo, QStringList{"-ro"} + arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The geometry type of each feature as GDAL reads it ("" for none), through OGR SQL.
+QStringList geometryTypes(const QString& ogrinfo, const QString& path)
+{
+    const QString layer = QFileInfo(path).completeBaseName();
+    const QString listing =
+        ogrinfoOutput(ogrinfo, {"-q", "-geom=NO", "-sql", QStringLiteral("SELECT OGR_GEOMETRY FROM \"%1\"").arg(layer), path});
+    QStringList types;
+    const QRegularExpression line(QStringLiteral("OGR_GEOMETRY \\(String\\) = ?([A-Z]*)"));
+    for (auto match = line.globalMatch(listing); match.hasNext();)
+        types << match.next().captured(1);
+    return types;
 }
 
 ShapePart square(double x0, double y0, double x1, double y1)
@@ -102,20 +126,8 @@ TEST(GeoJsonCommand, OgrinfoReadsTheFeaturesAndTheirGeometryTypes)
     const QString out = directory.filePath("features.geojson");
     ASSERT_EQ(runVostrel({"read", sample, "--format", "geojson", "-o", out}).exitCode, 0);
 
-    QProcess process;
-    process.start(ogrinfo, {"-ro", "-q", "-geom=NO", "-sql", "SELECT OGR_GEOMETRY FROM features", out});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    const QString listing = QString::fromUtf8(process.readAllStandardOutput());
-    QStringList types;
-    const QRegularExpression line(QStringLiteral("OGR_GEOMETRY \\(String\\) = ?([A-Z]*)"));
-    for (auto match = line.globalMatch(listing); match.hasNext();)
-        types << match.next().captured(1);
-    EXPECT_EQ(types, QStringList({"POINT", "POLYGON", "", "MULTIPOLYGON"})) << listing.toStdString();
-
-    process.start(ogrinfo, {"-ro", "-so", "-al", out});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    const QString summary = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_EQ(geometryTypes(ogrinfo, out), QStringList({"POINT", "POLYGON", "", "MULTIPOLYGON"}));
+    const QString summary = ogrinfoOutput(ogrinfo, {"-so", "-al", out});
     EXPECT_TRUE(summary.contains(QStringLiteral("Feature Count: 4"))) << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("Amount: Real"))) << summary.toStdString();
 
@@ -131,19 +143,9 @@ TEST(GeoJsonCommand, OgrinfoReadsTheFeaturesAndTheirGeometryTypes)
     for (const QByteArray& shape : shapes)
         records.append(Record(layout).setInteger(0, records.size()).setBytes(1, shape));
     const QString kinds = directory.filePath("kinds.geojson");
-    ASSERT_EQ(runVostrel({"read", writeYxdb(directory, "kinds.yxdb", layout, records), "--format", "geojson", "-o", kinds})
-                  .exitCode,
-              0);
-    process.start(ogrinfo, {"-ro", "-q", "-geom=NO", "-sql", "SELECT OGR_GEOMETRY FROM kinds", kinds});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    const QString kindListing = QString::fromUtf8(process.readAllStandardOutput());
-    types.clear();
-    for (auto match = line.globalMatch(kindListing); match.hasNext();)
-        types << match.next().captured(1);
-    EXPECT_EQ(types, QStringList({"MULTIPOINT", "LINESTRING", "MULTILINESTRING", "POLYGON"})) << kindListing.toStdString();
-    process.start(ogrinfo, {"-ro", "-al", "-geom=ISO_WKT", kinds});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    const QString wkt = QString::fromUtf8(process.readAllStandardOutput());
+    ASSERT_EQ(runVostrel({"read", writeYxdb(directory, "kinds.yxdb", layout, records), "-o", kinds}).exitCode, 0);
+    EXPECT_EQ(geometryTypes(ogrinfo, kinds), QStringList({"MULTIPOINT", "LINESTRING", "MULTILINESTRING", "POLYGON"}));
+    const QString wkt = ogrinfoOutput(ogrinfo, {"-al", "-geom=ISO_WKT", kinds});
     EXPECT_TRUE(wkt.contains(QStringLiteral("MULTILINESTRING Z ((0 0 5,1 1 6),(2 2 7,3 3 8))"))) << wkt.toStdString();
     EXPECT_TRUE(wkt.contains(QStringLiteral("POLYGON Z ((0 0 1,1 0 4,1 1 3,0 1 2,0 0 1))"))) << wkt.toStdString();
 }
