@@ -5,6 +5,7 @@
 
 // Where a command's bytes go. write() takes all of the bytes or fails; after a
 // failure errorString() gives the system's reason ("No space left on device").
+// One thread at a time writes, not always the same one (see TableWriter).
 class ByteSink
 {
 public:

@@ -40,6 +40,7 @@ struct ReadOptions : ReaderOptions
     bool schema = false;
     bool partial = false;
     std::string geometry; // GeoJSON: the column of the geometry
+    int threads = 0; // 0: defaultThreadCount()
 };
 
 // One input as the action and the person see it.
@@ -311,7 +312,8 @@ int readInto(RunnerContext& context, const ReadOptions& options, const Input& in
         printError(QStringLiteral("vostrel: cannot write %1: %2").arg(output.name(), output.errorString()));
         return 1;
     }
-    TableWriter writer(output, format, geometryColumn);
+    TableWriter writer(output, format, options.threads ? options.threads : defaultThreadCount());
+    writer.setGeometryColumn(geometryColumn);
     const RunEnd run = runReader(context, reading, input, &writer);
     return settleOutput(output, writer, run, options.partial);
 }
@@ -489,6 +491,10 @@ void addReadCommands(CLI::App& app, CommandList& commands)
                            "FOLDER/ for one NAME.EXT per input");
     FormatChoice::addOption(readParser, &read->format);
     readParser->add_flag("--partial", read->partial, "on a failure, keep the rows read before it in the output file");
+    readParser
+        ->add_option("--threads", read->threads,
+                     "threads for the run and the formatting of rows (default: one per core, at most 5; 1: the run alone)")
+        ->check(CLI::Range(1, 64));
     readParser->add_flag("--schema", read->schema, "print the columns with their host and .yxdb types instead");
     readParser->add_option("--geometry", read->geometry,
                            "with --format geojson: the SpatialObj column of the geometry (default: the first)")

@@ -1,116 +1,42 @@
 #include "tablewriter.h"
 
 #include "bytesink.h"
-#include "cells.h"
+#include "formatpipeline.h"
 #include "geojsonwriter.h"
 
-#include <charconv>
-#include <cmath>
+#include <algorithm>
+#include <sched.h>
+#include <thread>
 
-void appendJsonString(std::string& out, const QByteArray& utf8)
+namespace
 {
-    static const char hex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : utf8)
-    {
-        const unsigned char u = static_cast<unsigned char>(c);
-        switch (c)
-        {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (u < 0x20)
-            {
-                out += "\\u00";
-                out += hex[u >> 4];
-                out += hex[u & 15];
-            }
-            else
-                out += c;
-        }
-    }
-    out += '"';
+constexpr size_t flushSize = 1 << 16;
+// A batch also ends at this many bytes of cells, so that long texts keep memory bounded.
+constexpr size_t batchBytes = 1 << 18;
+} // namespace
+
+int defaultThreadCount()
+{
+    int cores = int(std::thread::hardware_concurrency());
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        cores = CPU_COUNT(&set);
+    return 1 + std::clamp(cores - 1, 0, 4);
 }
 
-void appendJsonCell(std::string& out, const OneRow& row, int column, bool nonFiniteAsNull)
-{
-    const char* cell = row.cellAddresses[column];
-    switch (row.getMetaType(column).type)
-    {
-    case MetaTypeString:
-    {
-        const QString value = Cells::stringCellText(cell);
-        if (value.isNull())
-            out += "null";
-        else
-            appendJsonString(out, value.toUtf8());
-        return;
-    }
-    case MetaTypeKey:
-    {
-        const quint32 key = Cells::keyCellValue(cell);
-        out += key == Cells::missingKey ? std::string("null") : std::to_string(key);
-        return;
-    }
-    case MetaTypeFloat:
-    {
-        if (Cells::floatCellMissing(cell))
-        {
-            out += "null";
-            return;
-        }
-        const double value = Cells::floatCellValue(cell);
-        if (std::isfinite(value))
-            out += shortestDouble(value);
-        else if (nonFiniteAsNull)
-            out += "null";
-        else
-            out += '"' + shortestDouble(value) + '"';
-        return;
-    }
-    }
-}
-
-QVector<QByteArray> jsonKeys(const QVector<QString>& names)
-{
-    QVector<QByteArray> keys;
-    for (const QString& name : names)
-    {
-        std::string key;
-        appendJsonString(key, name.toUtf8());
-        key += ':';
-        keys.append(QByteArray::fromStdString(key));
-    }
-    return keys;
-}
-
-void writeText(ByteSink& out, std::string& text, bool* failed)
-{
-    if (!*failed && !text.empty() && !out.write(text.data(), text.size()))
-        *failed = true;
-    text.clear();
-}
-
-std::string shortestDouble(double value)
-{
-    if (std::isnan(value))
-        return "NaN";
-    if (std::isinf(value))
-        return value > 0 ? "Infinity" : "-Infinity";
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
-TableWriter::TableWriter(ByteSink& out, TableFormat format, int geometryColumn) : out(out), format(format)
+TableWriter::TableWriter(ByteSink& out, TableFormat format, int threads, int batchRows)
+    : out(out), format(format), batchRows(std::max(batchRows, 1))
 {
     if (format == TableFormat::GeoJson)
-        features.reset(new GeoJsonWriter(out, geometryColumn));
-    else
-        buffer.reserve(tableFlushSize * 2);
+        features = std::make_unique<GeoJsonWriter>(out, -1);
+    else if (threads > 1)
+        pipeline = std::make_unique<FormatPipeline>(out, threads - 1, 2 * threads);
+}
+
+void TableWriter::setGeometryColumn(int column)
+{
+    if (features)
+        features->setGeometryColumn(column);
 }
 
 TableWriter::~TableWriter()
@@ -118,157 +44,81 @@ TableWriter::~TableWriter()
     finish();
 }
 
+void TableWriter::useColumns(const OneRow& row)
+{
+    if (pipeline && pipeline->current().rows && !pipeline->submit())
+        failed = true;
+    formatter = std::make_shared<const TableFormatter>(format, row);
+}
+
 void TableWriter::columns(const OneRow& row)
 {
     if (features)
-    {
-        features->columns(row);
-        return;
-    }
+        return features->columns(row);
     if (headerWritten)
         return;
     headerWritten = true;
-    const QVector<QString> names = row.getColNamesDeep();
-    if (format == TableFormat::Jsonl)
-    {
-        keys = jsonKeys(names);
-        return;
-    }
-    for (int i = 0; i < names.size(); ++i)
-    {
-        if (i)
-            buffer += format == TableFormat::Csv ? ',' : '\t';
-        text(names.at(i));
-    }
-    buffer += format == TableFormat::Csv ? "\r\n" : "\n";
-}
-
-void TableWriter::text(const QString& value)
-{
-    const QByteArray utf8 = value.toUtf8();
-    switch (format)
-    {
-    case TableFormat::Csv:
-    {
-        // An empty text is quoted so that it stays apart from a missing value.
-        const bool quote = utf8.isEmpty() || utf8.contains(',') || utf8.contains('"') || utf8.contains('\n') ||
-                           utf8.contains('\r');
-        if (!quote)
-        {
-            buffer.append(utf8.constData(), size_t(utf8.size()));
-            return;
-        }
-        buffer += '"';
-        for (const char c : utf8)
-        {
-            if (c == '"')
-                buffer += '"';
-            buffer += c;
-        }
-        buffer += '"';
-        return;
-    }
-    case TableFormat::Tsv:
-        for (const char c : utf8)
-        {
-            switch (c)
-            {
-            case '\t': buffer += "\\t"; break;
-            case '\n': buffer += "\\n"; break;
-            case '\r': buffer += "\\r"; break;
-            case '\\': buffer += "\\\\"; break;
-            default: buffer += c;
-            }
-        }
-        return;
-    case TableFormat::Jsonl:
-    case TableFormat::GeoJson: // written by its own writer
-        appendJsonString(buffer, utf8);
-        return;
-    }
-}
-
-void TableWriter::field(const OneRow& row, int column)
-{
-    if (format == TableFormat::Jsonl)
-    {
-        appendJsonCell(buffer, row, column, false);
-        return;
-    }
-    // Missing values are empty fields.
-    const char* cell = row.cellAddresses[column];
-    switch (row.getMetaType(column).type)
-    {
-    case MetaTypeString:
-    {
-        const QString value = Cells::stringCellText(cell);
-        if (!value.isNull())
-            text(value);
-        return;
-    }
-    case MetaTypeKey:
-    {
-        const quint32 key = Cells::keyCellValue(cell);
-        if (key != Cells::missingKey)
-            buffer += std::to_string(key);
-        return;
-    }
-    case MetaTypeFloat:
-        if (!Cells::floatCellMissing(cell))
-            buffer += shortestDouble(Cells::floatCellValue(cell));
-        return;
-    }
+    useColumns(row);
+    formatter->header(buffer);
 }
 
 void TableWriter::consume(const OneRow& row)
 {
     if (features)
-    {
-        features->consume(row);
-        return;
-    }
+        return features->consume(row);
     if (!headerWritten)
         columns(row);
-    const int count = row.numberOfColumns;
-    if (format == TableFormat::Jsonl)
+    if (failed)
+        return;
+    if (!pipeline)
     {
-        buffer += '{';
-        for (int i = 0; i < count; ++i)
+        if (!formatter->row(buffer, row))
         {
-            if (i)
-                buffer += ',';
-            if (i < keys.size())
-                buffer.append(keys.at(i).constData(), size_t(keys.at(i).size()));
-            else
-                buffer += "\"\":";
-            field(row, i);
+            useColumns(row);
+            formatter->row(buffer, row);
         }
-        buffer += "}\n";
+        if (buffer.size() >= flushSize)
+        {
+            if (!out.write(buffer.data(), buffer.size()))
+                failed = true;
+            buffer.clear();
+        }
+        return;
     }
-    else
+    if (!buffer.empty())
     {
-        const char separator = format == TableFormat::Csv ? ',' : '\t';
-        for (int i = 0; i < count; ++i)
-        {
-            if (i)
-                buffer += separator;
-            field(row, i);
-        }
-        buffer += format == TableFormat::Csv ? "\r\n" : "\n";
+        // The header goes ahead of every batch.
+        if (!out.write(buffer.data(), buffer.size()))
+            failed = true;
+        buffer.clear();
     }
-    flushIfFull();
-}
-
-void TableWriter::flushIfFull()
-{
-    if (buffer.size() >= tableFlushSize)
-        writeText(out, buffer, &failed);
+    RowBatch* batch = &pipeline->current();
+    if (!batch->rows)
+        batch->formatter = formatter;
+    if (!formatter->pack(batch->cells, row))
+    {
+        // New columns: the rows before them go in a batch of their own.
+        useColumns(row);
+        batch = &pipeline->current();
+        batch->formatter = formatter;
+        formatter->pack(batch->cells, row);
+    }
+    if (++batch->rows >= size_t(batchRows) || batch->cells.size() >= batchBytes)
+        if (!pipeline->submit())
+            failed = true;
 }
 
 bool TableWriter::finish()
 {
     if (features)
         return features->finish();
-    writeText(out, buffer, &failed);
+    if (pipeline && !pipeline->drain())
+        failed = true;
+    if (!buffer.empty())
+    {
+        if (!failed && !out.write(buffer.data(), buffer.size()))
+            failed = true;
+        buffer.clear();
+    }
     return !failed;
 }

@@ -1,64 +1,50 @@
 #pragma once
 
 #include "rundriver.h"
+#include "tableformat.h"
+#include "textbuffer.h"
 
 #include <memory>
-#include <string>
 
 class ByteSink;
+class FormatPipeline;
 class GeoJsonWriter;
 
-enum class TableFormat
-{
-    Csv,     // RFC 4180, header row; missing: empty field, empty text: ""
-    Tsv,     // header row; tab, newline, carriage return and backslash escaped as \t \n \r \\.
-    Jsonl,   // one object per row, keys in column order; missing: null
-    GeoJson, // one FeatureCollection, a Feature per row (GeoJsonWriter)
-};
-
-// Writes the rows of a run as text, UTF-8, into a sink it does not own. Float
-// cells in the shortest text that reads back to the same double; Key cells as
-// unsigned decimals. The sink only ever receives whole rows.
+// Writes the rows of a run as text, UTF-8, into a byte sink (see
+// TableFormatter for the forms, GeoJsonWriter for GeoJson). With one thread every row is formatted as it
+// comes; with more, each row's cells are copied into a batch and threads - 1
+// workers format the batches and write them in order: the same bytes either
+// way, in bounded memory. The workers never see a host row.
 class TableWriter : public RowSink
 {
 public:
-    // geometryColumn: for GeoJson, the column of GeoJSON geometry text; -1 for none.
-    TableWriter(ByteSink& out, TableFormat format, int geometryColumn = -1);
+    TableWriter(ByteSink& out, TableFormat format, int threads = 1, int batchRows = 4096);
     ~TableWriter() override;
 
     void columns(const OneRow& row) override;
     void consume(const OneRow& row) override;
-    // Writes what is buffered; false when the sink failed (its errorString() says why).
+    // Writes what is pending. False when the sink failed (its errorString()
+    // says why); rows that come after a failure are dropped. The sink only
+    // ever receives whole rows.
     bool finish();
+    // GeoJson: the column whose GeoJSON text is each feature's geometry; -1 (the
+    // default) for none. Set before the first row.
+    void setGeometryColumn(int column);
 
 private:
-    void field(const OneRow& row, int column);
-    void text(const QString& value);
-    void flushIfFull();
+    void useColumns(const OneRow& row);
 
     ByteSink& out;
     TableFormat format;
-    std::unique_ptr<GeoJsonWriter> features; // GeoJson: rows go there
-    std::string buffer;
-    QVector<QByteArray> keys; // JSON lines: "name": per column
+    const int batchRows;
+    std::shared_ptr<const TableFormatter> formatter;
+    std::unique_ptr<FormatPipeline> pipeline;
+    std::unique_ptr<GeoJsonWriter> features; // GeoJson: rows go there, on this thread
+    TextBuffer buffer;
     bool headerWritten = false;
     bool failed = false;
 };
 
-// Shortest round-trip text of a double; "NaN", "Infinity", "-Infinity" for the others.
-std::string shortestDouble(double value);
-
-// Appends the UTF-8 text as a JSON string, quotes and escapes included.
-void appendJsonString(std::string& out, const QByteArray& utf8);
-// Appends the cell as a JSON value: text as a string, Key and Float cells as numbers,
-// missing values as null; a non-finite number as the string "NaN", "Infinity" or
-// "-Infinity", or as null with nonFiniteAsNull.
-void appendJsonCell(std::string& out, const OneRow& row, int column, bool nonFiniteAsNull);
-// The names as JSON object keys, each with its colon.
-QVector<QByteArray> jsonKeys(const QVector<QString>& names);
-
-// Writers keep their text until it holds this many bytes.
-constexpr size_t tableFlushSize = 1 << 16;
-// Writes the text into the sink, unless *failed says an earlier write failed, and
-// empties it; sets *failed when the sink fails.
-void writeText(ByteSink& out, std::string& text, bool* failed);
+// Threads for the command's work by default: the calling thread and one
+// worker per further core, at most 4 workers.
+int defaultThreadCount();

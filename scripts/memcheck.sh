@@ -21,6 +21,7 @@ run sample -
 run read "$work/s.yxdb"
 run read "$work/s.yxdb" --blobs -o "$work/s.csv"
 run read "$work/s.yxdb" --format jsonl -o "$work/s.jsonl"
+run read "$work/s.yxdb" --threads 1 --format tsv
 run read "$work/s.yxdb" -o "$work/s.geojson"
 run check "$work/s.yxdb" --geojson
 run read "$work/s.yxdb" --schema

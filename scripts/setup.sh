@@ -14,7 +14,7 @@ packages=(
   xvfb xauth
   binutils util-linux
   clang libclang-rt-14-dev
-  valgrind hyperfine
+  valgrind hyperfine time
   gdal-bin # ogrinfo reads the GeoJSON that vostrel read writes, in the tests
 )
 

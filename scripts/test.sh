@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds, and runs the whole test suite; then the
 # command's cases under valgrind memcheck, the whole suite again with Qt 6, damaged
-# files and the command's tests under AddressSanitizer, and each fuzz target for a
-# minute on its seeds.
+# files, LZF streams and the command's tests under AddressSanitizer, each fuzz
+# target for a minute on its seeds, and the table writer's threads under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -25,10 +25,16 @@ ctest --test-dir build-qt6 --output-on-failure -j"$jobs" --timeout 600
 # binaries at build time, so the suppressions apply while building too.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DVOSTREL_SANITIZE=ON -DVOSTREL_BENCH=OFF
-cmake --build build-asan -j"$jobs" --target yxdb_reader_tests yxdb_unit_tests crypto_tests command_tests certs_command_tests
+cmake --build build-asan -j"$jobs" --target yxdb_reader_tests yxdb_unit_tests crypto_tests command_tests certs_command_tests tablewriter_tests
 # The allocation-failure test limits the address space, which the sanitizer's shadow memory cannot live with.
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600 \
-  -R '^(CutSweep|Faults|ShapeGeoJson|SpatialGeoJson|BlockStream|Opening|ReadingLoop|NumericDecoders|TextDecoders|DetectedText|Fixtures|RealFilesSettings|X509Extraction|Pkcs7Extraction|CaCertificates|SignatureColumns|AuditColumns|OutputSafety|FailureMessages|ManyFiles|Conventions|CertsCommand|PemInput|CsvInput|GeoJsonCommand)\.' \
+  -R '^(LzfDecompress|CutSweep|Faults|ShapeGeoJson|SpatialGeoJson|BlockStream|Opening|ReadingLoop|NumericDecoders|TextDecoders|DetectedText|Fixtures|RealFilesSettings|X509Extraction|Pkcs7Extraction|CaCertificates|SignatureColumns|AuditColumns|OutputSafety|FailureMessages|ManyFiles|Conventions|CertsCommand|PemInput|CsvInput|ReadCommand|DoubleText|CellText|TableWriter|GeoJsonCommand)\.' \
   -E '^Faults\.FailedAllocationsStopTheRunWithAMessage$'
 
 bash scripts/fuzz.sh 60
+
+# --- ThreadSanitizer: the table writer's workers (vostrel read --threads) ---
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g" -DVOSTREL_TSAN=ON -DVOSTREL_BENCH=OFF
+cmake --build build-tsan -j"$jobs" --target tablewriter_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600 -R '^TableWriter\.'
+# --- end of the table writer's ThreadSanitizer run ---

@@ -8,13 +8,13 @@
 // N pairs (11 unless told; 0 skips it), and the medians are compared; again on the
 // same layout with letters beyond ASCII in its 8-bit values.
 #include "actionitem.h"
+#include "benchfiles.h"
 #include "cells.h"
 #include "globalparameters.h"
 #include "mainui.h"
 #include "pluginregistry.h"
 #include "rundriver.h"
 #include "xmlnode.h"
-#include "yxdbwriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,61 +33,11 @@
 #include <sys/resource.h>
 #include <vector>
 
-using namespace YxdbWriter;
-
 namespace
 {
 qint64 recordsPerFile = 2000000;
 int encodingPairs = 11;
 PluginRegistry* plugins = nullptr;
-
-QVector<Column> numericColumns()
-{
-    return {{QStringLiteral("i32"), QStringLiteral("Int32")}, {QStringLiteral("i64"), QStringLiteral("Int64")},
-            {QStringLiteral("d"), QStringLiteral("Double")},  {QStringLiteral("f"), QStringLiteral("Float")},
-            {QStringLiteral("b"), QStringLiteral("Bool")},    {QStringLiteral("y"), QStringLiteral("Byte")},
-            {QStringLiteral("i16"), QStringLiteral("Int16")}};
-}
-
-QVector<Column> textColumns()
-{
-    return {{QStringLiteral("vs"), QStringLiteral("V_String"), 1000}, {QStringLiteral("s"), QStringLiteral("String"), 16},
-            {QStringLiteral("w"), QStringLiteral("WString"), 16},     {QStringLiteral("vw"), QStringLiteral("V_WString"), 1000},
-            {QStringLiteral("dt"), QStringLiteral("Date")},           {QStringLiteral("ts"), QStringLiteral("DateTime")}};
-}
-
-const char* const words[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel"};
-
-void fillNumeric(Record& r, qint64 i)
-{
-    if (i % 97 == 0)
-    {
-        r = Record(Layout(numericColumns()));
-        return;
-    }
-    r.setInteger(0, i).setInteger(1, i * 7919).setDouble(2, double(i) * 0.001 + 0.5).setFloat(3, float(i % 1000) / 8.0f);
-    r.setBoolByte(4, quint8(i % 3)).setInteger(5, i & 255).setInteger(6, i % 30000 - 15000);
-}
-
-// accented: the 8-bit values carry letters beyond ASCII, in UTF-8 but for one value
-// in ten of the first column, which holds Windows-1252 bytes.
-void fillText(Record& r, qint64 i, bool accented = false)
-{
-    const QByteArray word = words[i % 8];
-    const QByteArray place = !accented    ? QByteArray(" of the north")
-                             : i % 10 == 0 ? QByteArray(" de S\xe3o Jos\xe9")
-                                           : QByteArray(" de S\xc3\xa3o Jos\xc3\xa9");
-    r.setBytes(0, "customer " + QByteArray::number(i) + ' ' + word + (accented || i % 5 == 0 ? place : QByteArray()));
-    r.setBytes(1, (accented ? "C\xc3\x93" "DIGO-" : "CODE-") + QByteArray::number(i % 1000));
-    r.setWide(2, QStringLiteral("Name %1").arg(i % 500));
-    r.setWide(3, QStringLiteral("city %1 %2").arg(i % 100).arg(QLatin1String(words[(i / 8) % 8])));
-    const int month = int(i % 12) + 1, day = int(i % 28) + 1;
-    const QByteArray date = QByteArray("2024-") + (month < 10 ? "0" : "") + QByteArray::number(month) + '-' +
-                            (day < 10 ? "0" : "") + QByteArray::number(day);
-    r.setBytes(4, date);
-    r.setBytes(5, date + ' ' + QByteArray::number(10 + i % 14) + ":" + QByteArray::number(10 + i % 50) + ":" +
-                      QByteArray::number(10 + i % 50));
-}
 
 QString benchFile(bool text, qint64 records, bool accented = false)
 {
@@ -95,21 +45,9 @@ QString benchFile(bool text, qint64 records, bool accented = false)
     const QString path = QStringLiteral("%1/vostrel-bench-v1-%2-%3.yxdb").arg(dir, accented ? QStringLiteral("accented") : text ? QStringLiteral("text") : QStringLiteral("numeric")).arg(records);
     if (QFileInfo::exists(path))
         return path;
-    const Layout layout(text ? textColumns() : numericColumns());
-    QFile file(path + QStringLiteral(".part"));
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(file.fileName()));
-    FileWriter writer(&file, layout); // compressed blocks of 256 KiB of records
-    for (qint64 i = 0; i < records; ++i)
-    {
-        Record record(layout);
-        text ? fillText(record, i, accented) : fillNumeric(record, i);
-        writer.addRecord(record);
-    }
-    if (!writer.finish())
-        qFatal("cannot write %s", qPrintable(file.fileName()));
-    file.close();
-    QFile::rename(file.fileName(), path);
+    const BenchFiles::Kind kind = accented ? BenchFiles::Kind::Accented : text ? BenchFiles::Kind::Text : BenchFiles::Kind::Numeric;
+    if (!BenchFiles::writeFile(path, kind, records))
+        qFatal("cannot write %s", qPrintable(path));
     return path;
 }
 
@@ -244,7 +182,7 @@ void compareEncodings(int pairs, bool accented)
         detectedSeconds.push_back(seconds[1]);
         ratios.push_back(seconds[1] / seconds[0]);
     }
-    const double cells = double(recordsPerFile) * double(textColumns().size());
+    const double cells = double(recordsPerFile) * double(BenchFiles::columns(BenchFiles::Kind::Text).size());
     const double utf8 = median(utf8Seconds), detect = median(detectedSeconds);
     std::printf("%-8s encodings, %d pairs: UTF-8 %.1f ms (%.2f ns per cell), detected %.1f ms (%.2f ns per cell); "
                 "median ratio detected/UTF-8 %.3f\n",

@@ -318,3 +318,31 @@ TEST(OutputSafety, SignalsStopTheRunAtARow)
         }
     }
 }
+// A signal reaches the run while it waits for input, whatever the workers that
+// format its rows: the program ends without the input ending.
+TEST(OutputSafety, SignalsEndARunWaitingForInput)
+{
+    const QByteArray file = countingFile(200000, 0x8000);
+    for (const char* threads : {"1", "5"})
+    {
+        SCOPED_TRACE(threads);
+        QProcess process;
+        process.start(QStringLiteral(VOSTREL_VOSTREL_PATH), {"read", "-", "--threads", threads});
+        ASSERT_TRUE(process.waitForStarted());
+        process.write(file.left(file.size() / 2));
+        QByteArray out;
+        for (int i = 0; i < 400 && out.size() < 100000; ++i)
+        {
+            process.waitForReadyRead(25);
+            out += process.readAllStandardOutput();
+        }
+        ASSERT_GE(out.size(), 100000) << "the run did not start";
+        ::kill(pid_t(process.processId()), SIGINT);
+        const bool ended = process.waitForFinished(10000);
+        process.closeWriteChannel();
+        ASSERT_TRUE(ended || process.waitForFinished(30000));
+        EXPECT_TRUE(ended) << "the signal did not end the run";
+        EXPECT_EQ(process.exitCode(), 130);
+    }
+}
+

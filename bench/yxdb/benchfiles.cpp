@@ -1,0 +1,102 @@
+#include "benchfiles.h"
+
+#include <QFile>
+
+using namespace YxdbWriter;
+
+namespace BenchFiles
+{
+namespace
+{
+const char* const words[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel"};
+
+void fillNumeric(Record& r, qint64 i)
+{
+    if (i % 97 == 0)
+        return; // records start missing
+    r.setInteger(0, i).setInteger(1, i * 7919).setDouble(2, double(i) * 0.001 + 0.5).setFloat(3, float(i % 1000) / 8.0f);
+    r.setBoolByte(4, quint8(i % 3)).setInteger(5, i & 255).setInteger(6, i % 30000 - 15000);
+}
+
+void fillText(Record& r, qint64 i, bool accented)
+{
+    const QByteArray word = words[i % 8];
+    const QByteArray place = !accented    ? QByteArray(" of the north")
+                             : i % 10 == 0 ? QByteArray(" de S\xe3o Jos\xe9")
+                                           : QByteArray(" de S\xc3\xa3o Jos\xc3\xa9");
+    r.setBytes(0, "customer " + QByteArray::number(i) + ' ' + word + (accented || i % 5 == 0 ? place : QByteArray()));
+    r.setBytes(1, (accented ? "C\xc3\x93" "DIGO-" : "CODE-") + QByteArray::number(i % 1000));
+    r.setWide(2, QStringLiteral("Name %1").arg(i % 500));
+    r.setWide(3, QStringLiteral("city %1 %2").arg(i % 100).arg(QLatin1String(words[(i / 8) % 8])));
+    const int month = int(i % 12) + 1, day = int(i % 28) + 1;
+    const QByteArray date = QByteArray("2024-") + (month < 10 ? "0" : "") + QByteArray::number(month) + '-' +
+                            (day < 10 ? "0" : "") + QByteArray::number(day);
+    r.setBytes(4, date);
+    r.setBytes(5, date + ' ' + QByteArray::number(10 + i % 14) + ":" + QByteArray::number(10 + i % 50) + ":" +
+                      QByteArray::number(10 + i % 50));
+}
+} // namespace
+
+bool kindFromName(const QString& name, Kind* kind)
+{
+    if (name == QLatin1String("numeric"))
+        *kind = Kind::Numeric;
+    else if (name == QLatin1String("text"))
+        *kind = Kind::Text;
+    else if (name == QLatin1String("accented"))
+        *kind = Kind::Accented;
+    else
+        return false;
+    return true;
+}
+
+QVector<Column> columns(Kind kind)
+{
+    if (kind == Kind::Numeric)
+        return {{QStringLiteral("i32"), QStringLiteral("Int32")}, {QStringLiteral("i64"), QStringLiteral("Int64")},
+                {QStringLiteral("d"), QStringLiteral("Double")},  {QStringLiteral("f"), QStringLiteral("Float")},
+                {QStringLiteral("b"), QStringLiteral("Bool")},    {QStringLiteral("y"), QStringLiteral("Byte")},
+                {QStringLiteral("i16"), QStringLiteral("Int16")}};
+    return {{QStringLiteral("vs"), QStringLiteral("V_String"), 1000}, {QStringLiteral("s"), QStringLiteral("String"), 16},
+            {QStringLiteral("w"), QStringLiteral("WString"), 16},     {QStringLiteral("vw"), QStringLiteral("V_WString"), 1000},
+            {QStringLiteral("dt"), QStringLiteral("Date")},           {QStringLiteral("ts"), QStringLiteral("DateTime")}};
+}
+
+void fill(Kind kind, Record& record, qint64 index)
+{
+    kind == Kind::Numeric ? fillNumeric(record, index) : fillText(record, index, kind == Kind::Accented);
+}
+
+bool writeFile(const QString& path, Kind kind, qint64 records)
+{
+    const Layout layout(columns(kind));
+    QFile file(path + QStringLiteral(".part"));
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+        return false;
+    FileWriter writer(&file, layout);
+    for (qint64 i = 0; i < records; ++i)
+    {
+        Record record(layout);
+        fill(kind, record, i);
+        writer.addRecord(record);
+    }
+    if (!writer.finish() || !file.flush())
+        return false;
+    file.close();
+    QFile::remove(path);
+    return QFile::rename(file.fileName(), path);
+}
+
+QByteArray recordStream(Kind kind, qint64 records)
+{
+    const Layout layout(columns(kind));
+    QByteArray stream;
+    for (qint64 i = 0; i < records; ++i)
+    {
+        Record record(layout);
+        fill(kind, record, i);
+        stream += record.bytes();
+    }
+    return stream;
+}
+} // namespace BenchFiles

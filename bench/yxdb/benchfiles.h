@@ -1,0 +1,35 @@
+#pragma once
+
+#include "yxdbwriter.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The files the reader's benchmarks measure, written by the project's writer in
+// blocks of 256 KiB: a numeric layout (seven number and bool columns, every 97th
+// record all missing), a text layout (six text and date columns), and the text
+// layout accented: its 8-bit values carry letters beyond ASCII, in UTF-8 but for
+// one value in ten of the first column, which holds Windows-1252 bytes.
+namespace BenchFiles
+{
+enum class Kind
+{
+    Numeric,
+    Text,
+    Accented,
+};
+
+// "numeric", "text" or "accented"; false for any other name.
+bool kindFromName(const QString& name, Kind* kind);
+
+QVector<YxdbWriter::Column> columns(Kind kind);
+// Fills record `index` of a file of that kind.
+void fill(Kind kind, YxdbWriter::Record& record, qint64 index);
+
+// Writes a file of `records` records to path, through path.part renamed at the end,
+// so that a cut-off run leaves no half file under the name. False on a write error.
+bool writeFile(const QString& path, Kind kind, qint64 records);
+
+// The record stream of the first `records` records, as the blocks hold it expanded.
+QByteArray recordStream(Kind kind, qint64 records);
+} // namespace BenchFiles

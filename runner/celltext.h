@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QtGlobal>
+#include <cstddef>
+
+// The text of single cell values, written straight into room the caller has
+// made (see the *Room constants and textRoom). Each function returns the end
+// of what it wrote. Text is UTF-8; it is made from the UTF-16 units of a
+// string cell (low byte first), and an unpaired surrogate becomes '?'.
+
+// Room a number takes at most.
+constexpr size_t doubleRoom = 32;
+constexpr size_t unsignedRoom = 10;
+
+// A whole number of magnitude below 2^53 as an integer ("100000"; negative zero
+// is "-0"); another finite value in the shortest text that reads back to the
+// same double; "NaN", "Infinity" and "-Infinity" for the others.
+char* writeDouble(char* out, double value);
+char* writeUnsigned(char* out, quint32 value);
+
+// Room the text of count units takes at most, in any of the forms below.
+inline size_t textRoom(size_t count)
+{
+    return 6 * count + 2;
+}
+
+// RFC 4180: quoted, with quotes doubled, when empty or holding a comma, a
+// quote, a line feed or a carriage return.
+char* writeCsvText(char* out, const uchar* units, size_t count);
+// Tab, line feed, carriage return and backslash as \t \n \r \\.
+char* writeTsvText(char* out, const uchar* units, size_t count);
+// A JSON string: quote and backslash escaped, \n \r \t, other control
+// characters as \u00XX.
+char* writeJsonText(char* out, const uchar* units, size_t count);

@@ -1,0 +1,255 @@
+#include "tableformat.h"
+
+#include "cells.h"
+#include "celltext.h"
+#include "onerow.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// Pieces are padded and rows have slack, so that a short piece is one 16-byte copy.
+constexpr size_t pieceSlack = 16;
+const char nullPiece[pieceSlack] = "null";
+
+inline char* put(char* out, const char* piece, size_t size)
+{
+    if (size <= pieceSlack)
+        std::memcpy(out, piece, pieceSlack);
+    else
+        std::memcpy(out, piece, size);
+    return out + size;
+}
+
+QByteArray unitsOf(const QString& text)
+{
+    QByteArray units;
+    units.reserve(2 * text.size());
+    for (const QChar c : text)
+    {
+        units.append(char(c.unicode() & 0xFF));
+        units.append(char(c.unicode() >> 8));
+    }
+    return units;
+}
+
+QVector<MetaTypeColumn> typesOf(const OneRow& row)
+{
+    QVector<MetaTypeColumn> types(row.numberOfColumns);
+    for (int i = 0; i < row.numberOfColumns; ++i)
+        types[i] = row.getMetaType(i).type;
+    return types;
+}
+
+char* writeText(char* out, TableFormat format, const uchar* units, size_t count)
+{
+    switch (format)
+    {
+    case TableFormat::Csv: return writeCsvText(out, units, count);
+    case TableFormat::Tsv: return writeTsvText(out, units, count);
+    case TableFormat::Jsonl:
+    case TableFormat::GeoJson: return writeJsonText(out, units, count);
+    }
+    return out;
+}
+
+void appendText(std::string& out, TableFormat format, const QString& text)
+{
+    const QByteArray units = unitsOf(text);
+    const size_t count = size_t(text.size());
+    std::string piece(textRoom(count), '\0');
+    char* end = writeText(&piece[0], format, reinterpret_cast<const uchar*>(units.constData()), count);
+    out.append(piece.data(), size_t(end - piece.data()));
+}
+
+size_t cellSize(MetaTypeColumn type, const char* cell)
+{
+    switch (type)
+    {
+    case MetaTypeString:
+    {
+        quint32 n;
+        const int prefix = Cells::readPrefix(cell, &n);
+        return size_t(prefix) + (n ? 2 * size_t(n - 1) : 0);
+    }
+    case MetaTypeKey: return 4;
+    case MetaTypeFloat: return 8;
+    }
+    return 0;
+}
+} // namespace
+
+TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names, const QVector<MetaTypeColumn>& types)
+    : format(format), types(types.begin(), types.end())
+{
+    const bool json = format == TableFormat::Jsonl;
+    const auto addPiece = [this](const std::string& piece) {
+        const std::pair<size_t, size_t> at{pieces.size(), piece.size()};
+        pieces += piece;
+        rowRoom += piece.size() + pieceSlack;
+        return at;
+    };
+    rowStart = addPiece(json ? "{" : "");
+    for (int i = 0; i < types.size(); ++i)
+    {
+        fixedCellBytes += types.at(i) == MetaTypeFloat ? 8 : types.at(i) == MetaTypeKey ? 4 : 0;
+        std::string piece;
+        if (i)
+            piece += format == TableFormat::Tsv ? '\t' : ',';
+        if (json)
+        {
+            appendText(piece, format, names.value(i));
+            piece += ':';
+        }
+        before.push_back(addPiece(piece));
+        rowRoom += doubleRoom + 2;
+    }
+    const std::string end = json ? "}\n" : format == TableFormat::Csv ? "\r\n" : "\n";
+    rowEnd = addPiece(end);
+    pieces.append(pieceSlack, '\0');
+    if (json)
+        return;
+    for (int i = 0; i < names.size(); ++i)
+    {
+        if (i)
+            headerLine += format == TableFormat::Csv ? ',' : '\t';
+        appendText(headerLine, format, names.at(i));
+    }
+    headerLine += end;
+}
+
+TableFormatter::TableFormatter(TableFormat format, const OneRow& row)
+    : TableFormatter(format, row.getColNamesDeep(), typesOf(row))
+{
+}
+
+void TableFormatter::header(TextBuffer& out) const
+{
+    out.append(headerLine.data(), headerLine.size());
+}
+
+template<bool packed>
+const char* TableFormatter::writeRow(TextBuffer& out, const OneRow* row, const char* next) const
+{
+    const bool json = format == TableFormat::Jsonl;
+    if (!packed && size_t(row->numberOfColumns) != types.size())
+        return nullptr;
+    const size_t start = out.size();
+    char* p = out.room(rowRoom);
+    p = put(p, pieces.data() + rowStart.first, rowStart.second);
+    for (size_t i = 0; i < types.size(); ++i)
+    {
+        if (!packed && row->getMetaType(int(i)).type != types[i])
+        {
+            out.truncate(start);
+            return nullptr;
+        }
+        const char* cell = packed ? next : row->cellAddresses[i];
+        p = put(p, pieces.data() + before[i].first, before[i].second);
+        switch (types[i])
+        {
+        case MetaTypeString:
+        {
+            quint32 n;
+            const int prefix = Cells::readPrefix(cell, &n);
+            const size_t count = n ? n - 1 : 0;
+            next = cell + prefix + 2 * count;
+            if (n == 0)
+            {
+                if (json)
+                    p = put(p, nullPiece, 4);
+                break;
+            }
+            // Text asks for its own room, with the row's still ahead of it.
+            out.commit(p);
+            p = out.room(textRoom(count) + rowRoom);
+            p = writeText(p, format, reinterpret_cast<const uchar*>(cell + prefix), count);
+            break;
+        }
+        case MetaTypeKey:
+        {
+            next = cell + 4;
+            const quint32 key = Cells::keyCellValue(cell);
+            if (key != Cells::missingKey)
+                p = writeUnsigned(p, key);
+            else if (json)
+                p = put(p, nullPiece, 4);
+            break;
+        }
+        case MetaTypeFloat:
+        {
+            next = cell + 8;
+            if (Cells::floatCellMissing(cell))
+            {
+                if (json)
+                    p = put(p, nullPiece, 4);
+                break;
+            }
+            const double value = Cells::floatCellValue(cell);
+            if (json && !std::isfinite(value))
+            {
+                *p++ = '"';
+                p = writeDouble(p, value);
+                *p++ = '"';
+            }
+            else
+                p = writeDouble(p, value);
+            break;
+        }
+        }
+    }
+    p = put(p, pieces.data() + rowEnd.first, rowEnd.second);
+    out.commit(p);
+    return packed ? next : pieces.data();
+}
+
+bool TableFormatter::row(TextBuffer& out, const OneRow& row) const
+{
+    return writeRow<false>(out, &row, nullptr) != nullptr;
+}
+
+bool TableFormatter::pack(TextBuffer& out, const OneRow& row) const
+{
+    if (size_t(row.numberOfColumns) != types.size())
+        return false;
+    const size_t start = out.size();
+    // One room for the fixed cells; each text asks for its own.
+    char* p = out.room(fixedCellBytes);
+    for (size_t i = 0; i < types.size(); ++i)
+    {
+        const char* cell = row.cellAddresses[i];
+        if (row.getMetaType(int(i)).type != types[i])
+        {
+            out.truncate(start);
+            return false;
+        }
+        switch (types[i])
+        {
+        case MetaTypeFloat:
+            std::memcpy(p, cell, 8);
+            p += 8;
+            break;
+        case MetaTypeKey:
+            std::memcpy(p, cell, 4);
+            p += 4;
+            break;
+        case MetaTypeString:
+        {
+            const size_t size = cellSize(MetaTypeString, cell);
+            out.commit(p);
+            p = out.room(size + fixedCellBytes);
+            std::memcpy(p, cell, size);
+            p += size;
+            break;
+        }
+        }
+    }
+    out.commit(p);
+    return true;
+}
+
+const char* TableFormatter::packedRow(TextBuffer& out, const char* packed) const
+{
+    return writeRow<true>(out, nullptr, packed);
+}

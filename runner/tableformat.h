@@ -1,0 +1,62 @@
+#pragma once
+
+#include "metainfo.h"
+#include "textbuffer.h"
+
+#include <QString>
+#include <QVector>
+#include <string>
+#include <utility>
+#include <vector>
+
+class OneRow;
+
+enum class TableFormat
+{
+    Csv,   // RFC 4180, header row; missing: empty field, empty text: ""
+    Tsv,   // header row; tab, newline, carriage return and backslash escaped as \t \n \r \\.
+    Jsonl, // one object per row, keys in column order; missing: null
+    GeoJson, // one FeatureCollection, a Feature per row: GeoJsonWriter's, not TableFormatter's
+};
+
+// The text of a table in one format, for one set of columns: the header, and
+// each row from its cells (the host row's cell addresses, or the same cells
+// packed one after the other). Float cells by writeDouble (in JSONL "NaN",
+// "Infinity" and "-Infinity" are strings), Key cells as unsigned decimals.
+// Immutable once made; a copy owns all it reads, so that a worker's copy
+// shares no cache line with the thread that fills the rows. A new format is a
+// TableFormat value, its pieces in the constructor and its text in writeText().
+class TableFormatter
+{
+public:
+    TableFormatter(TableFormat format, const QVector<QString>& names, const QVector<MetaTypeColumn>& types);
+    // The columns of the row, as they stand.
+    TableFormatter(TableFormat format, const OneRow& row);
+
+    // The header line (nothing for JSONL).
+    void header(TextBuffer& out) const;
+    // One row of the host. row() and pack() write nothing and return false when
+    // the row's columns are not those this was made for.
+    bool row(TextBuffer& out, const OneRow& row) const;
+    // Copies the row's cells one after the other, each in its own byte form.
+    bool pack(TextBuffer& out, const OneRow& row) const;
+    // One row from cells that pack() wrote at packed; returns the end of its cells.
+    const char* packedRow(TextBuffer& out, const char* packed) const;
+
+private:
+    // One row, from the host's row or from its packed cells at next; returns
+    // the end of the packed cells, or null when the host's row does not fit.
+    template<bool packed>
+    const char* writeRow(TextBuffer& out, const OneRow* row, const char* next) const;
+
+    TableFormat format;
+    std::vector<MetaTypeColumn> types;
+    size_t fixedCellBytes = 0; // of the Key and Float cells of a row
+    // What comes around the cells (separators, keys), as offset and size in pieces.
+    std::string pieces;
+    std::vector<std::pair<size_t, size_t>> before;
+    std::pair<size_t, size_t> rowStart;
+    std::pair<size_t, size_t> rowEnd;
+    size_t rowRoom = 0; // a row's bytes at most, its texts aside
+    std::string headerLine;
+};

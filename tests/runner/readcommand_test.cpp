@@ -1,0 +1,119 @@
+// vostrel read, run as a program on files from the project's writer: the
+// number forms, the same bytes whatever the thread count, a full disk.
+#include "commandrun.h"
+#include "yxdbwriter.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace YxdbWriter;
+
+namespace
+{
+// Numbers and texts over many blocks, with missing values and texts to escape.
+QString writeMixedFile(const QTemporaryDir& directory, int records)
+{
+    const Layout layout({{QStringLiteral("i"), QStringLiteral("Int32")},
+                         {QStringLiteral("d"), QStringLiteral("Double")},
+                         {QStringLiteral("s"), QStringLiteral("V_WString"), 1000},
+                         {QStringLiteral("b"), QStringLiteral("Bool")}});
+    const QString path = directory.filePath(QStringLiteral("mixed.yxdb"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    Options options;
+    options.blockSizes = {4096, 100000};
+    FileWriter writer(&file, layout, options);
+    for (int n = 0; n < records; ++n)
+    {
+        Record record(layout);
+        if (n % 11)
+            record.setInteger(0, n * 37 - 50000);
+        if (n % 13)
+            record.setDouble(1, n % 3 ? n / 4.0 : n * 1e3);
+        if (n % 7)
+            record.setWide(2, QStringLiteral("row %1, \"q\"\t\u00e9\n").arg(n));
+        record.setBoolByte(3, quint8(n % 3));
+        writer.addRecord(record);
+    }
+    writer.finish();
+    return path;
+}
+} // namespace
+
+TEST(ReadCommand, WholeNumbersAsIntegers)
+{
+    QTemporaryDir directory;
+    const Layout layout({{QStringLiteral("i64"), QStringLiteral("Int64")}, {QStringLiteral("d"), QStringLiteral("Double")}});
+    QVector<Record> records;
+    records << Record(layout).setInteger(0, 100000).setDouble(1, 100000.0)
+            << Record(layout).setInteger(0, -9007199254740991ll).setDouble(1, 1e20)
+            << Record(layout).setInteger(0, 0).setDouble(1, -0.0)
+            << Record(layout).setInteger(0, 9007199254740993ll).setDouble(1, 0.5)
+            << Record(layout);
+    const QString path = directory.filePath(QStringLiteral("numbers.yxdb"));
+    ASSERT_TRUE(writeFile(path, fileBytes(layout, records)));
+    const struct
+    {
+        QString format;
+        QByteArray text;
+    } cases[] = {
+        {QStringLiteral("csv"), "i64,d\r\n100000,100000\r\n-9007199254740991,1e+20\r\n0,-0\r\n"
+                                "9007199254740992,0.5\r\n,\r\n"},
+        {QStringLiteral("jsonl"), "{\"i64\":100000,\"d\":100000}\n{\"i64\":-9007199254740991,\"d\":1e+20}\n"
+                                  "{\"i64\":0,\"d\":-0}\n{\"i64\":9007199254740992,\"d\":0.5}\n{\"i64\":null,\"d\":null}\n"},
+    };
+    for (const auto& c : cases)
+    {
+        const CommandRun run = runVostrel({QStringLiteral("read"), path, QStringLiteral("--format"), c.format});
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_EQ(run.output, c.text);
+    }
+}
+
+TEST(ReadCommand, EveryThreadCountWritesTheSameBytes)
+{
+    QTemporaryDir directory;
+    const QString path = writeMixedFile(directory, 30000);
+    for (const QString& format : {QStringLiteral("csv"), QStringLiteral("tsv"), QStringLiteral("jsonl")})
+    {
+        const CommandRun single =
+            runVostrel({QStringLiteral("read"), path, QStringLiteral("--format"), format, QStringLiteral("--threads"), "1"});
+        ASSERT_EQ(single.exitCode, 0) << single.errors.toStdString();
+        // A line per row, a header in CSV and TSV, and in CSV the line feed inside every text.
+        const int texts = 30000 - (30000 + 6) / 7;
+        const int lines = format == QLatin1String("jsonl") ? 30000 : format == QLatin1String("tsv") ? 30001 : 30001 + texts;
+        EXPECT_EQ(single.output.count('\n'), lines);
+        for (const QString& threads : {QStringLiteral("2"), QStringLiteral("5")})
+        {
+            const CommandRun run =
+                runVostrel({QStringLiteral("read"), path, QStringLiteral("--format"), format, QStringLiteral("--threads"), threads});
+            EXPECT_EQ(run.exitCode, 0);
+            EXPECT_TRUE(run.output == single.output) << format.toStdString() << ' ' << threads.toStdString();
+        }
+        const CommandRun byDefault = runVostrel({QStringLiteral("read"), path, QStringLiteral("--format"), format});
+        EXPECT_TRUE(byDefault.output == single.output) << format.toStdString();
+    }
+}
+
+// Written by the workers or by the run thread, the failure and its reason reach the user.
+TEST(ReadCommand, FullDiskIsAFailure)
+{
+    QTemporaryDir directory;
+    const QString path = writeMixedFile(directory, 30000);
+    for (const QString& threads : {QStringLiteral("1"), QStringLiteral("4")})
+    {
+        const CommandRun run = runVostrel(
+            {QStringLiteral("read"), path, QStringLiteral("--threads"), threads, QStringLiteral("-o"), QStringLiteral("/dev/full")});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.errors.contains(QStringLiteral("cannot write /dev/full: No space left on device")))
+            << run.errors.toStdString();
+    }
+}
+
+TEST(ReadCommand, ThreadCountBelowOneIsAUsageError)
+{
+    QTemporaryDir directory;
+    const QString path = writeMixedFile(directory, 10);
+    for (const QString& threads : {QStringLiteral("0"), QStringLiteral("-2"), QStringLiteral("many")})
+        EXPECT_EQ(runVostrel({QStringLiteral("read"), path, QStringLiteral("--threads"), threads}).exitCode, 2);
+}

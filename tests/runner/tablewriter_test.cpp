@@ -1,0 +1,431 @@
+// The table writer as the run driver drives it: columns, then rows whose cells
+// live only until the next row; one thread or several, every format.
+#include "bytesink.h"
+#include "cells.h"
+#include "onerow.h"
+#include "referencetext.h"
+#include "tablewriter.h"
+
+#include <QByteArray>
+#include <QVector>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <limits>
+#include <random>
+#include <sched.h>
+#include <vector>
+
+namespace
+{
+class MemorySink : public ByteSink
+{
+public:
+    bool write(const char* bytes, size_t size) override
+    {
+        text.append(bytes, size);
+        ++writes;
+        return true;
+    }
+    QString errorString() const override { return QString(); }
+
+    std::string text;
+    int writes = 0;
+};
+
+// Takes `room` bytes, then fails.
+class FullSink : public ByteSink
+{
+public:
+    explicit FullSink(size_t room) : room(room) {}
+    bool write(const char* bytes, size_t size) override
+    {
+        if (full || size > room)
+        {
+            full = true;
+            return false;
+        }
+        text.append(bytes, size);
+        room -= size;
+        return true;
+    }
+    QString errorString() const override { return full ? QStringLiteral("No space left on device") : QString(); }
+
+    std::string text;
+
+private:
+    size_t room;
+    bool full = false;
+};
+
+QByteArray stringCell(const QVector<ushort>& units)
+{
+    QByteArray cell(4, '\0');
+    cell.truncate(Cells::writePrefix(cell.data(), quint32(units.size()) + 1));
+    for (const ushort u : units)
+        cell.append(char(u & 0xFF)).append(char(u >> 8));
+    return cell;
+}
+
+QByteArray floatCell(double value)
+{
+    QByteArray cell(8, '\0');
+    std::memcpy(cell.data(), &value, 8);
+    return cell;
+}
+
+QByteArray keyCell(quint32 value)
+{
+    QByteArray cell(4, '\0');
+    std::memcpy(cell.data(), &value, 4);
+    return cell;
+}
+
+// A table of cells, and what the writer must make of it.
+struct Table
+{
+    QVector<QString> names;
+    QVector<MetaTypeColumn> types;
+    QVector<QVector<QByteArray>> rows;
+
+    std::string expected(TableFormat format, int rowCount = -1) const
+    {
+        std::string out;
+        const bool json = format == TableFormat::Jsonl;
+        const std::string end = json ? "}\n" : format == TableFormat::Csv ? "\r\n" : "\n";
+        const char separator = format == TableFormat::Tsv ? '\t' : ',';
+        if (!json)
+        {
+            for (int i = 0; i < names.size(); ++i)
+                out += (i ? std::string(1, separator) : std::string()) + Reference::text(format, names.at(i));
+            out += end;
+        }
+        for (int r = 0; r < (rowCount < 0 ? rows.size() : rowCount); ++r)
+        {
+            if (json)
+                out += '{';
+            for (int i = 0; i < types.size(); ++i)
+            {
+                if (i)
+                    out += separator;
+                if (json)
+                    out += Reference::text(format, names.at(i)) + ':';
+                out += cellText(format, types.at(i), rows.at(r).at(i).constData());
+            }
+            out += end;
+        }
+        return out;
+    }
+
+    static std::string cellText(TableFormat format, MetaTypeColumn type, const char* cell)
+    {
+        const std::string missing = format == TableFormat::Jsonl ? "null" : "";
+        switch (type)
+        {
+        case MetaTypeString:
+        {
+            const QString text = Cells::stringCellText(cell);
+            return text.isNull() ? missing : Reference::text(format, text);
+        }
+        case MetaTypeKey:
+        {
+            const quint32 key = Cells::keyCellValue(cell);
+            return key == Cells::missingKey ? missing : std::to_string(key);
+        }
+        case MetaTypeFloat:
+        {
+            if (Cells::floatCellMissing(cell))
+                return missing;
+            const double value = Cells::floatCellValue(cell);
+            const std::string text = Reference::number(value);
+            return format == TableFormat::Jsonl && !std::isfinite(value) ? '"' + text + '"' : text;
+        }
+        }
+        return std::string();
+    }
+};
+
+// Drives the writer as the run driver does. Each row's cells are copied into one
+// scratch area that is overwritten after the row, as the host reuses its cells.
+template<typename Sink>
+bool writeTable(const Table& table, Sink& sink, TableFormat format, int threads, int batchRows, int rowCount = -1)
+{
+    OneRow row;
+    row.setNumberOfColumns(table.types.size());
+    row.setColName(table.names);
+    for (int i = 0; i < table.types.size(); ++i)
+        row.setMetaType(i, MetaInfo(table.types.at(i), -1));
+    TableWriter writer(sink, format, threads, batchRows);
+    writer.columns(row);
+    QByteArray scratch;
+    for (int r = 0; r < (rowCount < 0 ? table.rows.size() : rowCount); ++r)
+    {
+        scratch.clear();
+        QVector<int> offsets;
+        for (const QByteArray& cell : table.rows.at(r))
+        {
+            offsets.append(scratch.size());
+            scratch.append(cell);
+        }
+        for (int i = 0; i < offsets.size(); ++i)
+            row.cellAddresses[i] = scratch.constData() + offsets.at(i);
+        writer.consume(row);
+        scratch.fill(char(0xA5));
+    }
+    return writer.finish();
+}
+
+const TableFormat formats[] = {TableFormat::Csv, TableFormat::Tsv, TableFormat::Jsonl};
+
+// Rows rich in what formats differ on: every missing form, escapes, surrogates,
+// whole and fractional numbers, NaN and infinities, and texts long enough to end
+// a batch on their own.
+Table oddTable(int rowCount)
+{
+    Table table;
+    table.names = {QStringLiteral("text"), QStringLiteral("n, \"quoted\""), QStringLiteral("key"),
+                   QStringLiteral("tab\there"), QStringLiteral("\u00e9t\u00e9")};
+    table.types = {MetaTypeString, MetaTypeFloat, MetaTypeKey, MetaTypeString, MetaTypeFloat};
+    std::mt19937_64 random(8);
+    const ushort units[] = {'a', 'z', ' ', ',', '"', '\\', '\t', '\n', '\r', 0, 0x1F, 0xE9, 0x20AC, 0xD83D, 0xDE00};
+    const double numbers[] = {0.0, -0.0, 1.0, 100000.0, -42.0, 0.5, 0.1, 1e20, 1e-7, 123.456,
+                              9007199254740992.0, std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::denorm_min()};
+    for (int r = 0; r < rowCount; ++r)
+    {
+        QVector<QByteArray> cells;
+        for (int text = 0; text < 2; ++text)
+        {
+            const quint64 form = random() % 10;
+            QVector<ushort> value;
+            if (form == 0)
+            {
+                cells.append(QByteArray(Cells::missingString, 1));
+                continue;
+            }
+            const int length = form == 1 ? 0 : form == 2 && r % 500 == 0 ? 70000 : int(random() % 20);
+            for (int i = 0; i < length; ++i)
+                value.append(units[random() % (sizeof units / sizeof units[0])]);
+            cells.append(stringCell(value));
+        }
+        const auto number = [&]() {
+            const quint64 form = random() % 4;
+            if (form == 0)
+                return QByteArray(8, char(0xFF));
+            if (form == 1)
+                return floatCell(numbers[random() % (sizeof numbers / sizeof numbers[0])]);
+            if (form == 2)
+                return floatCell(double(qint64(random() % 2000000) - 1000000));
+            double value;
+            const quint64 bits = random();
+            std::memcpy(&value, &bits, 8);
+            return floatCell(value);
+        };
+        const QByteArray key = random() % 5 == 0 ? QByteArray(Cells::keyMissing, 4) : keyCell(quint32(random()));
+        table.rows.append({cells.at(0), number(), key, cells.at(1), number()});
+    }
+    return table;
+}
+} // namespace
+
+TEST(TableWriter, EveryFormatAsTheReferenceForms)
+{
+    const Table table = oddTable(3000);
+    for (const TableFormat format : formats)
+    {
+        MemorySink sink;
+        ASSERT_TRUE(writeTable(table, sink, format, 1, 4096));
+        ASSERT_EQ(sink.text, table.expected(format)) << int(format);
+    }
+}
+
+TEST(TableWriter, SmallTableTexts)
+{
+    Table table;
+    table.names = {QStringLiteral("s"), QStringLiteral("f"), QStringLiteral("k")};
+    table.types = {MetaTypeString, MetaTypeFloat, MetaTypeKey};
+    table.rows = {{stringCell({'a', ','}), floatCell(100000.0), keyCell(7)},
+                  {QByteArray(Cells::emptyString, 1), floatCell(-0.0), QByteArray(Cells::keyMissing, 4)},
+                  {QByteArray(Cells::missingString, 1), QByteArray(8, char(0xFF)), keyCell(0)},
+                  {stringCell({'x'}), floatCell(std::numeric_limits<double>::quiet_NaN()), keyCell(1)}};
+    const struct
+    {
+        TableFormat format;
+        std::string text;
+    } cases[] = {
+        {TableFormat::Csv, "s,f,k\r\n\"a,\",100000,7\r\n\"\",-0,\r\n,,0\r\nx,NaN,1\r\n"},
+        {TableFormat::Tsv, "s\tf\tk\na,\t100000\t7\n\t-0\t\n\t\t0\nx\tNaN\t1\n"},
+        {TableFormat::Jsonl, "{\"s\":\"a,\",\"f\":100000,\"k\":7}\n{\"s\":\"\",\"f\":-0,\"k\":null}\n"
+                             "{\"s\":null,\"f\":null,\"k\":0}\n{\"s\":\"x\",\"f\":\"NaN\",\"k\":1}\n"},
+    };
+    for (const auto& c : cases)
+        for (const int threads : {1, 3})
+        {
+            MemorySink sink;
+            ASSERT_TRUE(writeTable(table, sink, c.format, threads, 2));
+            EXPECT_EQ(sink.text, c.text) << threads;
+        }
+}
+
+TEST(TableWriter, NoRowsHeaderOnly)
+{
+    Table table;
+    table.names = {QStringLiteral("a"), QStringLiteral("b c")};
+    table.types = {MetaTypeString, MetaTypeKey};
+    const struct
+    {
+        TableFormat format;
+        std::string text;
+    } cases[] = {{TableFormat::Csv, "a,b c\r\n"}, {TableFormat::Tsv, "a\tb c\n"}, {TableFormat::Jsonl, ""}};
+    for (const auto& c : cases)
+        for (const int threads : {1, 4})
+        {
+            MemorySink sink;
+            ASSERT_TRUE(writeTable(table, sink, c.format, threads, 16));
+            EXPECT_EQ(sink.text, c.text);
+        }
+}
+
+// Workers format batches out of order; the bytes must be those of one thread,
+// whatever the batch size and the worker count.
+TEST(TableWriter, ThreadsWriteTheSameBytesAsOneThread)
+{
+    const Table table = oddTable(8000);
+    for (const TableFormat format : formats)
+    {
+        MemorySink single;
+        ASSERT_TRUE(writeTable(table, single, format, 1, 4096));
+        for (const int threads : {2, 3, 5})
+            for (const int batchRows : {1, 7, 1000, 4096})
+            {
+                MemorySink sink;
+                ASSERT_TRUE(writeTable(table, sink, format, threads, batchRows));
+                ASSERT_EQ(sink.text, single.text) << int(format) << ' ' << threads << ' ' << batchRows;
+            }
+    }
+}
+
+// A run that stops early: what was delivered is written, and the workers end.
+TEST(TableWriter, StopMidwayWritesWhatCame)
+{
+    const Table table = oddTable(5000);
+    for (const int threads : {1, 4})
+    {
+        MemorySink sink;
+        ASSERT_TRUE(writeTable(table, sink, TableFormat::Jsonl, threads, 64, 1234));
+        EXPECT_EQ(sink.text, table.expected(TableFormat::Jsonl, 1234));
+    }
+}
+
+// A full disk: the writer says so, writes nothing after the failure, and its
+// workers end.
+TEST(TableWriter, WriteFailureIsReportedAndEndsTheWorkers)
+{
+    const Table table = oddTable(20000);
+    for (const int threads : {1, 2, 5})
+    {
+        FullSink sink(100000);
+        OneRow row;
+        row.setNumberOfColumns(table.types.size());
+        row.setColName(table.names);
+        for (int i = 0; i < table.types.size(); ++i)
+            row.setMetaType(i, MetaInfo(table.types.at(i), -1));
+        TableWriter writer(sink, TableFormat::Csv, threads, 100);
+        writer.columns(row);
+        for (const QVector<QByteArray>& cells : table.rows)
+        {
+            for (int i = 0; i < cells.size(); ++i)
+                row.cellAddresses[i] = cells.at(i).constData();
+            writer.consume(row);
+        }
+        EXPECT_FALSE(writer.finish());
+        EXPECT_EQ(sink.errorString(), QStringLiteral("No space left on device"));
+        EXPECT_LE(sink.text.size(), 100000u);
+        EXPECT_EQ(table.expected(TableFormat::Csv).compare(0, sink.text.size(), sink.text), 0);
+    }
+}
+
+// Destroyed without finish(): the rows that came are written all the same.
+TEST(TableWriter, DestroyedWriterWritesWhatCame)
+{
+    const Table table = oddTable(3000);
+    MemorySink sink;
+    {
+        OneRow row;
+        row.setNumberOfColumns(table.types.size());
+        row.setColName(table.names);
+        for (int i = 0; i < table.types.size(); ++i)
+            row.setMetaType(i, MetaInfo(table.types.at(i), -1));
+        TableWriter writer(sink, TableFormat::Tsv, 4, 10);
+        writer.columns(row);
+        for (const QVector<QByteArray>& cells : table.rows)
+        {
+            for (int i = 0; i < cells.size(); ++i)
+                row.cellAddresses[i] = cells.at(i).constData();
+            writer.consume(row);
+        }
+    }
+    EXPECT_EQ(sink.text, table.expected(TableFormat::Tsv));
+}
+
+// Columns that change during a run: later rows follow the new columns.
+TEST(TableWriter, ColumnsThatChangeMidRun)
+{
+    for (const int threads : {1, 3})
+    {
+        MemorySink sink;
+        OneRow row;
+        row.setNumberOfColumns(1);
+        row.setColName({QStringLiteral("a")});
+        row.setMetaType(0, MetaInfo(MetaTypeKey, -1));
+        TableWriter writer(sink, TableFormat::Jsonl, threads, 2);
+        const QByteArray key = keyCell(5);
+        const QByteArray number = floatCell(2.5);
+        row.cellAddresses[0] = key.constData();
+        writer.consume(row);
+        writer.consume(row);
+        writer.consume(row);
+        row.setNumberOfColumns(2);
+        row.setColName({QStringLiteral("a"), QStringLiteral("b")});
+        row.setMetaType(0, MetaInfo(MetaTypeFloat, -1));
+        row.setMetaType(1, MetaInfo(MetaTypeKey, -1));
+        row.cellAddresses[0] = number.constData();
+        row.cellAddresses[1] = key.constData();
+        writer.consume(row);
+        // The same count, another type: the cell is read as what it now is.
+        const QByteArray text = stringCell({'x', 'y', 'z', 'w', 'v'});
+        row.setMetaType(1, MetaInfo(MetaTypeString, -1));
+        row.cellAddresses[1] = text.constData();
+        writer.consume(row);
+        ASSERT_TRUE(writer.finish());
+        EXPECT_EQ(sink.text, "{\"a\":5}\n{\"a\":5}\n{\"a\":5}\n{\"a\":2.5,\"b\":5}\n{\"a\":2.5,\"b\":\"xyzwv\"}\n");
+    }
+}
+
+// One worker per core beyond the first that the process may run on, at most 4.
+TEST(TableWriter, DefaultThreadsFollowTheCoresAvailable)
+{
+    cpu_set_t available;
+    ASSERT_EQ(sched_getaffinity(0, sizeof available, &available), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &available))
+            cpus.push_back(cpu);
+    const struct
+    {
+        size_t cores;
+        int threads;
+    } cases[] = {{1, 1}, {2, 2}, {3, 3}, {5, 5}, {8, 5}};
+    for (const auto& c : cases)
+    {
+        if (c.cores > cpus.size())
+            continue;
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (size_t i = 0; i < c.cores; ++i)
+            CPU_SET(cpus[i], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        EXPECT_EQ(defaultThreadCount(), c.threads) << c.cores;
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof available, &available), 0);
+}
