@@ -17,10 +17,9 @@
 #include "globalparameters.h"
 #include "pluginregistry.h"
 #include "rundriver.h"
-#include "shapebytes.h"
+#include "benchfiles.h"
 #include "shapegeojson.h"
 #include "xmlnode.h"
-#include "yxdbwriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,11 +30,8 @@
 #include <benchmark/benchmark.h>
 #include <charconv>
 #include <ctime>
-#include <cmath>
 #include <cstring>
 #include <memory>
-
-using namespace YxdbWriter;
 
 namespace
 {
@@ -51,34 +47,6 @@ double cpuNanoseconds()
     return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
 }
 
-// Polygon i: a ring of 5 to 200 points (the closing one included) around a point
-// of its own, coordinates with all their digits; one in ten has a hole of 5 points
-// where the total stays within 200.
-ShapePart ringAround(double cx, double cy, double radius, int points, bool clockwise)
-{
-    ShapePart ring;
-    for (int k = 0; k < points - 1; ++k)
-    {
-        const double angle = (clockwise ? -1 : 1) * 2 * M_PI * k / (points - 1);
-        const double r = radius * (1 + 0.1 * std::sin(7.0 * angle + cx));
-        ring.append({cx + r * std::cos(angle), cy + r * std::sin(angle)});
-    }
-    ring.append(ring.first());
-    return ring;
-}
-
-QByteArray polygonNumber(qint64 i, qint64* points)
-{
-    const int n = 5 + int((i * 7919) % 196);
-    const double cx = 5.0 + double(i % 1000) * 0.013717, cy = 45.0 + double(i / 1000) * 0.0091373;
-    QVector<ShapePart> rings{ringAround(cx, cy, 0.004, n, true)};
-    if (i % 10 == 0 && n <= 195)
-        rings.append(ringAround(cx, cy, 0.001, 5, false));
-    for (const ShapePart& ring : rings)
-        *points += ring.size();
-    return polygonShape(rings);
-}
-
 QString benchDir()
 {
     return qEnvironmentVariableIsSet("VOSTREL_BENCH_DIR") ? qEnvironmentVariable("VOSTREL_BENCH_DIR") : QDir::tempPath();
@@ -89,28 +57,14 @@ QString polygonFile(qint64 records, qint64* points)
 {
     const QString path = QStringLiteral("%1/vostrel-bench-v1-polygons-%2.yxdb").arg(benchDir()).arg(records);
     *points = 0;
-    if (QFileInfo::exists(path))
-    {
-        for (qint64 i = 0; i < records; ++i)
-            *points += 5 + (i * 7919) % 196 + (i % 10 == 0 && 5 + (i * 7919) % 196 <= 195 ? 5 : 0);
-        return path;
-    }
-    const Layout layout(QVector<Column>{{QStringLiteral("id"), QStringLiteral("Int32")},
-                                        {QStringLiteral("shape"), QStringLiteral("SpatialObj"), 2147483647}});
-    QFile file(path + QStringLiteral(".part"));
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(file.fileName()));
-    FileWriter writer(&file, layout);
     for (qint64 i = 0; i < records; ++i)
     {
-        Record record(layout);
-        record.setInteger(0, i).setBytes(1, polygonNumber(i, points));
-        writer.addRecord(record);
+        qint64 n;
+        BenchFiles::polygonShape(i, &n);
+        *points += n;
     }
-    if (!writer.finish())
-        qFatal("cannot write %s", qPrintable(file.fileName()));
-    file.close();
-    QFile::rename(file.fileName(), path);
+    if (!QFileInfo::exists(path) && !BenchFiles::writeFile(path, BenchFiles::Kind::Polygons, records))
+        qFatal("cannot write %s", qPrintable(path));
     return path;
 }
 
@@ -125,7 +79,11 @@ const InMemory& inMemory()
     static InMemory polygons = [] {
         InMemory m;
         for (qint64 i = 0; i < inMemoryShapes; ++i)
-            m.shapes.push_back(polygonNumber(i, &m.points));
+        {
+            qint64 points;
+            m.shapes.push_back(BenchFiles::polygonShape(i, &points));
+            m.points += points;
+        }
         return m;
     }();
     return polygons;
