@@ -5,6 +5,7 @@
 #include "cells.h"
 #include "commands.h"
 #include "failurereport.h"
+#include "fieldtypes.h"
 #include "formatchoice.h"
 #include "globalparameters.h"
 #include "interruption.h"
@@ -18,6 +19,7 @@
 #include "samefile.h"
 #include "tablewriter.h"
 #include "xmlnode.h"
+#include "yxdbheader.h"
 #include "yxdbwriter.h"
 
 #include <QBuffer>
@@ -25,11 +27,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -40,7 +42,6 @@ struct ReadOptions : ReaderOptions
     bool schema = false;
     bool partial = false;
     std::string geometry; // GeoJSON: the column of the geometry
-    int threads = 0; // 0: defaultThreadCount()
 };
 
 // One input as the action and the person see it.
@@ -61,20 +62,38 @@ struct Input
 class TouchingSink : public RowSink
 {
 public:
+    void columns(const OneRow& row) override
+    {
+        types.resize(size_t(row.numberOfColumns));
+        for (int i = 0; i < row.numberOfColumns; ++i)
+            types[size_t(i)] = row.getMetaType(i).type;
+    }
     void consume(const OneRow& row) override
     {
-        for (int i = 0; i < row.numberOfColumns; ++i)
+        // The types are the row's for the whole run; taken once, they cost nothing per cell.
+        if (types.size() != size_t(row.numberOfColumns))
+            columns(row);
+        const char* const* cells = row.cellAddresses;
+        for (size_t i = 0; i < types.size(); ++i)
         {
-            const char* cell = row.cellAddresses[i];
-            switch (row.getMetaType(i).type)
+            const char* cell = cells[i];
+            switch (types[i])
             {
             case MetaTypeString:
             {
                 quint32 n;
                 const int prefix = Cells::readPrefix(cell, &n);
-                const uchar* units = reinterpret_cast<const uchar*>(cell + prefix);
-                for (quint32 u = 1; u < n; ++u)
-                    checksum += units[2 * (u - 1)] | (units[2 * (u - 1) + 1] << 8);
+                // Every byte of the units is read, eight at a time.
+                const char* units = cell + prefix;
+                const size_t bytes = n > 1 ? 2 * size_t(n - 1) : 0;
+                size_t at = 0;
+                for (quint64 word; at + 8 <= bytes; at += 8)
+                {
+                    std::memcpy(&word, units + at, 8);
+                    checksum += word;
+                }
+                for (; at < bytes; ++at)
+                    checksum += quint8(units[at]);
                 break;
             }
             case MetaTypeKey:
@@ -91,6 +110,9 @@ public:
         }
     }
     quint64 checksum = 0;
+
+private:
+    std::vector<MetaTypeColumn> types;
 };
 
 QStringList failureMessages(const RunResult& result, const Input& input, ActionItem& action)
@@ -176,39 +198,14 @@ const char* hostTypeName(MetaTypeColumn type)
 }
 
 // The metadata's own description of the columns: name, type and size attributes.
-struct MetadataColumn
+QVector<YxdbColumnDescription> metadataColumns(const QString& path)
 {
-    QString name;
-    QString type;
-    QString size;
-};
-
-QVector<MetadataColumn> metadataColumns(const QString& path)
-{
-    QVector<MetadataColumn> columns;
+    YxdbDescription description;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return columns;
-    const QByteArray header = file.read(512);
-    if (header.size() != 512)
-        return columns;
-    qint32 units;
-    std::memcpy(&units, header.constData() + 80, 4);
-    units = qFromLittleEndian(units);
-    if (units < 0 || (!file.isSequential() && 2 * qint64(units) > file.size() - 512))
-        return columns;
-    QByteArray text = file.read(2 * qint64(units));
-    text.append(2, '\0');
-    XMLNode root = XMLNode::parseString(reinterpret_cast<const ushort*>(text.constData()));
-    if (root.getName() != QLatin1String("RecordInfo"))
-        root = root.getChildNode(QStringLiteral("RecordInfo"));
-    for (int i = 0; i < root.nChildNode(); ++i)
-    {
-        const XMLNode child = root.getChildNode(i);
-        columns.append({xmltoa(child.getAttribute(QStringLiteral("name"))), xmltoa(child.getAttribute(QStringLiteral("type"))),
-                        xmltoa(child.getAttribute(QStringLiteral("size")))});
-    }
-    return columns;
+    QString unused;
+    if (!file.open(QIODevice::ReadOnly) || readYxdbDescription(file, path, &description, &unused))
+        return {};
+    return description.columns;
 }
 
 // The columns as the action's first step declares them, beside the metadata's
@@ -234,7 +231,7 @@ int printSchema(RunnerContext& context, const ReadOptions& options, const Input&
     result.log = MainUI::takeLog();
     const OneRow* row = action->getOutputRowForOutputPin(0);
     const QVector<QString> names = row->getColNamesDeep();
-    const QVector<MetadataColumn> types = metadataColumns(input.path);
+    const QVector<YxdbColumnDescription> types = metadataColumns(input.path);
     bool declared = names.size() == types.size() && !types.isEmpty();
     for (int i = 0; declared && i < types.size(); ++i)
         declared = names.at(i) == types.at(i).name;
@@ -247,7 +244,7 @@ int printSchema(RunnerContext& context, const ReadOptions& options, const Input&
     std::string out = "index\tname\thost type\tyxdb type\tsize\n";
     for (int i = 0; i < row->numberOfColumns; ++i)
     {
-        const MetadataColumn type = types.value(i);
+        const YxdbColumnDescription type = types.value(i);
         out += std::to_string(i) + '\t' + names.value(i).toStdString() + '\t' + hostTypeName(row->getMetaType(i).type) +
                '\t' + type.type.toStdString() + '\t' + type.size.toStdString() + '\n';
     }
@@ -270,11 +267,12 @@ int geometryColumnOf(const ReadOptions& options, const Input& input)
         printError(QStringLiteral("vostrel: --format geojson reads a file, not standard input"));
         return -2;
     }
-    const QVector<MetadataColumn> columns = metadataColumns(input.path);
+    const QVector<YxdbColumnDescription> columns = metadataColumns(input.path);
     const QString wanted = QString::fromStdString(options.geometry);
     for (int i = 0; i < columns.size(); ++i)
     {
-        const bool spatial = columns.at(i).type.compare(QLatin1String("SpatialObj"), Qt::CaseInsensitive) == 0;
+        // By the reader's own reading of type names.
+        const bool spatial = fieldTypeFromName(columns.at(i).type) == int(YxdbFieldType::SpatialObj);
         if (wanted.isEmpty() ? spatial : columns.at(i).name == wanted)
         {
             if (spatial)
@@ -312,6 +310,7 @@ int readInto(RunnerContext& context, const ReadOptions& options, const Input& in
         printError(QStringLiteral("vostrel: cannot write %1: %2").arg(output.name(), output.errorString()));
         return 1;
     }
+    // The same count serves the reader's workers and the formatting of rows.
     TableWriter writer(output, format, options.threads ? options.threads : defaultThreadCount());
     writer.setGeometryColumn(geometryColumn);
     const RunEnd run = runReader(context, reading, input, &writer);
@@ -491,10 +490,6 @@ void addReadCommands(CLI::App& app, CommandList& commands)
                            "FOLDER/ for one NAME.EXT per input");
     FormatChoice::addOption(readParser, &read->format);
     readParser->add_flag("--partial", read->partial, "on a failure, keep the rows read before it in the output file");
-    readParser
-        ->add_option("--threads", read->threads,
-                     "threads for the run and the formatting of rows (default: one per core, at most 5; 1: the run alone)")
-        ->check(CLI::Range(1, 64));
     readParser->add_flag("--schema", read->schema, "print the columns with their host and .yxdb types instead");
     readParser->add_option("--geometry", read->geometry,
                            "with --format geojson: the SpatialObj column of the geometry (default: the first)")

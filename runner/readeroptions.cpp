@@ -16,6 +16,10 @@ void addReaderOptions(CLI::App* parser, ReaderOptions& options)
             ->check(CLI::IsMember({"utf8", "latin1", "auto"}))
             ->capture_default_str();
     parser->add_flag("--latin1", options.latin1, "the same as --encoding latin1")->excludes(encoding);
+    parser->add_option("--threads", options.threads,
+                       "threads that read the file and, for read, format the rows (default: one per core, at most 5; "
+                       "1: everything on the run thread)")
+        ->check(CLI::Range(1, 64));
     parser->add_flag("--geojson", options.geoJson,
                      "SpatialObj fields as GeoJSON geometry text, whatever --blobs says (--format geojson sets it)");
 }
@@ -35,6 +39,8 @@ QStringList readerSettings(const ReaderOptions& options, const QString& path)
         settings << QStringLiteral("encoding=1");
     else if (options.encoding == "auto")
         settings << QStringLiteral("detectEncoding=1");
+    if (options.threads > 0)
+        settings << QStringLiteral("threads=%1").arg(options.threads);
     if (options.geoJson)
         settings << QStringLiteral("spatialAsGeoJSON=1");
     return settings;

@@ -18,7 +18,10 @@ ActionAlteryxRead::ActionAlteryxRead(XMLNode node, GlobalParameters* parameters)
     int64ToKey = xmltob(node.getAttribute(QStringLiteral("int64ToKey"), nullptr), 0) != 0;
     doBlob = xmltob(node.getAttribute(QStringLiteral("doBlob"), nullptr), 0) != 0;
     encoding = xmltoi(node.getAttribute(QStringLiteral("encoding"), nullptr), 0);
+    // Absent or not a positive number: as many as the machine suits.
     detectEncoding = xmltob(node.getAttribute(QStringLiteral("detectEncoding"), nullptr), 0) != 0;
+    // Absent or not a positive number: as many as the machine suits.
+    threads = qMax(0, xmltoi(node.getAttribute(QStringLiteral("threads"), nullptr), 0));
     spatialAsGeoJSON = xmltob(node.getAttribute(QStringLiteral("spatialAsGeoJSON"), nullptr), 0) != 0;
 }
 
@@ -84,6 +87,8 @@ void ActionAlteryxRead::saveSettings(SettingsStream& stream, QString text)
         stream << QStringLiteral(" encoding='1'");
     if (detectEncoding)
         stream << QStringLiteral(" detectEncoding='1'");
+    if (threads != 0)
+        stream << QStringLiteral(" threads='") << QString::number(threads) << QStringLiteral("'");
     if (spatialAsGeoJSON)
         stream << QStringLiteral(" spatialAsGeoJSON='1'");
     stream << QStringLiteral("/>\n");

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "actionitem.h"
+#include "recordframer.h"
+#include "recordlayout.h"
 #include "rowbuffer.h"
 
 #include <QFile>
@@ -9,12 +11,28 @@
 #include <QVector>
 #include <memory>
 
+class BlockSource;
 class ActionAlteryxRead;
 struct ShapeColumns;
 
-// Turns one field of the current record into the cell of its column.
-// True: the value cannot be delivered (the reason is logged).
-typedef bool (*FieldDecoder)(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+// A fixed numeric field that the record loop decodes in a run with its neighbours.
+struct FixedField
+{
+    FixedNumber kind;
+    qint32 offset;
+    qint32 column;
+    char* slot; // the column's value slot
+};
+
+// One step of a record's decoding, in calling order (last column first): a
+// decoder call for one column, or, without a decoder, a run of fixed fields.
+struct DecodeStep
+{
+    FieldDecoder decoder;
+    qint32 offset;
+    qint32 column; // for a run: its first entry in fixedFields
+    qint32 count;  // for a run: its number of fields
+};
 
 // Reads a .yxdb file and delivers its records as the rows of output pin 0.
 class ActionAlteryxRead : public ActionItem
@@ -42,14 +60,19 @@ public:
 
     static bool firstRowStep(ActionItem* action);
     static bool recordStep(ActionItem* action);
-    // Opens the file and sets up columns, layout, decoders and stream buffers. True: failed.
+    // Opens the file and sets up columns, layout, decoders and the block stream. True: failed.
     bool openRecordFile();
+    // The output row's columns (without names) and the value slots from the
+    // layout's first count columns. True: no memory.
+    bool setUpColumns(const RecordLayout& layout, int count);
+    // The decode steps of a record: one per column, or one per run of fixed numbers.
+    void planDecoding(const RecordLayout& layout);
+    // The block source (read-ahead workers by the threads setting) and the framer. True: no memory.
+    bool startBlockStream();
     // Frames, decodes and hands on the next record (false), or ends the run (true).
     bool deliverRecord();
-    // Sets recordStart and recordEnd around the next record. True: failed.
-    bool frameRecord();
-    // Makes count bytes from recordStart valid in recordBuffer. True: failed.
-    bool ensureRecordBytes(int count);
+    // Stops the run for a record that could not be framed; returns true.
+    bool failFraming(RecordFramer::Frame frame);
     // Logs the message and stops the run with status 5; returns true.
     bool failRun(const QString& message);
     // Stops the run with status 5 after a decoder has logged why.
@@ -71,6 +94,7 @@ public:
     qint32 encoding;
     // Each 8-bit value as UTF-8 when it is UTF-8, else as Windows-1252; encoding is then not used.
     bool detectEncoding;
+    qint32 threads = 0; // 0: automatic; 1: everything on the run thread; N: N - 1 workers
     bool spatialAsGeoJSON; // SpatialObj columns as GeoJSON text, whatever doBlob says
 
     // Run state.
@@ -79,15 +103,14 @@ public:
     bool compressed = false;
     qint32 columnCount = 0;
     qint32 fixedSize = 0;
-    char* recordStart = nullptr;
-    char* recordEnd = nullptr;
-    char* dataEnd = nullptr;
+    const char* recordStart = nullptr;
+    const char* recordEnd = nullptr;
     qint64 recordCount = 0;
-    qint32 blockCapacity = 0;
-    char* blockBuffer = nullptr;
-    qint32 recordCapacity = 0;
-    char* recordBuffer = nullptr;
+    std::unique_ptr<BlockSource> blocks;
+    RecordFramer framer;
     QVector<FieldDecoder> decoders;
+    QVector<DecodeStep> decodeSteps;
+    QVector<FixedField> fixedFields;
     qint64 recordsRead = 0;
     char* valueSlots = nullptr;
     RowBuffer rowBuffer;

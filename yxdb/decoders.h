@@ -22,6 +22,9 @@ bool decodeInt64AsKey(ActionAlteryxRead* action, const char** cells, const char*
 bool decodeFloat(ActionAlteryxRead* action, const char** cells, const char* field, int column);
 bool decodeDouble(ActionAlteryxRead* action, const char** cells, const char* field, int column);
 bool decodeFixedDecimal(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+// The fixed numbers of a run, from its first entry to its last, at their offsets in
+// the record; stops at the first refused value (true), as the single decoders do.
+bool decodeFixedNumbers(ActionAlteryxRead* action, const char** cells, const char* record, const FixedField* fields, int count);
 
 bool decodeUtf8Text(ActionAlteryxRead* action, const char** cells, const char* field, int column);
 bool decodeLatin1Text(ActionAlteryxRead* action, const char** cells, const char* field, int column);

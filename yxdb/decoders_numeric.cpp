@@ -18,12 +18,6 @@ template <typename T> inline T readLE(const char* p)
     return qFromLittleEndian(v);
 }
 
-inline void writeKey(ActionAlteryxRead* action, int column, quint32 key)
-{
-    key = qToLittleEndian(key);
-    std::memcpy(valueSlot(action, column), &key, 4);
-}
-
 inline void writeDouble(ActionAlteryxRead* action, int column, double value)
 {
     std::memcpy(valueSlot(action, column), &value, 8);
@@ -37,114 +31,194 @@ bool DecoderSupport::refuse(const QString& format, const QString& value, ActionA
     return true;
 }
 
-bool decodeBool(ActionAlteryxRead*, const char** cells, const char* field, int column)
+namespace
 {
-    const quint8 b = quint8(field[0]);
-    cells[column] = b == 0 ? Cells::keyZero : b == 1 ? Cells::keyOne : Cells::keyMissing;
-    return false;
+inline void writeSlot(char* slot, quint64 bits)
+{
+    std::memcpy(slot, &bits, 8);
 }
 
-bool decodeByte(ActionAlteryxRead* action, const char**, const char* field, int column)
+inline quint64 doubleBits(double value)
 {
-    if (field[1])
-        writeMissingSlot(action, column);
-    else
-        writeKey(action, column, quint8(field[0]));
-    return false;
+    quint64 bits;
+    std::memcpy(&bits, &value, 8);
+    return bits;
 }
 
-bool decodeInt16AsFloat(ActionAlteryxRead* action, const char**, const char* field, int column)
+// A number or its missing value, chosen without a branch.
+inline quint64 unlessMissing(char nullFlag, quint64 bits)
 {
-    if (field[2])
-        writeMissingSlot(action, column);
-    else
-        writeDouble(action, column, readLE<qint16>(field));
-    return false;
+    return nullFlag ? Cells::missingFloatBits : bits;
 }
 
-bool decodeInt16AsKey(ActionAlteryxRead* action, const char**, const char* field, int column)
+inline bool writeKeyUnlessNegative(ActionAlteryxRead* action, char* slot, qint64 v, int column)
 {
-    if (field[2])
-    {
-        writeMissingSlot(action, column);
-        return false;
-    }
-    const qint16 v = readLE<qint16>(field);
     if (v < 0)
         return refuse(QLatin1String(negativeKeyMessage), QString::number(v), action, column);
-    writeKey(action, column, quint32(v));
+    const quint32 key = qToLittleEndian(quint32(v));
+    std::memcpy(slot, &key, 4);
     return false;
 }
 
-bool decodeInt32AsFloat(ActionAlteryxRead* action, const char**, const char* field, int column)
+// One fixed number into its value slot (a Bool into its cell); true when refused.
+// Inlined with a constant kind into each decoder and with a variable one into runs.
+inline bool decodeNumber(FixedNumber kind, char* slot, const char** cells, const char* field, ActionAlteryxRead* action,
+                         int column)
 {
-    if (field[4])
-        writeMissingSlot(action, column);
-    else
-        writeDouble(action, column, readLE<qint32>(field));
-    return false;
-}
-
-bool decodeInt32AsKey(ActionAlteryxRead* action, const char**, const char* field, int column)
-{
-    if (field[4])
+    switch (kind)
     {
-        writeMissingSlot(action, column);
+    case FixedNumber::Bool:
+    {
+        const quint8 b = quint8(field[0]);
+        cells[column] = b == 0 ? Cells::keyZero : b == 1 ? Cells::keyOne : Cells::keyMissing;
         return false;
     }
-    const qint32 v = readLE<qint32>(field);
-    if (v < 0)
-        return refuse(QLatin1String(negativeKeyMessage), QString::number(v), action, column);
-    writeKey(action, column, quint32(v));
-    return false;
-}
-
-bool decodeInt64AsFloat(ActionAlteryxRead* action, const char**, const char* field, int column)
-{
-    if (field[8])
-        writeMissingSlot(action, column);
-    else
-        writeDouble(action, column, double(readLE<qint64>(field)));
-    return false;
-}
-
-bool decodeInt64AsKey(ActionAlteryxRead* action, const char**, const char* field, int column)
-{
-    if (field[8])
+    case FixedNumber::Byte:
+        if (field[1])
+            writeSlot(slot, Cells::missingFloatBits);
+        else
+            writeKeyUnlessNegative(action, slot, quint8(field[0]), column); // never negative
+        return false;
+    case FixedNumber::Int16AsFloat:
+        writeSlot(slot, unlessMissing(field[2], doubleBits(readLE<qint16>(field))));
+        return false;
+    case FixedNumber::Int32AsFloat:
+        writeSlot(slot, unlessMissing(field[4], doubleBits(readLE<qint32>(field))));
+        return false;
+    case FixedNumber::Int64AsFloat:
+        writeSlot(slot, unlessMissing(field[8], doubleBits(double(readLE<qint64>(field)))));
+        return false;
+    case FixedNumber::Float:
     {
-        writeMissingSlot(action, column);
+        float f;
+        std::memcpy(&f, field, 4);
+        writeSlot(slot, unlessMissing(field[4], doubleBits(double(f))));
         return false;
     }
-    const qint64 v = readLE<qint64>(field);
-    if (v < 0)
-        return refuse(QLatin1String(negativeKeyMessage), QString::number(v), action, column);
-    // 0xFFFFFFFF is the missing Key; 0xFFFFFFFE is kept back as well.
-    if (v >= 0xFFFFFFFELL)
-        return refuse(QLatin1String(largeKeyMessage), QString::number(v), action, column);
-    writeKey(action, column, quint32(v));
-    return false;
-}
-
-bool decodeFloat(ActionAlteryxRead* action, const char**, const char* field, int column)
-{
-    if (field[4])
-    {
-        writeMissingSlot(action, column);
+    case FixedNumber::Double:
+        writeSlot(slot, unlessMissing(field[8], readLE<quint64>(field)));
         return false;
+    case FixedNumber::Int16AsKey:
+        if (field[2])
+            return writeSlot(slot, Cells::missingFloatBits), false;
+        return writeKeyUnlessNegative(action, slot, readLE<qint16>(field), column);
+    case FixedNumber::Int32AsKey:
+        if (field[4])
+            return writeSlot(slot, Cells::missingFloatBits), false;
+        return writeKeyUnlessNegative(action, slot, readLE<qint32>(field), column);
+    case FixedNumber::Int64AsKey:
+    {
+        if (field[8])
+            return writeSlot(slot, Cells::missingFloatBits), false;
+        const qint64 v = readLE<qint64>(field);
+        // 0xFFFFFFFF is the missing Key; 0xFFFFFFFE is kept back as well.
+        if (v >= 0xFFFFFFFELL)
+            return refuse(QLatin1String(largeKeyMessage), QString::number(v), action, column);
+        return writeKeyUnlessNegative(action, slot, v, column);
     }
-    float f;
-    std::memcpy(&f, field, 4);
-    writeDouble(action, column, double(f));
+    case FixedNumber::None:
+        break;
+    }
+    // Runs and decoders hold a kind above; telling the compiler spares a range check.
+    Q_UNREACHABLE();
     return false;
 }
+} // namespace
 
-bool decodeDouble(ActionAlteryxRead* action, const char**, const char* field, int column)
+bool decodeFixedNumbers(ActionAlteryxRead* action, const char** cells, const char* record, const FixedField* fields, int count)
 {
-    if (field[8])
-        writeMissingSlot(action, column);
-    else
-        std::memcpy(valueSlot(action, column), field, 8);
+    const FixedField* f = fields;
+    const FixedField* const end = fields + count;
+#if defined(__GNUC__)
+    // Each kind's body ends in a jump of its own to the next field's body: in a
+    // layout's fixed order of kinds these jumps predict better than one shared switch.
+    static const void* const bodies[] = {&&none,         &&boolField,   &&byteField,    &&int16AsFloat,
+                                         &&int16AsKey,   &&int32AsFloat, &&int32AsKey,  &&int64AsFloat,
+                                         &&int64AsKey,   &&floatField,  &&doubleField};
+    static_assert(sizeof bodies / sizeof bodies[0] == size_t(FixedNumber::Double) + 1, "a body per kind");
+#define VOSTREL_FIXED_BODY(label, number)                                                                            \
+    label:                                                                                                           \
+    if (decodeNumber(FixedNumber::number, f->slot, cells, record + f->offset, action, f->column))                    \
+        return true;                                                                                                 \
+    if (++f == end)                                                                                                  \
+        return false;                                                                                                \
+    goto* bodies[size_t(f->kind)];
+
+    if (f == end)
+        return false;
+    goto* bodies[size_t(f->kind)];
+    VOSTREL_FIXED_BODY(boolField, Bool)
+    VOSTREL_FIXED_BODY(byteField, Byte)
+    VOSTREL_FIXED_BODY(int16AsFloat, Int16AsFloat)
+    VOSTREL_FIXED_BODY(int16AsKey, Int16AsKey)
+    VOSTREL_FIXED_BODY(int32AsFloat, Int32AsFloat)
+    VOSTREL_FIXED_BODY(int32AsKey, Int32AsKey)
+    VOSTREL_FIXED_BODY(int64AsFloat, Int64AsFloat)
+    VOSTREL_FIXED_BODY(int64AsKey, Int64AsKey)
+    VOSTREL_FIXED_BODY(floatField, Float)
+    VOSTREL_FIXED_BODY(doubleField, Double)
+#undef VOSTREL_FIXED_BODY
+none:
+    Q_UNREACHABLE();
     return false;
+#else
+    for (; f != end; ++f)
+    {
+        if (decodeNumber(f->kind, f->slot, cells, record + f->offset, action, f->column))
+            return true;
+    }
+    return false;
+#endif
+}
+
+bool decodeBool(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeNumber(FixedNumber::Bool, valueSlot(action, column), cells, field, action, column);
+}
+
+bool decodeByte(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeNumber(FixedNumber::Byte, valueSlot(action, column), cells, field, action, column);
+}
+
+bool decodeInt16AsFloat(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeNumber(FixedNumber::Int16AsFloat, valueSlot(action, column), cells, field, action, column);
+}
+
+bool decodeInt16AsKey(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeNumber(FixedNumber::Int16AsKey, valueSlot(action, column), cells, field, action, column);
+}
+
+bool decodeInt32AsFloat(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeNumber(FixedNumber::Int32AsFloat, valueSlot(action, column), cells, field, action, column);
+}
+
+bool decodeInt32AsKey(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeNumber(FixedNumber::Int32AsKey, valueSlot(action, column), cells, field, action, column);
+}
+
+bool decodeInt64AsFloat(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeNumber(FixedNumber::Int64AsFloat, valueSlot(action, column), cells, field, action, column);
+}
+
+bool decodeInt64AsKey(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeNumber(FixedNumber::Int64AsKey, valueSlot(action, column), cells, field, action, column);
+}
+
+bool decodeFloat(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeNumber(FixedNumber::Float, valueSlot(action, column), cells, field, action, column);
+}
+
+bool decodeDouble(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+{
+    return decodeNumber(FixedNumber::Double, valueSlot(action, column), cells, field, action, column);
 }
 
 bool decodeFixedDecimal(ActionAlteryxRead* action, const char**, const char* field, int column)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "metainfo.h"
-
 #include <QString>
 
 // Field types of a .yxdb record, by the codes the reader uses for them.
@@ -31,18 +29,3 @@ enum class YxdbFieldType : int
 // regard to case, later letters in either case, digits exactly. Names matching
 // no rule give 17 (UnrecognizedType).
 int fieldTypeFromName(const QString& name);
-
-// Whether the width of the type's field is taken from the "size" attribute.
-bool fieldTypeUsesSize(YxdbFieldType type);
-
-// How a field of the type sits in the fixed part of a record.
-struct FieldLayout
-{
-    qint64 width;         // bytes added to the fixed part
-    qint32 nullFlagOffset; // from the field's first byte; -1: the value itself says it
-    MetaTypeColumn hostType;
-    bool variable;        // the field is an entry into the record's variable part
-};
-
-// The type table; size is the column's "size" attribute (ignored where unused).
-FieldLayout fieldLayout(YxdbFieldType type, qint32 size, bool asKey);

@@ -1,14 +1,5 @@
 #include "actionalteryxread.h"
-
-#include <QtEndian>
-#include <cstring>
-
-namespace
-{
-// Records, fixed part and variable length together, must stay addressable with
-// 32-bit counts, including the stream's growth step.
-const qint64 maxRecordSize = 0x7FFFFFFFLL - 0x40000;
-} // namespace
+#include "decoders.h"
 
 bool ActionAlteryxRead::checkBeforeRun()
 {
@@ -42,29 +33,21 @@ bool ActionAlteryxRead::recordStep(ActionItem* action)
     return static_cast<ActionAlteryxRead*>(action)->deliverRecord();
 }
 
-bool ActionAlteryxRead::frameRecord()
+bool ActionAlteryxRead::failFraming(RecordFramer::Frame frame)
 {
-    if (!hasVarPart)
+    switch (frame)
     {
-        if (dataEnd - recordStart < fixedSize && ensureRecordBytes(fixedSize))
-            return true;
-        recordEnd = recordStart + fixedSize;
-        return false;
-    }
-    const qint64 head = qint64(fixedSize) + 4;
-    if (dataEnd - recordStart < head && ensureRecordBytes(int(head)))
-        return true;
-    qint32 variableLength;
-    std::memcpy(&variableLength, recordStart + fixedSize, 4);
-    variableLength = qFromLittleEndian(variableLength);
-    if (variableLength < 0 || head + variableLength > maxRecordSize)
+    case RecordFramer::Frame::InvalidLength:
         return failRun(QStringLiteral("Error: invalid variable part length (%1) at line %2 of file '%3'")
-                           .arg(QString::number(variableLength), QString::number(recordsRead), expandedFileName()));
-    const qint64 total = head + variableLength;
-    if (dataEnd - recordStart < total && ensureRecordBytes(int(total)))
-        return true;
-    recordEnd = recordStart + total;
-    return false;
+                           .arg(QString::number(framer.invalidLength()), QString::number(recordsRead), expandedFileName()));
+    case RecordFramer::Frame::NoMemory:
+        return failRun(QStringLiteral("Not enough memory for a record of %1 bytes of file '%2'")
+                           .arg(QString::number(framer.neededBytes()), expandedFileName()));
+    case RecordFramer::Frame::BlockFailed:
+    case RecordFramer::Frame::Record:
+        break;
+    }
+    return failRun(blockFailureMessage(*framer.failedBlock(), expandedFileName(), framer.gatheredBytes()));
 }
 
 bool ActionAlteryxRead::deliverRecord()
@@ -75,45 +58,23 @@ bool ActionAlteryxRead::deliverRecord()
         freeRunMemory();
         return true;
     }
-    // Most records lie wholly in the buffer: frame those without a call.
-    const qint64 valid = dataEnd - recordStart;
-    if (!hasVarPart)
-    {
-        if (valid >= fixedSize)
-            recordEnd = recordStart + fixedSize;
-        else if (frameRecord())
-            return true;
-    }
-    else
-    {
-        const qint64 head = qint64(fixedSize) + 4;
-        qint32 variableLength = -1;
-        if (valid >= head)
-        {
-            std::memcpy(&variableLength, recordStart + fixedSize, 4);
-            variableLength = qFromLittleEndian(variableLength);
-        }
-        // Anything else, a bad length included, takes the checked way.
-        if (variableLength >= 0 && head + variableLength <= valid && head + variableLength <= maxRecordSize)
-            recordEnd = recordStart + head + variableLength;
-        else if (frameRecord())
-            return true;
-    }
+    const RecordFramer::Frame frame = framer.next(&recordStart, &recordEnd);
+    if (frame != RecordFramer::Frame::Record)
+        return failFraming(frame);
     rowBuffer.reset();
     const char** cells = getOutputRowForOutputPin(0)->getAllColForWrite();
-    const FieldDecoder* decoder = decoders.constData();
-    const qint32* offsets = fieldOffsets;
     const char* record = recordStart;
-    for (int i = columnCount - 1; i >= 0; --i)
+    for (const DecodeStep& step : qAsConst(decodeSteps))
     {
-        if (decoder[i](this, cells, record + offsets[i], i))
+        const bool refused = step.decoder ? step.decoder(this, cells, record + step.offset, step.column)
+                                          : decodeFixedNumbers(this, cells, record, fixedFields.constData() + step.column, step.count);
+        if (refused)
         {
             stopRun();
             return true;
         }
     }
     ++recordsRead;
-    recordStart = recordEnd;
     setRowReadyForOutput(0);
     return false;
 }

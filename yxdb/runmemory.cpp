@@ -1,4 +1,5 @@
 #include "actionalteryxread.h"
+#include "blocksource.h"
 #include "shapecolumns.h"
 
 #include <QMutexLocker>
@@ -17,20 +18,15 @@ bool ActionAlteryxRead::freeRunMemory()
         nullFlagOffsets = nullptr;
         fieldOffsets = nullptr;
     }
-    if (blockBuffer)
-    {
-        std::free(blockBuffer);
-        blockBuffer = nullptr;
-    }
-    if (recordBuffer)
-    {
-        std::free(recordBuffer);
-        recordBuffer = nullptr;
-        recordStart = recordEnd = dataEnd = nullptr;
-    }
+    // The workers stop before the file they read is closed.
+    framer.stop();
+    blocks.reset();
+    recordStart = recordEnd = nullptr;
     file.close();
     rowBuffer.deepReset(0);
     decoders = QVector<FieldDecoder>();
+    decodeSteps = QVector<DecodeStep>();
+    fixedFields = QVector<FixedField>();
     shapeColumns.reset();
     return false;
 }

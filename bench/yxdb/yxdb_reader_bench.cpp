@@ -15,6 +15,7 @@
 #include "pluginregistry.h"
 #include "rundriver.h"
 #include "xmlnode.h"
+#include "yxdbheader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -88,11 +89,10 @@ qint64 expandBlocksOnly(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot open %s", qPrintable(path));
-    char header[512];
-    file.read(header, 512);
-    qint32 units;
-    std::memcpy(&units, header + 80, 4);
-    file.seek(512 + 2 * qint64(qFromLittleEndian(units)));
+    YxdbDescription description;
+    QString message;
+    if (readYxdbDescription(file, path, &description, &message))
+        qFatal("%s", qPrintable(message));
     std::vector<char> block(0x40000), records(0x50000);
     qint64 expanded = 0;
     quint32 length;
@@ -119,15 +119,16 @@ qint64 expandBlocksOnly(const QString& path)
 
 std::map<std::string, double> bestSeconds;
 
-void runTimed(benchmark::State& state, const std::string& key, const QString& path, bool reader)
+// reader: -1 for the floor, else the reader's threads setting.
+void runTimed(benchmark::State& state, const std::string& key, const QString& path, int reader)
 {
     const double fileBytes = double(QFileInfo(path).size());
     double best = 1e300;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        if (reader)
-            benchmark::DoNotOptimize(readThroughTheHost(path));
+        if (reader >= 0)
+            benchmark::DoNotOptimize(readThroughTheHost(path, reader > 0 ? QStringLiteral("threads='%1'").arg(reader) : QString()));
         else
             benchmark::DoNotOptimize(expandBlocksOnly(path));
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -139,19 +140,27 @@ void runTimed(benchmark::State& state, const std::string& key, const QString& pa
 
 void BM_ReaderNumeric(benchmark::State& state)
 {
-    runTimed(state, "reader numeric", benchFile(false, recordsPerFile), true);
+    runTimed(state, "reader numeric", benchFile(false, recordsPerFile), 0);
+}
+void BM_ReaderNumericOneThread(benchmark::State& state)
+{
+    runTimed(state, "reader numeric, one thread", benchFile(false, recordsPerFile), 1);
 }
 void BM_FloorNumeric(benchmark::State& state)
 {
-    runTimed(state, "floor numeric", benchFile(false, recordsPerFile), false);
+    runTimed(state, "floor numeric", benchFile(false, recordsPerFile), -1);
 }
 void BM_ReaderText(benchmark::State& state)
 {
-    runTimed(state, "reader text", benchFile(true, recordsPerFile), true);
+    runTimed(state, "reader text", benchFile(true, recordsPerFile), 0);
+}
+void BM_ReaderTextOneThread(benchmark::State& state)
+{
+    runTimed(state, "reader text, one thread", benchFile(true, recordsPerFile), 1);
 }
 void BM_FloorText(benchmark::State& state)
 {
-    runTimed(state, "floor text", benchFile(true, recordsPerFile), false);
+    runTimed(state, "floor text", benchFile(true, recordsPerFile), -1);
 }
 
 double median(std::vector<double> values)
@@ -208,8 +217,10 @@ void loadPlugin()
 
 BENCHMARK(BM_FloorNumeric)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ReaderNumeric)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ReaderNumericOneThread)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_FloorText)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ReaderText)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ReaderTextOneThread)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -253,13 +264,15 @@ int main(int argc, char** argv)
     for (const char* layout : {"numeric", "text"})
     {
         const std::string name(layout);
-        if (bestSeconds.count("reader " + name) && bestSeconds.count("floor " + name))
+        for (const std::string& reader : {"reader " + name, "reader " + name + ", one thread"})
         {
+            if (!bestSeconds.count(reader) || !bestSeconds.count("floor " + name))
+                continue;
             const QString path = benchFile(name == "text", recordsPerFile);
-            const double reader = bestSeconds["reader " + name], floor = bestSeconds["floor " + name];
+            const double seconds = bestSeconds[reader], floor = bestSeconds["floor " + name];
             const double mb = double(QFileInfo(path).size()) / 1e6;
-            std::printf("%-8s reader %.1f ms, floor %.1f ms, ratio %.3f; reader %.2f M records/s, %.0f MB/s of file\n",
-                        layout, reader * 1e3, floor * 1e3, reader / floor, double(recordsPerFile) / reader / 1e6, mb / reader);
+            std::printf("%-26s %.1f ms, floor %.1f ms, ratio %.3f; %.2f M records/s, %.0f MB/s of file\n", reader.c_str(),
+                        seconds * 1e3, floor * 1e3, seconds / floor, double(recordsPerFile) / seconds / 1e6, mb / seconds);
         }
         const long small = peakKilobytes(benchFile(name == "text", recordsPerFile / 10));
         const long large = peakKilobytes(benchFile(name == "text", recordsPerFile));

@@ -35,6 +35,13 @@ TEST(ActionSettings, SavedExactly)
          {{"fileName", "a.yxdb"}, {"int16ToKey", "1"}, {"int32ToKey", "0"}, {"int64ToKey", "1"}, {"doBlob", "1"}, {"encoding", "2"}},
          "<Action type='ReadAlteryx' version='2.4' fileName='a.yxdb' int16ToKey='1' int64ToKey='1' doBlob='1' encoding='1'/>\n"},
         {"ReadAlteryx", {{"encoding", "0"}, {"doBlob", "0"}}, "<Action type='ReadAlteryx' version='2.29' fileName=''/>\n"},
+        // threads: written only when not automatic.
+        {"ReadAlteryx", {{"fileName", "a.yxdb"}, {"threads", "3"}, {"encoding", "1"}},
+         "<Action type='ReadAlteryx' version='2.4' fileName='a.yxdb' encoding='1' threads='3'/>\n"},
+        {"ReadAlteryx", {{"threads", "1"}}, "<Action type='ReadAlteryx' version='2.29' fileName='' threads='1'/>\n"},
+        {"ReadAlteryx", {{"threads", "0"}}, "<Action type='ReadAlteryx' version='2.29' fileName=''/>\n"},
+        {"ReadAlteryx", {{"threads", "-2"}}, "<Action type='ReadAlteryx' version='2.29' fileName=''/>\n"},
+        {"ReadAlteryx", {{"threads", "many"}}, "<Action type='ReadAlteryx' version='2.29' fileName=''/>\n"},
         {"ReadAlteryx", {{"fileName", "s.yxdb"}, {"spatialAsGeoJSON", "1"}},
          "<Action type='ReadAlteryx' version='2.29' fileName='s.yxdb' spatialAsGeoJSON='1'/>\n"},
         {"ReadAlteryx", {{"doBlob", "1"}, {"encoding", "1"}, {"spatialAsGeoJSON", "1"}},

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "blocksource.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Reads and expands blocks ahead of the record loop on worker threads, and hands
+// them out in file order. One worker at a time reads the device; expansions run
+// side by side. At most a fixed number of blocks are in flight, so memory stays
+// the same however long the file. A failed block is handed out like any other
+// when its turn comes, and nothing after it is read (asked again, the source
+// repeats the failure); blocks read ahead past the
+// last one needed are simply dropped. The destructor stops the workers: each
+// finishes at most the block it holds, and none is left running.
+//
+// Workers touch only the device and their blocks; the device must not be used by
+// anyone else while the source lives.
+class BlockReadAhead : public BlockSource
+{
+public:
+    BlockReadAhead(QIODevice* device, bool compressed, int workers);
+    ~BlockReadAhead() override;
+
+    const StreamBlock* nextBlock() override;
+
+    // Worker threads to run beside the run thread for a thread count: 0 means
+    // automatic (one fewer than the cores this process may use, at most 4, none
+    // on one core), 1 everything on the run thread, N means N - 1 workers.
+    static int workersFor(int threads);
+
+private:
+    struct Slot
+    {
+        StreamBlock block;
+        qint64 sequence = -1; // the block held, -1 for none
+        bool ready = false;
+    };
+
+    void work();
+
+    QIODevice* device;
+    const bool compressed;
+    std::vector<std::unique_ptr<Slot>> ring;
+    std::mutex mutex;
+    std::condition_variable blockReady; // the run thread waits for its block
+    std::condition_variable canRead;    // workers wait for a free slot and the device
+    qint64 nextToRead = 0;              // sequence of the next block to read
+    qint64 nextToHand = 0;              // sequence of the next block to hand out
+    bool handing = false;               // the run thread holds block nextToHand - 1
+    bool deviceBusy = false;
+    bool streamEnded = false;           // a read failed: nothing after it is read
+    qint64 endSequence = -1;            // the failed block's sequence
+    StreamBlock ending;                 // what is handed out again past the failed block
+    bool stopping = false;
+    std::vector<std::thread> workers;
+};

@@ -1,0 +1,152 @@
+#include "blocksource.h"
+
+#include "lzfdecompress.h"
+#include "yxdbformat.h"
+
+#include <QIODevice>
+#include <QtEndian>
+#include <cstdlib>
+
+using namespace YxdbFormat;
+
+namespace
+{
+BlockStatus fail(StreamBlock* block, BlockStatus status, qint64 size = 0)
+{
+    block->status = status;
+    block->size = size;
+    return status;
+}
+
+// Old contents are not needed: the buffer is replaced rather than reallocated.
+bool reserve(char** buffer, qint64* capacity, qint64 needed)
+{
+    if (needed <= *capacity)
+        return true;
+    const qint64 grown = needed + growthStep <= maxCapacity ? needed + growthStep : needed;
+    std::free(*buffer);
+    *buffer = static_cast<char*>(std::malloc(size_t(grown)));
+    *capacity = *buffer ? grown : 0;
+    return *buffer != nullptr;
+}
+} // namespace
+
+StreamBlock::~StreamBlock()
+{
+    std::free(bytes);
+    std::free(payload);
+}
+
+BlockSource::~BlockSource() = default;
+
+BlockStatus readBlock(QIODevice& device, bool compressed, StreamBlock* block)
+{
+    block->length = 0;
+    block->expand = false;
+    block->status = BlockStatus::Ok;
+    quint32 word;
+    if (device.read(reinterpret_cast<char*>(&word), lengthWordSize) != lengthWordSize)
+        return fail(block, BlockStatus::TruncatedLength);
+    word = qFromLittleEndian(word);
+    // Bytes the device can still give; a block announcing more is cut off.
+    const qint64 remaining = device.isSequential() ? maxCapacity + 1 : device.size() - device.pos();
+
+    if (!compressed || (word & storedFlag))
+    {
+        const BlockStatus truncated = compressed ? BlockStatus::TruncatedStored : BlockStatus::TruncatedPlain;
+        // A 32-bit length from 2 GiB on cannot be held in a buffer of 32-bit size.
+        if (!compressed && (word & storedFlag))
+            return fail(block, BlockStatus::BlockTooLarge, word);
+        const qint64 n = word & ~storedFlag;
+        if (n > remaining)
+            return fail(block, truncated);
+        if (n + growthStep > maxCapacity)
+            return fail(block, BlockStatus::StoredTooLarge, n);
+        if (!reserve(&block->bytes, &block->capacity, qMax<qint64>(n, initialRecordCapacity)))
+            return fail(block, BlockStatus::NoMemory, n);
+        if (device.read(block->bytes, n) != n)
+            return fail(block, truncated);
+        block->length = n;
+        return BlockStatus::Ok;
+    }
+
+    if (qint64(word) > remaining)
+        return fail(block, BlockStatus::TruncatedCompressed);
+    if (qint64(word) + growthStep > maxCapacity)
+        return fail(block, BlockStatus::BlockTooLarge, word);
+    if (!reserve(&block->payload, &block->payloadCapacity, qMax<qint64>(word, initialBlockCapacity)))
+        return fail(block, BlockStatus::NoMemory, word);
+    if (device.read(block->payload, word) != qint64(word))
+        return fail(block, BlockStatus::TruncatedCompressed);
+    block->payloadLength = word;
+    block->expand = true;
+    return BlockStatus::Ok;
+}
+
+BlockStatus expandBlock(StreamBlock* block)
+{
+    if (!block->expand)
+        return block->status;
+    block->expand = false;
+    if (!block->bytes)
+    {
+        block->bytes = static_cast<char*>(std::malloc(size_t(initialRecordCapacity)));
+        if (!block->bytes)
+            return fail(block, BlockStatus::ExpansionTooLarge);
+        block->capacity = initialRecordCapacity;
+    }
+    int expanded = lzfDecompress(block->payload, block->payloadLength, block->bytes, quint32(block->capacity));
+    while (expanded <= 0)
+    {
+        if (expanded == -2)
+            return fail(block, BlockStatus::Corrupt);
+        // No room: the expansion starts again from the block's first byte in a larger buffer.
+        const qint64 capacity = block->capacity + growthStep;
+        char* grown = capacity > maxCapacity ? nullptr : static_cast<char*>(std::realloc(block->bytes, size_t(capacity)));
+        if (!grown)
+            return fail(block, BlockStatus::ExpansionTooLarge);
+        block->bytes = grown;
+        block->capacity = capacity;
+        expanded = lzfDecompress(block->payload, block->payloadLength, block->bytes, quint32(block->capacity));
+    }
+    block->length = expanded;
+    return BlockStatus::Ok;
+}
+
+QString blockFailureMessage(const StreamBlock& block, const QString& path, qint64 kept)
+{
+    switch (block.status)
+    {
+    case BlockStatus::Ok:
+        break;
+    case BlockStatus::TruncatedLength:
+        return QStringLiteral("File '%1' is truncated(1)").arg(path);
+    case BlockStatus::TruncatedStored:
+        return QStringLiteral("File '%1' is truncated(2)").arg(path);
+    case BlockStatus::TruncatedCompressed:
+        return QStringLiteral("File '%1' is truncated(3)").arg(path);
+    case BlockStatus::TruncatedPlain:
+        return QStringLiteral("File '%1' is truncated(4)").arg(path);
+    case BlockStatus::Corrupt:
+        return QStringLiteral(".yxdb Error (error in compressed stream)");
+    case BlockStatus::BlockTooLarge:
+        return QStringLiteral("File '%1': block of %2 bytes is too large").arg(path, QString::number(block.size));
+    case BlockStatus::StoredTooLarge:
+        return QStringLiteral("File '%1': record of more than %2 bytes is too large")
+            .arg(path, QString::number(kept + block.size));
+    case BlockStatus::ExpansionTooLarge:
+        return QStringLiteral(".yxdb File Structure Error (block too large)");
+    case BlockStatus::NoMemory:
+        return QStringLiteral("Not enough memory for a block of %1 bytes of file '%2'").arg(QString::number(block.size), path);
+    }
+    return QString();
+}
+
+DirectBlockSource::DirectBlockSource(QIODevice* device, bool compressed) : device(device), compressed(compressed) {}
+
+const StreamBlock* DirectBlockSource::nextBlock()
+{
+    if (block.status == BlockStatus::Ok && readBlock(*device, compressed, &block) == BlockStatus::Ok)
+        expandBlock(&block);
+    return &block;
+}

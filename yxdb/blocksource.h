@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class QIODevice;
+
+// The block stream of a .yxdb file: after the metadata, blocks of a 32-bit length
+// word and a payload, each the next bytes of the record stream, stored as they are
+// or LZF-compressed, every one expanded on its own. A block source hands them
+// out in file order; the record framer cuts records from them.
+
+// How reading or expanding a block ended.
+enum class BlockStatus
+{
+    Ok,
+    TruncatedLength,     // the file ends inside a length word
+    TruncatedStored,     // ... inside a stored block
+    TruncatedCompressed, // ... inside a compressed block
+    TruncatedPlain,      // ... inside a block of an uncompressed file
+    Corrupt,             // lzfDecompress found the compressed data corrupt
+    BlockTooLarge,       // a payload of 2 GiB or more (size: the length)
+    StoredTooLarge,      // stored bytes that no 32-bit buffer can hold (size: the bytes)
+    ExpansionTooLarge,   // no room could be obtained for the expansion
+    NoMemory,            // the payload's buffer could not be allocated (size: the bytes)
+};
+
+// One block's buffers, reused from block to block; each grows in steps and is
+// released by the destructor. bytes[0, length) are the block's record-stream bytes.
+struct StreamBlock
+{
+    StreamBlock() = default;
+    StreamBlock(const StreamBlock&) = delete;
+    StreamBlock& operator=(const StreamBlock&) = delete;
+    ~StreamBlock();
+
+    char* bytes = nullptr;
+    qint64 capacity = 0;
+    qint64 length = 0;
+    char* payload = nullptr; // compressed bytes as read
+    qint64 payloadCapacity = 0;
+    quint32 payloadLength = 0;
+    bool expand = false;     // payload still to be expanded into bytes
+    BlockStatus status = BlockStatus::Ok;
+    qint64 size = 0;         // the size a failure is about
+};
+
+// Reads the next block's length word and payload from device (sequential reads
+// only). A stored or plain payload is read straight into block->bytes; a compressed
+// one into block->payload with block->expand set, for expandBlock. A payload longer
+// than what remains of a sized device is reported truncated before any memory is
+// sought. Returns block->status.
+BlockStatus readBlock(QIODevice& device, bool compressed, StreamBlock* block);
+
+// Expands a compressed payload that readBlock left, growing block->bytes until the
+// expansion fits. Touches nothing but the block. Returns block->status.
+BlockStatus expandBlock(StreamBlock* block);
+
+// The message of a failed block, as the run reports it; path is the file name
+// shown, kept the bytes of the current record before the block.
+QString blockFailureMessage(const StreamBlock& block, const QString& path, qint64 kept);
+
+// Hands out the blocks of one file in order.
+class BlockSource
+{
+public:
+    virtual ~BlockSource();
+    // The next block, read and expanded, or failed (status not Ok). The block
+    // stays valid until the next call; after a failure no further block is read.
+    virtual const StreamBlock* nextBlock() = 0;
+};
+
+// Reads and expands every block on the calling thread.
+class DirectBlockSource : public BlockSource
+{
+public:
+    DirectBlockSource(QIODevice* device, bool compressed);
+    const StreamBlock* nextBlock() override;
+
+private:
+    QIODevice* device;
+    bool compressed;
+    StreamBlock block;
+};

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "blocksource.h"
+#include "yxdbformat.h"
+
+#include <QtEndian>
+#include <cstring>
+
+// Cuts the record stream that a block source hands out into records: a fixed part
+// of fixedSize bytes and, when the layout has variable fields, a 4-byte length V
+// and V bytes of variable data. A record that lies in one block is framed where it
+// lies; one that crosses blocks is gathered into a buffer of the framer's own. The
+// record's bytes stay valid until the next call of next().
+class RecordFramer
+{
+public:
+    enum class Frame
+    {
+        Record,
+        BlockFailed,    // failedBlock() tells why; the stream is not read again
+        InvalidLength,  // the variable length is negative or too large (invalidLength())
+        NoMemory,       // the gathering buffer could not grow (neededBytes())
+    };
+
+    RecordFramer() = default;
+    RecordFramer(const RecordFramer&) = delete;
+    RecordFramer& operator=(const RecordFramer&) = delete;
+    ~RecordFramer();
+
+    // Starts framing records of the layout from source (null: the records take no
+    // byte). True when the gathering buffer cannot be allocated.
+    bool start(BlockSource* source, qint32 fixedSize, bool hasVarPart);
+    // Forgets the source and releases the buffer.
+    void stop();
+
+    // Frames the next record at [*start, *end).
+    Frame next(const char** start, const char** end)
+    {
+        const qint64 valid = blockEnd - position;
+        if (!variable)
+        {
+            if (valid >= fixedSize)
+            {
+                *start = position;
+                position += fixedSize;
+                *end = position;
+                return Frame::Record;
+            }
+        }
+        else if (valid >= head)
+        {
+            qint32 length;
+            std::memcpy(&length, position + fixedSize, 4);
+            length = qFromLittleEndian(length);
+            // Anything else, a bad length included, takes the checked way.
+            if (length >= 0 && head + length <= valid && head + length <= YxdbFormat::maxRecordSize)
+            {
+                *start = position;
+                position += head + length;
+                *end = position;
+                return Frame::Record;
+            }
+        }
+        return nextAcrossBlocks(start, end);
+    }
+
+    const StreamBlock* failedBlock() const { return failed; }
+    // The bytes of the record gathered before the block failed.
+    qint64 gatheredBytes() const { return gathered; }
+    qint32 invalidLength() const { return badLength; }
+    qint64 neededBytes() const { return needed; }
+
+private:
+    Frame nextAcrossBlocks(const char** start, const char** end);
+    // Makes count bytes of the current record contiguous, reading blocks as needed. False on failure.
+    bool ensureRecordBytes(qint64 count, Frame* failure);
+    bool fetch();
+
+    BlockSource* source = nullptr;
+    qint32 fixedSize = 0;
+    qint64 head = 0;
+    bool variable = false;
+    const char* position = nullptr; // next unread byte of the current block
+    const char* blockEnd = nullptr;
+    char* buffer = nullptr;         // records that cross blocks
+    qint64 capacity = 0;
+    qint64 gathered = 0;            // bytes of the current record in buffer
+    bool inBuffer = false;
+    const StreamBlock* failed = nullptr;
+    qint32 badLength = 0;
+    qint64 needed = 0;
+};
