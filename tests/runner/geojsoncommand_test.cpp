@@ -257,3 +257,12 @@ TEST(GeoJsonCommand, AFailedRunKeepsItsFeaturesInAWholeCollection)
     ASSERT_EQ(features.size(), 1);
     EXPECT_EQ(features.at(0).toObject().value("geometry").toObject(), parsed(R"({"type":"Point","coordinates":[1,2]})"));
 }
+
+TEST(GeoJsonCommand, TheSettingIsOneOfTheReadersSettings)
+{
+    const CommandRun saved = runVostrel({"settings", "ReadAlteryx", "fileName=a.yxdb", "spatialAsGeoJSON=1"});
+    EXPECT_EQ(saved.exitCode, 0) << saved.errors.toStdString();
+    EXPECT_TRUE(saved.output.contains("fileName='a.yxdb' spatialAsGeoJSON='1'/>")) << saved.output.toStdString();
+    const CommandRun list = runVostrel({"settings", "ReadAlteryx", "--list"});
+    EXPECT_TRUE(list.output.contains("spatialAsGeoJSON  boolean (default 0)")) << list.output.toStdString();
+}
