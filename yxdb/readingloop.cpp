@@ -54,6 +54,7 @@ bool ActionAlteryxRead::deliverRecord()
 {
     if (recordsRead == recordCount)
     {
+        reportUnreadableShapes();
         freeRunMemory();
         return true;
     }

@@ -1,5 +1,6 @@
 #include "actionalteryxread.h"
 #include "blocksource.h"
+#include "shapecolumns.h"
 
 #include <QMutexLocker>
 #include <cstdlib>
@@ -26,5 +27,6 @@ bool ActionAlteryxRead::freeRunMemory()
     decoders = QVector<FieldDecoder>();
     decodeSteps = QVector<DecodeStep>();
     fixedFields = QVector<FixedField>();
+    shapeColumns.reset();
     return false;
 }
