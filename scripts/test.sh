@@ -41,6 +41,11 @@ cmake --build build-tsan -j"$jobs" --target yxdb_unit_tests yxdb_reader_tests ta
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600 \
   -R '^(BlockSource|BlockReadAhead|RecordFramer|ReadAhead|BlockStream|ReadingLoop|Faults|TableWriter)\.'
+# The command's watch for stalled input, beside those workers, under real signals. Its
+# forced end exits while the reader's workers still wait in their reads: no leak report.
+cmake --build build-tsan -j"$jobs" --target vostrel QuillmerPluginVostrel command_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 report_thread_leaks=0" \
+  ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600 -R '^OutputSafety\.Signals'
 # --- end of the ThreadSanitizer pass
 
 bash scripts/fuzz.sh 60
