@@ -31,6 +31,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -265,6 +266,13 @@ int geometryColumnOf(const ReadOptions& options, const Input& input)
     if (input.standardInput)
     {
         printError(QStringLiteral("vostrel: --format geojson reads a file, not standard input"));
+        return -2;
+    }
+    // The metadata is read once here and again by the run: a pipe would lose its first bytes.
+    struct stat status;
+    if (::stat(QFile::encodeName(input.path).constData(), &status) == 0 && !S_ISREG(status.st_mode))
+    {
+        printError(QStringLiteral("vostrel: --format geojson reads a regular file, not a pipe or device: %1").arg(input.shown));
         return -2;
     }
     const QVector<YxdbColumnDescription> columns = metadataColumns(input.path);

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <sys/stat.h>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -191,6 +192,15 @@ TEST(GeoJsonCommand, GeometryComesFromTheFirstOrTheNamedSpatialColumn)
         EXPECT_TRUE(run.errors.startsWith(QString::fromLatin1(c.message))) << run.errors.toStdString();
         EXPECT_TRUE(run.output.isEmpty());
     }
+
+    // The geometry column is looked up before the run, which a pipe could not give twice.
+    const QString fifo = directory.filePath("pipe.yxdb");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const CommandRun piped = runVostrel({"read", fifo, "--format", "geojson"});
+    EXPECT_EQ(piped.exitCode, 2);
+    EXPECT_TRUE(piped.errors.startsWith("vostrel: --format geojson reads a regular file, not a pipe or device: "))
+        << piped.errors.toStdString();
+    EXPECT_TRUE(piped.output.isEmpty());
 }
 
 TEST(GeoJsonCommand, FilesWithoutShapesOrRowsStillMakeACollection)
