@@ -182,6 +182,8 @@ int runCerts(RunnerContext& context, const CertsOptions& options, CLI::App* pars
     {
         if (!csv.open(inputs.first()))
         {
+            if (Interruption::requested())
+                return reportInterruption(nullptr);
             printError(QStringLiteral("vostrel certs: ") + csv.error());
             return 1;
         }

@@ -1,10 +1,11 @@
-// vostrel read FILE...: the rows of .yxdb files as CSV, TSV or JSON lines, read by
+// vostrel read FILE...: the rows of .yxdb files as CSV, TSV, JSON lines or GeoJSON, read by
 // the plug-in's ReadAlteryx action through the host's run driver. vostrel check reads
 // and decodes every record without writing rows; vostrel sample writes a small file.
 #include "actionitem.h"
 #include "cells.h"
 #include "commands.h"
 #include "failurereport.h"
+#include "fieldtypes.h"
 #include "formatchoice.h"
 #include "globalparameters.h"
 #include "interruption.h"
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -40,6 +42,7 @@ struct ReadOptions : ReaderOptions
     std::string format;
     bool schema = false;
     bool partial = false;
+    std::string geometry; // GeoJSON: the column of the geometry
 };
 
 // One input as the action and the person see it.
@@ -178,6 +181,13 @@ RunEnd runReader(RunnerContext& context, const ReaderOptions& options, const Inp
         run.failed = true;
         run.messages = failureMessages(result, input, *action);
     }
+    else
+    {
+        // A run that succeeded may still say what it could not read.
+        const QVector<QString> columns = action->getOutputRowForOutputPin(0)->getColNamesDeep();
+        for (const QString& message : result.log)
+            run.messages << FailureReport::inContext(message, input.shown, input.path, columns);
+    }
     return run;
 }
 
@@ -261,10 +271,61 @@ int printSchema(RunnerContext& context, const ReadOptions& options, const Input&
     return 0;
 }
 
+// The column that a FeatureCollection takes its geometry from: the one --geometry
+// names, else the file's first SpatialObj column; -1 for none. -2 after a usage
+// error has been printed.
+int geometryColumnOf(const ReadOptions& options, const Input& input)
+{
+    if (input.standardInput)
+    {
+        printError(QStringLiteral("vostrel: --format geojson reads a file, not standard input"));
+        return -2;
+    }
+    // The metadata is read once here and again by the run: a pipe would lose its first bytes.
+    struct stat status;
+    if (::stat(QFile::encodeName(input.path).constData(), &status) == 0 && !S_ISREG(status.st_mode))
+    {
+        printError(QStringLiteral("vostrel: --format geojson reads a regular file, not a pipe or device: %1").arg(input.shown));
+        return -2;
+    }
+    const QVector<YxdbColumnDescription> columns = metadataColumns(input.path);
+    const QString wanted = QString::fromStdString(options.geometry);
+    for (int i = 0; i < columns.size(); ++i)
+    {
+        // By the reader's own reading of type names.
+        const bool spatial = fieldTypeFromName(columns.at(i).type) == int(YxdbFieldType::SpatialObj);
+        if (wanted.isEmpty() ? spatial : columns.at(i).name == wanted)
+        {
+            if (spatial)
+                return i;
+            printError(QStringLiteral("vostrel: column '%1' is not a SpatialObj column").arg(wanted));
+            return -2;
+        }
+    }
+    if (wanted.isEmpty())
+        return -1;
+    printError(QStringLiteral("vostrel: no column '%1' in %2").arg(wanted, input.shown));
+    return -2;
+}
+
 // Writes one file's rows to output; the output is committed or discarded here.
 int readInto(RunnerContext& context, const ReadOptions& options, const Input& input, Output& output,
              TableFormat format)
 {
+    ReadOptions reading = options;
+    int geometryColumn = -1;
+    if (format == TableFormat::GeoJson)
+    {
+        geometryColumn = geometryColumnOf(options, input);
+        if (geometryColumn == -2)
+            return 2;
+        reading.geoJson = true;
+    }
+    else if (!options.geometry.empty())
+    {
+        printError(QStringLiteral("vostrel: --geometry goes with --format geojson"));
+        return 2;
+    }
     if (!output.open())
     {
         printError(QStringLiteral("vostrel: cannot write %1: %2").arg(output.name(), output.errorString()));
@@ -272,7 +333,8 @@ int readInto(RunnerContext& context, const ReadOptions& options, const Input& in
     }
     // The same count serves the reader's workers and the formatting of rows.
     TableWriter writer(output, format, options.threads ? options.threads : defaultThreadCount());
-    const RunEnd run = runReader(context, options, input, &writer);
+    writer.setGeometryColumn(geometryColumn);
+    const RunEnd run = runReader(context, reading, input, &writer);
     return settleOutput(output, writer, run, options.partial);
 }
 
@@ -406,6 +468,7 @@ int checkFiles(RunnerContext& context, const ReaderOptions& options)
         }
         else
         {
+            printAll(run.messages);
             line = countText(run.rows, "record", "records");
             if (several)
                 line = input.shown + QStringLiteral(": ") + line;
@@ -449,6 +512,9 @@ void addReadCommands(CLI::App& app, CommandList& commands)
     FormatChoice::addOption(readParser, &read->format);
     readParser->add_flag("--partial", read->partial, "on a failure, keep the rows read before it in the output file");
     readParser->add_flag("--schema", read->schema, "print the columns with their host and .yxdb types instead");
+    readParser->add_option("--geometry", read->geometry,
+                           "with --format geojson: the SpatialObj column of the geometry (default: the first)")
+        ->type_name("NAME");
     Command readCommand{readParser, [read](RunnerContext& context) { return readFiles(context, *read); }};
     readCommand.needsApplication = false;
     commands.push_back(readCommand);

@@ -1,5 +1,6 @@
 #include "csvinput.h"
 
+#include "interruption.h"
 #include "output.h"
 
 #include <QFile>
@@ -50,7 +51,12 @@ bool CsvInput::open(const QString& filePath)
         path = QStringLiteral("standard input");
     }
     else
-        file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    {
+        // Opening a FIFO waits for its writer; a signal that stops the run ends the wait.
+        do
+            file = std::fopen(QFile::encodeName(path).constData(), "rb");
+        while (!file && errno == EINTR && !Interruption::requested());
+    }
     if (!file)
     {
         failure = QStringLiteral("%1: %2").arg(path, systemReason(errno));
@@ -110,10 +116,17 @@ bool CsvInput::fill()
         return false;
     char chunk[chunkSize];
     size_t length = std::fread(chunk, 1, chunkSize, file);
+    bool stopped = false;
     if (std::ferror(file))
     {
-        failure = QStringLiteral("%1: %2").arg(path, systemReason(errno));
-        return false;
+        if (errno != EINTR)
+        {
+            failure = QStringLiteral("%1: %2").arg(path, systemReason(errno));
+            return false;
+        }
+        // A signal that stops the run ends the input after what was read; the record it cuts is dropped.
+        std::clearerr(file);
+        stopped = Interruption::requested();
     }
     const char* start = chunk;
     if (firstChunk)
@@ -128,6 +141,11 @@ bool CsvInput::fill()
     if (length > 0 && csv_parse(parser, start, length, onField, onRecord, this) != length)
     {
         failure = QStringLiteral("%1: %2").arg(path, QString::fromLatin1(csv_strerror(csv_error(parser))));
+        return false;
+    }
+    if (stopped)
+    {
+        atEnd = true;
         return false;
     }
     if (std::feof(file))

@@ -15,6 +15,7 @@ const FormatWord formatWords[] = {
     {"csv", TableFormat::Csv},
     {"tsv", TableFormat::Tsv},
     {"jsonl", TableFormat::Jsonl},
+    {"geojson", TableFormat::GeoJson},
 };
 } // namespace
 

@@ -15,12 +15,12 @@ class Option;
 // format when --format is not given. A new format joins the table in formatchoice.cpp.
 namespace FormatChoice
 {
-// "csv, tsv or jsonl"
+// "csv, tsv, jsonl or geojson"
 std::string words();
 // Adds --format WORD to a command; the word is checked when parsing.
 CLI::Option* addOption(CLI::App* parser, std::string* word);
 bool fromWord(const std::string& word, TableFormat* format);
-// From the extension of path (".csv", ".tsv", ".jsonl", any case); false for another.
+// From the extension of path (".csv", ".tsv", ".jsonl", ".geojson", any case); false for another.
 bool fromExtension(const QString& path, TableFormat* format);
 // The format for --format WORD (when given), else from output's extension, else CSV.
 TableFormat choose(const std::string& word, const QString& output);

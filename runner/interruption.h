@@ -2,27 +2,73 @@
 
 #include "rundriver.h"
 
-#include <csignal>
+#include <QString>
+#include <atomic>
+#include <mutex>
+
+class Output;
 
 // SIGINT and SIGTERM, caught so that a run stops at the next row and its
 // output is settled (a temporary file removed, standard output ending with a
 // whole row) before the program ends with 128 + the signal's number.
+//
+// A run can only stop at a row it gets to: one waiting for input that never
+// comes (a pipe or FIFO whose writer stalls) is ended by a watch thread a
+// short while after the signal instead. That forced end writes nothing more,
+// removes a named temporary file of the output, clears the progress bar,
+// prints "interrupted" and exits at once; unless the command is settling its
+// run itself by then.
 namespace Interruption
 {
-void install();
-// 130 after SIGINT, 143 after SIGTERM.
-int exitStatus();
+// The handlers and the watch, for the life of the object.
+class Installed
+{
+public:
+    Installed();
+    ~Installed();
+    Installed(const Installed&) = delete;
+    Installed& operator=(const Installed&) = delete;
+};
 
 namespace Detail
 {
-extern volatile std::sig_atomic_t caught; // the signal's number, 0 before any
+extern std::atomic<int> caught; // the signal's number, 0 before any
 }
 
 // Inline: a sink asks after every row.
 inline bool requested()
 {
-    return Detail::caught != 0;
+    return Detail::caught.load(std::memory_order_relaxed) != 0;
 }
+// 130 after SIGINT, 143 after SIGTERM.
+int exitStatus();
+// "vostrel: interrupted", and that nothing was written to a file output.
+QString message(const Output* output);
+// The command has reported the interruption and is ending: no end is forced.
+void reported();
+
+// Held while bytes go out (rows, the progress bar): a forced end never cuts them.
+std::mutex& writing();
+// Under writing(): whether a progress bar stands on standard error.
+void setProgressDrawn(bool drawn);
+
+// The file output being written, which a forced end gives up (see
+// Output::abandon); forgetOutput when it is settled. Both wait (for ever)
+// while a forced end is under way.
+void setOutput(Output* output);
+void forgetOutput(Output* output);
+
+// While one lives, no end is forced: the command settles its output (makes,
+// commits or drops a temporary file) and reports its run itself. It waits (for
+// ever) if a forced end is already under way.
+class Settling
+{
+public:
+    Settling();
+    ~Settling();
+    Settling(const Settling&) = delete;
+    Settling& operator=(const Settling&) = delete;
+};
 } // namespace Interruption
 
 // Passes rows on to another sink and, once an interruption is requested, sets

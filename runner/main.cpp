@@ -68,8 +68,9 @@ int main(int argc, char** argv)
         return 2;
 
     // A window keeps Ctrl-C's usual meaning; a run stops at its next row instead.
+    std::unique_ptr<Interruption::Installed> interruption;
     if (!chosen->needsWindow)
-        Interruption::install();
+        interruption = std::make_unique<Interruption::Installed>();
     std::unique_ptr<QCoreApplication> qtApp;
     if (chosen->needsWindow)
     {

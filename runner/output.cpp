@@ -1,9 +1,14 @@
 #include "output.h"
 
+#include "interruption.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,9 +59,12 @@ bool Output::open()
                 return false;
             }
             file = std::move(direct);
+            Interruption::setOutput(this);
             return true;
         }
     }
+    // Not forced to end between making the temporary file and telling of it.
+    const Interruption::Settling settling;
     auto save = std::make_unique<QSaveFile>(path);
     if (!save->open(QIODevice::WriteOnly))
     {
@@ -64,6 +72,7 @@ bool Output::open()
         return false;
     }
     file = std::move(save);
+    Interruption::setOutput(this);
     return true;
 }
 
@@ -71,6 +80,7 @@ bool Output::write(const char* data, size_t size)
 {
     if (!failure.isEmpty())
         return false;
+    const std::lock_guard<std::mutex> lock(Interruption::writing());
     if (standardOutput)
     {
         size_t done = 0;
@@ -107,6 +117,8 @@ bool Output::commit()
 {
     if (committed)
         return failure.isEmpty();
+    const Interruption::Settling settling;
+    Interruption::forgetOutput(this);
     committed = true;
     if (standardOutput)
         return failure.isEmpty();
@@ -133,10 +145,37 @@ bool Output::commit()
 
 void Output::discard()
 {
+    const Interruption::Settling settling;
+    Interruption::forgetOutput(this);
     committed = true;
     if (!file)
         return;
     if (auto* save = qobject_cast<QSaveFile*>(file.get()))
         save->cancelWriting();
     file.reset();
+}
+
+void Output::abandon()
+{
+    auto* save = qobject_cast<QSaveFile*>(file.get());
+    struct stat own;
+    if (!save || ::fstat(save->handle(), &own) != 0 || own.st_nlink == 0)
+        return;
+    // Its name is Qt's to choose: found in the target's folder by its inode.
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    DIR* entries = ::opendir(folder.constData());
+    if (!entries)
+        return;
+    const QByteArray target = QFile::encodeName(QFileInfo(path).fileName());
+    while (const dirent* entry = ::readdir(entries))
+    {
+        struct stat status;
+        if (target != entry->d_name && ::fstatat(::dirfd(entries), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode) && status.st_dev == own.st_dev && status.st_ino == own.st_ino)
+        {
+            ::unlinkat(::dirfd(entries), entry->d_name, 0);
+            break;
+        }
+    }
+    ::closedir(entries);
 }

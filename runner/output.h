@@ -30,6 +30,10 @@ public:
     bool commit();
     // Drops what was written: an existing target stays untouched.
     void discard();
+    // For an end forced on another thread while no write goes on: removes the
+    // temporary file if it has a name (where the folder cannot hold an unnamed
+    // one, the system removes an unnamed one with the process).
+    void abandon();
 
     bool isStandardOutput() const { return standardOutput; }
     // The path as given, or "standard output".

@@ -12,15 +12,14 @@ QString countText(qint64 count, const char* one, const char* many)
 
 int reportInterruption(const Output* output)
 {
-    if (output && !output->isStandardOutput())
-        printError(QStringLiteral("vostrel: interrupted; no output written to %1").arg(output->name()));
-    else
-        printError(QStringLiteral("vostrel: interrupted"));
+    Interruption::reported();
+    printError(Interruption::message(output));
     return Interruption::exitStatus();
 }
 
 int settleOutput(Output& output, TableWriter& writer, const RunEnd& end, bool partial)
 {
+    const Interruption::Settling settling;
     // Whole rows only: what is buffered ends at a row.
     const bool written = writer.finish();
     if (end.interrupted)

@@ -1,6 +1,7 @@
 #include "progressbar.h"
 
 #include "actionitem.h"
+#include "interruption.h"
 #include "rundriver.h"
 
 #include <QFileInfo>
@@ -29,7 +30,11 @@ void ProgressBar::attach(RunDriver& driver)
 void ProgressBar::end()
 {
     if (drawn)
+    {
+        const std::lock_guard<std::mutex> lock(Interruption::writing());
         std::fputc('\n', stderr);
+        Interruption::setProgressDrawn(false);
+    }
     drawn = false;
     shown = false;
 }
@@ -37,7 +42,11 @@ void ProgressBar::end()
 void ProgressBar::clear()
 {
     if (drawn)
+    {
+        const std::lock_guard<std::mutex> lock(Interruption::writing());
         std::fputs("\r\033[K", stderr);
+        Interruption::setProgressDrawn(false);
+    }
     drawn = false;
     shown = false;
 }
@@ -55,6 +64,8 @@ void ProgressBar::draw(float completion)
     const int filled = percent * width / 100;
     std::string bar(size_t(filled), '#');
     bar.append(size_t(width - filled), '.');
+    const std::lock_guard<std::mutex> lock(Interruption::writing());
+    Interruption::setProgressDrawn(true);
     std::fprintf(stderr, "\r[%s] %3d%%", bar.c_str(), percent);
     std::fflush(stderr);
 }

@@ -20,6 +20,8 @@ void addReaderOptions(CLI::App* parser, ReaderOptions& options)
                        "threads that read the file and, for read, format the rows (default: one per core, at most 5; "
                        "1: everything on the run thread)")
         ->check(CLI::Range(1, 64));
+    parser->add_flag("--geojson", options.geoJson,
+                     "SpatialObj fields as GeoJSON geometry text, whatever --blobs says (--format geojson sets it)");
 }
 
 QStringList readerSettings(const ReaderOptions& options, const QString& path)
@@ -39,5 +41,7 @@ QStringList readerSettings(const ReaderOptions& options, const QString& path)
         settings << QStringLiteral("detectEncoding=1");
     if (options.threads > 0)
         settings << QStringLiteral("threads=%1").arg(options.threads);
+    if (options.geoJson)
+        settings << QStringLiteral("spatialAsGeoJSON=1");
     return settings;
 }

@@ -23,6 +23,7 @@ struct ReaderOptions
     std::string encoding = "auto";
     bool latin1 = false;
     int threads = 0; // 0: automatic; read's table writer takes the same count
+    bool geoJson = false; // SpatialObj fields as GeoJSON text
 };
 
 void addReaderOptions(CLI::App* parser, ReaderOptions& options);

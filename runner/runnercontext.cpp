@@ -46,10 +46,11 @@ QStringList pluginCandidates(const std::string& given)
 
 void printError(const QString& message)
 {
-    const QByteArray text = message.toUtf8();
-    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+    QByteArray text = message.toUtf8();
     if (!text.endsWith('\n'))
-        std::fputc('\n', stderr);
+        text += '\n';
+    // One write: a message from another thread does not land inside it.
+    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
 }
 
 bool RunnerContext::loadPlugin()

@@ -48,7 +48,8 @@ char* writeText(char* out, TableFormat format, const uchar* units, size_t count)
     {
     case TableFormat::Csv: return writeCsvText(out, units, count);
     case TableFormat::Tsv: return writeTsvText(out, units, count);
-    case TableFormat::Jsonl: return writeJsonText(out, units, count);
+    case TableFormat::Jsonl:
+    case TableFormat::GeoJson: return writeJsonText(out, units, count);
     }
     return out;
 }

@@ -16,6 +16,7 @@ enum class TableFormat
     Csv,   // RFC 4180, header row; missing: empty field, empty text: ""
     Tsv,   // header row; tab, newline, carriage return and backslash escaped as \t \n \r \\.
     Jsonl, // one object per row, keys in column order; missing: null
+    GeoJson, // one FeatureCollection, a Feature per row: GeoJsonWriter's, not TableFormatter's
 };
 
 // The text of a table in one format, for one set of columns: the header, and

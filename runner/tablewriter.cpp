@@ -2,6 +2,7 @@
 
 #include "bytesink.h"
 #include "formatpipeline.h"
+#include "geojsonwriter.h"
 
 #include <algorithm>
 #include <sched.h>
@@ -26,8 +27,16 @@ int defaultThreadCount()
 TableWriter::TableWriter(ByteSink& out, TableFormat format, int threads, int batchRows)
     : out(out), format(format), batchRows(std::max(batchRows, 1))
 {
-    if (threads > 1)
+    if (format == TableFormat::GeoJson)
+        features = std::make_unique<GeoJsonWriter>(out, -1);
+    else if (threads > 1)
         pipeline = std::make_unique<FormatPipeline>(out, threads - 1, 2 * threads);
+}
+
+void TableWriter::setGeometryColumn(int column)
+{
+    if (features)
+        features->setGeometryColumn(column);
 }
 
 TableWriter::~TableWriter()
@@ -44,6 +53,8 @@ void TableWriter::useColumns(const OneRow& row)
 
 void TableWriter::columns(const OneRow& row)
 {
+    if (features)
+        return features->columns(row);
     if (headerWritten)
         return;
     headerWritten = true;
@@ -53,6 +64,8 @@ void TableWriter::columns(const OneRow& row)
 
 void TableWriter::consume(const OneRow& row)
 {
+    if (features)
+        return features->consume(row);
     if (!headerWritten)
         columns(row);
     if (failed)
@@ -97,6 +110,8 @@ void TableWriter::consume(const OneRow& row)
 
 bool TableWriter::finish()
 {
+    if (features)
+        return features->finish();
     if (pipeline && !pipeline->drain())
         failed = true;
     if (!buffer.empty())

@@ -8,9 +8,10 @@
 
 class ByteSink;
 class FormatPipeline;
+class GeoJsonWriter;
 
 // Writes the rows of a run as text, UTF-8, into a byte sink (see
-// TableFormatter for the forms). With one thread every row is formatted as it
+// TableFormatter for the forms, GeoJsonWriter for GeoJson). With one thread every row is formatted as it
 // comes; with more, each row's cells are copied into a batch and threads - 1
 // workers format the batches and write them in order: the same bytes either
 // way, in bounded memory. The workers never see a host row.
@@ -26,6 +27,9 @@ public:
     // says why); rows that come after a failure are dropped. The sink only
     // ever receives whole rows.
     bool finish();
+    // GeoJson: the column whose GeoJSON text is each feature's geometry; -1 (the
+    // default) for none. Set before the first row.
+    void setGeometryColumn(int column);
 
 private:
     void useColumns(const OneRow& row);
@@ -35,6 +39,7 @@ private:
     const int batchRows;
     std::shared_ptr<const TableFormatter> formatter;
     std::unique_ptr<FormatPipeline> pipeline;
+    std::unique_ptr<GeoJsonWriter> features; // GeoJson: rows go there, on this thread
     TextBuffer buffer;
     bool headerWritten = false;
     bool failed = false;

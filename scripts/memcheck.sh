@@ -22,6 +22,8 @@ run read "$work/s.yxdb"
 run read "$work/s.yxdb" --blobs -o "$work/s.csv"
 run read "$work/s.yxdb" --format jsonl -o "$work/s.jsonl"
 run read "$work/s.yxdb" --threads 1 --format tsv
+run read "$work/s.yxdb" -o "$work/s.geojson"
+run check "$work/s.yxdb" --geojson
 run read "$work/s.yxdb" --schema
 run check "$work/s.yxdb"
 run check "$work/s.yxdb" "$work/s.yxdb"

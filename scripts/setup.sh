@@ -15,6 +15,7 @@ packages=(
   binutils util-linux
   clang libclang-rt-14-dev
   valgrind hyperfine time
+  gdal-bin # ogrinfo reads the GeoJSON that vostrel read writes, in the tests
 )
 
 log="${VOSTREL_SETUP_LOG:-${TMPDIR:-/tmp}/vostrel-setup.log}"

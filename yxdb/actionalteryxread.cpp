@@ -2,6 +2,7 @@
 
 #include "actionshared.h"
 #include "helpandicons.h"
+#include "shapecolumns.h"
 
 #include <QPixmap>
 
@@ -21,6 +22,7 @@ ActionAlteryxRead::ActionAlteryxRead(XMLNode node, GlobalParameters* parameters)
     detectEncoding = xmltob(node.getAttribute(QStringLiteral("detectEncoding"), nullptr), 0) != 0;
     // Absent or not a positive number: as many as the machine suits.
     threads = qMax(0, xmltoi(node.getAttribute(QStringLiteral("threads"), nullptr), 0));
+    spatialAsGeoJSON = xmltob(node.getAttribute(QStringLiteral("spatialAsGeoJSON"), nullptr), 0) != 0;
 }
 
 ActionAlteryxRead::~ActionAlteryxRead()
@@ -87,6 +89,8 @@ void ActionAlteryxRead::saveSettings(SettingsStream& stream, QString text)
         stream << QStringLiteral(" detectEncoding='1'");
     if (threads != 0)
         stream << QStringLiteral(" threads='") << QString::number(threads) << QStringLiteral("'");
+    if (spatialAsGeoJSON)
+        stream << QStringLiteral(" spatialAsGeoJSON='1'");
     stream << QStringLiteral("/>\n");
 }
 

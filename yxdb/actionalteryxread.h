@@ -13,6 +13,8 @@
 #include <memory>
 
 class BlockSource;
+class ActionAlteryxRead;
+struct ShapeColumns;
 
 // A fixed numeric field that the record loop decodes in a run with its neighbours.
 struct FixedField
@@ -80,6 +82,8 @@ public:
     bool failRun(const QString& message);
     // Stops the run with status 5 after a decoder has logged why.
     void stopRun();
+    // Logs the GeoJSON columns' unreadable values, once per run.
+    void reportUnreadableShapes();
     // The file name as messages show it.
     QString expandedFileName() const;
 
@@ -96,6 +100,7 @@ public:
     // Each 8-bit value as UTF-8 when it is UTF-8, else as Windows-1252; encoding is then not used.
     bool detectEncoding;
     qint32 threads = 0; // 0: automatic; 1: everything on the run thread; N: N - 1 workers
+    bool spatialAsGeoJSON; // SpatialObj columns as GeoJSON text, whatever doBlob says
 
     // Run state.
     QFile file;
@@ -127,4 +132,6 @@ public:
     RowBuffer rowBuffer;
     qint32* nullFlagOffsets = nullptr;
     qint32* fieldOffsets = nullptr;
+    // The GeoJSON columns' converter and unreadable values; null without such columns.
+    std::unique_ptr<ShapeColumns> shapeColumns;
 };

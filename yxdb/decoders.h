@@ -37,6 +37,8 @@ bool decodeVarWideText(ActionAlteryxRead* action, const char** cells, const char
 bool decodeVarDetectedText(ActionAlteryxRead* action, const char** cells, const char* field, int column);
 bool decodeBlobHex(ActionAlteryxRead* action, const char** cells, const char* field, int column);
 bool skipBlob(ActionAlteryxRead* action, const char** cells, const char* field, int column);
+// SpatialObj as GeoJSON text; a value that is not a valid shape is a missing cell, counted.
+bool decodeShapeGeoJson(ActionAlteryxRead* action, const char** cells, const char* field, int column);
 
 namespace DecoderSupport
 {
@@ -76,6 +78,10 @@ inline char* asciiOrConverted(const char* bytes, int length, char* unitStart, Te
         return convert(bytes, length, unitStart);
     return Cells::writePrefixBefore(unitStart, quint32(kept) + 1);
 }
+
+// Where the value of the variable field at field lies: *bytes and *length, none for an
+// empty entry (*length 0), *bytes null for a missing one. True: the entry is refused (logged).
+bool locateVariableValue(ActionAlteryxRead* action, const char* field, int column, const char** bytes, quint32* length);
 
 // Log the reason with the record and column and return true (the value is refused).
 Q_DECL_COLD_FUNCTION bool refuse(const QString& format, const QString& value, ActionAlteryxRead* action, int column);

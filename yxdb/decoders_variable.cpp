@@ -241,6 +241,29 @@ bool decodeBlobHex(ActionAlteryxRead* action, const char** cells, const char* fi
     return false;
 }
 
+bool DecoderSupport::locateVariableValue(ActionAlteryxRead* action, const char* field, int column, const char** bytes,
+                                         quint32* length)
+{
+    VariableValue value;
+    switch (locateValue(action, field, &value))
+    {
+    case Entry::Invalid:
+        return refuseEntry(action, field, column);
+    case Entry::Missing:
+        *bytes = nullptr;
+        *length = 0;
+        return false;
+    case Entry::Empty:
+        *bytes = field;
+        *length = 0;
+        return false;
+    default:
+        *bytes = value.bytes;
+        *length = value.length;
+        return false;
+    }
+}
+
 bool skipBlob(ActionAlteryxRead*, const char**, const char*, int)
 {
     return false;

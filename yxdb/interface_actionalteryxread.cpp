@@ -53,6 +53,7 @@ Interface_ActionAlteryxRead::Interface_ActionAlteryxRead(QWidget* parent, Action
     cb32ToKey->setChecked(action->int32ToKey);
     cb64ToKey->setChecked(action->int64ToKey);
     cbProcessBlob->setChecked(action->doBlob);
+    cbSpatialAsGeoJSON->setChecked(action->spatialAsGeoJSON);
     // A stored encoding the box does not offer shows no item, as before the detected one came.
     const bool offered = action->encoding >= 0 && action->encoding < detectedEncodingItem;
     cmbEncoding->setCurrentIndex(action->detectEncoding ? detectedEncodingItem : offered ? action->encoding : -1);
@@ -109,6 +110,11 @@ void Interface_ActionAlteryxRead::setupUi()
     cbProcessBlob->setObjectName(QStringLiteral("cbProcessBlob"));
     gridLayout->addWidget(cbProcessBlob, 2, 1, 1, 1);
 
+    // Under the blob box: both say how byte-string fields come out.
+    cbSpatialAsGeoJSON = new QCheckBox(scrollAreaWidgetContents);
+    cbSpatialAsGeoJSON->setObjectName(QStringLiteral("cbSpatialAsGeoJSON"));
+    gridLayout->addWidget(cbSpatialAsGeoJSON, 3, 1, 1, 1);
+
     horizontalLayout_2 = new QHBoxLayout();
     horizontalLayout_2->setSpacing(6);
     horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
@@ -123,9 +129,9 @@ void Interface_ActionAlteryxRead::setupUi()
 
     horizontalLayout_2->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
 
-    gridLayout->addLayout(horizontalLayout_2, 3, 0, 1, 2);
+    gridLayout->addLayout(horizontalLayout_2, 4, 0, 1, 2);
 
-    gridLayout->addItem(new QSpacerItem(425, 21, QSizePolicy::Minimum, QSizePolicy::Expanding), 4, 0, 1, 2);
+    gridLayout->addItem(new QSpacerItem(425, 21, QSizePolicy::Minimum, QSizePolicy::Expanding), 5, 0, 1, 2);
 
     scrollArea->setWidget(scrollAreaWidgetContents);
     verticalLayout->addWidget(scrollArea);
@@ -144,6 +150,7 @@ void Interface_ActionAlteryxRead::retranslateUi()
     cb32ToKey->setText(translated("Extract 'Int32' types as 'Key'"));
     cb64ToKey->setText(translated("Extract 'Int64' types as 'Key'"));
     cbProcessBlob->setText(translated("Process Blob types"));
+    cbSpatialAsGeoJSON->setText(translated("Spatial objects as GeoJSON"));
     label_2->setText(translated("8-bit char encoding:"));
     cmbEncoding->clear();
     cmbEncoding->insertItems(0, QStringList() << translated("UTF-8") << translated("Latin1")
@@ -198,6 +205,11 @@ void Interface_ActionAlteryxRead::on_cb64ToKey_clicked(bool b)
 void Interface_ActionAlteryxRead::on_cbProcessBlob_clicked(bool b)
 {
     storeFlag(action->doBlob, b);
+}
+
+void Interface_ActionAlteryxRead::on_cbSpatialAsGeoJSON_clicked(bool b)
+{
+    storeFlag(action->spatialAsGeoJSON, b);
 }
 
 void Interface_ActionAlteryxRead::on_cmbEncoding_currentIndexChanged(int i)

@@ -34,6 +34,7 @@ private slots:
     void on_cb64ToKey_clicked(bool b);
     void on_cbProcessBlob_clicked(bool b);
     void on_cmbEncoding_currentIndexChanged(int i);
+    void on_cbSpatialAsGeoJSON_clicked(bool b);
 
 private:
     void setupUi();
@@ -53,6 +54,7 @@ private:
     QCheckBox* cb32ToKey;
     QCheckBox* cb64ToKey;
     QCheckBox* cbProcessBlob;
+    QCheckBox* cbSpatialAsGeoJSON;
     QHBoxLayout* horizontalLayout_2;
     QLabel* label_2;
     QComboBox* cmbEncoding;

@@ -1,9 +1,12 @@
 #include "actionalteryxread.h"
 #include "blockreadahead.h"
 #include "cells.h"
+#include "decoders.h"
+#include "shapecolumns.h"
 #include "yxdbheader.h"
 
 #include <cstdlib>
+#include <new>
 
 namespace
 {
@@ -16,6 +19,7 @@ DecoderSettings decoderSettings(const ActionAlteryxRead& action)
     settings.doBlob = action.doBlob;
     settings.encoding = action.encoding;
     settings.detectEncoding = action.detectEncoding;
+    settings.spatialAsGeoJSON = action.spatialAsGeoJSON;
     return settings;
 }
 } // namespace
@@ -50,6 +54,12 @@ bool ActionAlteryxRead::openRecordFile()
     for (int i = 0; i < columnCount; ++i)
         names[i] = layout.columns.at(i).name;
     getOutputRowForOutputPin(0)->setColName(names);
+    if (decoders.contains(decodeShapeGeoJson))
+    {
+        shapeColumns.reset(new (std::nothrow) ShapeColumns{ShapeGeoJson(), names, QVector<ShapeColumns::Unreadable>(columnCount)});
+        if (!shapeColumns)
+            return failRun(QStringLiteral("Not enough memory for the columns of file '%1'").arg(path));
+    }
     planDecoding(layout);
     if (startBlockStream())
         return failRun(QStringLiteral("Not enough memory for the records of file '%1'").arg(path));

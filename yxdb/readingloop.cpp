@@ -72,6 +72,7 @@ bool ActionAlteryxRead::deliverRecord()
 {
     if (recordsRead == recordCount)
     {
+        reportUnreadableShapes();
         freeRunMemory();
         return true;
     }

@@ -63,7 +63,8 @@ const FieldTypeRow typeTable[] = {
      }},
     {YxdbFieldType::V_WString, 4, false, -1, true, [](const DecoderSettings&) { return text(decodeVarWideText); }},
     {YxdbFieldType::Time, 9, false, 8, false, [](const DecoderSettings&) { return text(decodeLatin1Text); }},
-    {YxdbFieldType::SpatialObj, 4, false, -1, true, blob},
+    {YxdbFieldType::SpatialObj, 4, false, -1, true,
+     [](const DecoderSettings& s) { return s.spatialAsGeoJSON ? text(decodeShapeGeoJson) : blob(s); }},
     {YxdbFieldType::Byte, 2, false, 1, false,
      [](const DecoderSettings&) { return FieldChoice{MetaTypeKey, CellPlacement::ValueSlot, decodeByte, FixedNumber::Byte}; }},
 };

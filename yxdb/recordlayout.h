@@ -23,6 +23,7 @@ struct DecoderSettings
     bool doBlob = false;
     qint32 encoding = 0; // 0: UTF-8, anything else Latin-1
     bool detectEncoding = false; // each value UTF-8 when it is, else Windows-1252; encoding unused
+    bool spatialAsGeoJSON = false; // SpatialObj as GeoJSON text, whatever doBlob says
 };
 
 // Where a column's cell address points.

@@ -10,6 +10,7 @@ bool ActionAlteryxRead::failRun(const QString& message)
 
 void ActionAlteryxRead::stopRun()
 {
+    reportUnreadableShapes();
     if (globalParameters)
         globalParameters->runStatus = 5;
     stopFlag = true;

@@ -1,5 +1,6 @@
 #include "actionalteryxread.h"
 #include "blocksource.h"
+#include "shapecolumns.h"
 
 #include <QMutexLocker>
 #include <cstdlib>
@@ -31,5 +32,6 @@ bool ActionAlteryxRead::freeRunMemory()
     boolColumns = QVector<qint32>();
     imaging = false;
     imagedLeft = 0;
+    shapeColumns.reset();
     return false;
 }

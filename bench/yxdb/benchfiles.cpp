@@ -1,6 +1,9 @@
 #include "benchfiles.h"
 
+#include "shapebytes.h"
+
 #include <QFile>
+#include <cmath>
 
 using namespace YxdbWriter;
 
@@ -35,7 +38,31 @@ void fillText(Record& r, qint64 i, bool accented)
     r.setBytes(5, date + ' ' + QByteArray::number(10 + i % 14) + ":" + QByteArray::number(10 + i % 50) + ":" +
                       QByteArray::number(10 + i % 50));
 }
+ShapePart ringAround(double cx, double cy, double radius, int points, bool clockwise)
+{
+    ShapePart ring;
+    for (int k = 0; k < points - 1; ++k)
+    {
+        const double angle = (clockwise ? -1 : 1) * 2 * M_PI * k / (points - 1);
+        const double r = radius * (1 + 0.1 * std::sin(7.0 * angle + cx));
+        ring.append({cx + r * std::cos(angle), cy + r * std::sin(angle)});
+    }
+    ring.append(ring.first());
+    return ring;
+}
 } // namespace
+
+QByteArray polygonShape(qint64 index, qint64* points)
+{
+    const int n = 5 + int((index * 7919) % 196);
+    const double cx = 5.0 + double(index % 1000) * 0.013717, cy = 45.0 + double(index / 1000) * 0.0091373;
+    QVector<ShapePart> rings{ringAround(cx, cy, 0.004, n, true)};
+    if (index % 10 == 0 && n <= 195)
+        rings.append(ringAround(cx, cy, 0.001, 5, false));
+    if (points)
+        *points = n + (rings.size() > 1 ? 5 : 0);
+    return YxdbWriter::polygonShape(rings);
+}
 
 bool kindFromName(const QString& name, Kind* kind)
 {
@@ -45,6 +72,8 @@ bool kindFromName(const QString& name, Kind* kind)
         *kind = Kind::Text;
     else if (name == QLatin1String("accented"))
         *kind = Kind::Accented;
+    else if (name == QLatin1String("polygons"))
+        *kind = Kind::Polygons;
     else
         return false;
     return true;
@@ -52,6 +81,9 @@ bool kindFromName(const QString& name, Kind* kind)
 
 QVector<Column> columns(Kind kind)
 {
+    if (kind == Kind::Polygons)
+        return {{QStringLiteral("id"), QStringLiteral("Int32")},
+                {QStringLiteral("shape"), QStringLiteral("SpatialObj"), 2147483647}};
     if (kind == Kind::Numeric)
         return {{QStringLiteral("i32"), QStringLiteral("Int32")}, {QStringLiteral("i64"), QStringLiteral("Int64")},
                 {QStringLiteral("d"), QStringLiteral("Double")},  {QStringLiteral("f"), QStringLiteral("Float")},
@@ -64,7 +96,10 @@ QVector<Column> columns(Kind kind)
 
 void fill(Kind kind, Record& record, qint64 index)
 {
-    kind == Kind::Numeric ? fillNumeric(record, index) : fillText(record, index, kind == Kind::Accented);
+    if (kind == Kind::Polygons)
+        record.setInteger(0, index).setBytes(1, polygonShape(index));
+    else
+        kind == Kind::Numeric ? fillNumeric(record, index) : fillText(record, index, kind == Kind::Accented);
 }
 
 bool writeFile(const QString& path, Kind kind, qint64 records)

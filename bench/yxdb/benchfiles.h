@@ -9,7 +9,8 @@
 // blocks of 256 KiB: a numeric layout (seven number and bool columns, every 97th
 // record all missing), a text layout (six text and date columns), and the text
 // layout accented: its 8-bit values carry letters beyond ASCII, in UTF-8 but for
-// one value in ten of the first column, which holds Windows-1252 bytes.
+// one value in ten of the first column, which holds Windows-1252 bytes; and a
+// spatial layout of polygons (an Int32 id and a SpatialObj, polygonShape below).
 namespace BenchFiles
 {
 enum class Kind
@@ -17,9 +18,10 @@ enum class Kind
     Numeric,
     Text,
     Accented,
+    Polygons,
 };
 
-// "numeric", "text" or "accented"; false for any other name.
+// "numeric", "text", "accented" or "polygons"; false for any other name.
 bool kindFromName(const QString& name, Kind* kind);
 
 QVector<YxdbWriter::Column> columns(Kind kind);
@@ -32,4 +34,10 @@ bool writeFile(const QString& path, Kind kind, qint64 records);
 
 // The record stream of the first `records` records, as the blocks hold it expanded.
 QByteArray recordStream(Kind kind, qint64 records);
+
+// Polygon `index` of the spatial layout: a ring of 5 to 200 points (the closing one
+// included) around a point of its own, stored clockwise, coordinates with all their
+// digits; one in ten has a counter-clockwise hole of 5 points where the total stays
+// within 200. *points (when given) receives its number of points.
+QByteArray polygonShape(qint64 index, qint64* points = nullptr);
 } // namespace BenchFiles

@@ -1,6 +1,6 @@
 // Writes a benchmark file with the project's writer: the layouts of benchfiles.h.
 //
-//   yxdb_bench_file numeric|text|accented RECORDS OUT.yxdb
+//   yxdb_bench_file numeric|text|accented|polygons RECORDS OUT.yxdb
 #include "benchfiles.h"
 
 #include <QCoreApplication>
@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     const qint64 records = args.size() == 4 ? args.at(2).toLongLong(&counted) : 0;
     if (args.size() != 4 || !BenchFiles::kindFromName(args.at(1), &kind) || !counted || records < 0)
     {
-        std::fprintf(stderr, "usage: yxdb_bench_file numeric|text|accented RECORDS OUT.yxdb\n");
+        std::fprintf(stderr, "usage: yxdb_bench_file numeric|text|accented|polygons RECORDS OUT.yxdb\n");
         return 2;
     }
     if (!BenchFiles::writeFile(args.at(3), kind, records))

@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.close();
 
     // The settings follow from the input's length, so that every decoder gets its turn.
-    const unsigned flags = unsigned(size) & 63u;
+    const unsigned flags = unsigned(size) & 127u;
     QString element = QStringLiteral("<Action fileName='%1'").arg(filePath);
     if (flags & 1)
         element += QStringLiteral(" int16ToKey='1'");
@@ -99,6 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         element += QStringLiteral(" encoding='1'");
     if (flags & 32)
         element += QStringLiteral(" detectEncoding='1'");
+    if (flags & 64)
+        element += QStringLiteral(" spatialAsGeoJSON='1'");
     element += QStringLiteral("/>");
 
     GlobalParameters parameters;

@@ -23,16 +23,18 @@ struct ReaderSettings
     bool int16ToKey, int32ToKey, int64ToKey, doBlob;
     qint32 encoding;
     bool detectEncoding;
+    bool spatialAsGeoJSON;
 
     explicit ReaderSettings(const ActionAlteryxRead* a)
         : fileName(a->fileName), int16ToKey(a->int16ToKey), int32ToKey(a->int32ToKey), int64ToKey(a->int64ToKey),
-          doBlob(a->doBlob), encoding(a->encoding), detectEncoding(a->detectEncoding)
+          doBlob(a->doBlob), encoding(a->encoding), detectEncoding(a->detectEncoding),
+          spatialAsGeoJSON(a->spatialAsGeoJSON)
     {}
     bool operator==(const ReaderSettings& o) const
     {
         return fileName == o.fileName && int16ToKey == o.int16ToKey && int32ToKey == o.int32ToKey &&
                int64ToKey == o.int64ToKey && doBlob == o.doBlob && encoding == o.encoding &&
-               detectEncoding == o.detectEncoding;
+               detectEncoding == o.detectEncoding && spatialAsGeoJSON == o.spatialAsGeoJSON;
     }
 };
 
@@ -95,9 +97,10 @@ TEST(ReaderPanelForm, TreeNamesTextsAndLayout)
                                    "on_cb32ToKey_clicked(bool)",
                                    "on_cb64ToKey_clicked(bool)",
                                    "on_cbProcessBlob_clicked(bool)",
-                                   "on_cmbEncoding_currentIndexChanged(int)"};
-    ASSERT_EQ(meta->methodCount() - meta->methodOffset(), 7);
-    for (int i = 0; i < 7; ++i)
+                                   "on_cmbEncoding_currentIndexChanged(int)",
+                                   "on_cbSpatialAsGeoJSON_clicked(bool)"};
+    ASSERT_EQ(meta->methodCount() - meta->methodOffset(), 8);
+    for (int i = 0; i < 8; ++i)
     {
         const QMetaMethod slot = meta->method(meta->methodOffset() + i);
         EXPECT_EQ(slot.methodSignature(), QByteArray(expectedSlots[i]));
@@ -123,6 +126,7 @@ TEST(ReaderPanelForm, TreeNamesTextsAndLayout)
         {"cb32ToKey", 1, 1, 1, "Extract 'Int32' types as 'Key'"},
         {"cb64ToKey", 2, 0, 1, "Extract 'Int64' types as 'Key'"},
         {"cbProcessBlob", 2, 1, 1, "Process Blob types"},
+        {"cbSpatialAsGeoJSON", 3, 1, 1, "Spatial objects as GeoJSON"},
     };
     for (const Cell& cell : widgets)
     {
@@ -162,7 +166,7 @@ TEST(ReaderPanelForm, TreeNamesTextsAndLayout)
     auto* encodingRow = host.child<QHBoxLayout>("horizontalLayout_2");
     ASSERT_NE(encodingRow, nullptr);
     grid->getItemPosition(grid->indexOf(encodingRow), &row, &column, &rowSpan, &columnSpan);
-    EXPECT_EQ(QVector<int>({row, column, rowSpan, columnSpan}), QVector<int>({3, 0, 1, 2}));
+    EXPECT_EQ(QVector<int>({row, column, rowSpan, columnSpan}), QVector<int>({4, 0, 1, 2}));
     auto* label_2 = host.child<QLabel>("label_2");
     auto* cmbEncoding = host.child<QComboBox>("cmbEncoding");
     ASSERT_TRUE(label_2 && cmbEncoding);
@@ -178,7 +182,7 @@ TEST(ReaderPanelForm, TreeNamesTextsAndLayout)
     EXPECT_EQ(cmbEncoding->itemText(1), "Latin1");
     EXPECT_EQ(cmbEncoding->itemText(2), "Auto (UTF-8, else Windows-1252)");
 
-    QLayoutItem* bottom = grid->itemAtPosition(4, 0);
+    QLayoutItem* bottom = grid->itemAtPosition(5, 0);
     ASSERT_NE(bottom, nullptr);
     ASSERT_NE(bottom->spacerItem(), nullptr);
     EXPECT_EQ(bottom->sizeHint(), QSize(425, 21));
@@ -201,22 +205,24 @@ TEST(ReaderPanel, BuildingChangesNothing)
     {
         const char* attributes;
         const char* fileText;
-        bool checks[4];
+        bool checks[5];
         int comboIndex;
     };
     const Case cases[] = {
-        {"", "", {false, false, false, false}, 0},
-        {"fileName='data/sales.yxdb' int16ToKey='1' int32ToKey='1' int64ToKey='1' doBlob='1' encoding='1'",
+        {"", "", {false, false, false, false, false}, 0},
+        {"fileName='data/sales.yxdb' int16ToKey='1' int32ToKey='1' int64ToKey='1' doBlob='1' encoding='1' "
+         "spatialAsGeoJSON='1'",
          "data/sales.yxdb",
-         {true, true, true, true},
+         {true, true, true, true, true},
          1},
-        {"fileName='a&amp;b.yxdb' int32ToKey='1'", "a&b.yxdb", {false, true, false, false}, 0},
+        {"fileName='a&amp;b.yxdb' int32ToKey='1'", "a&b.yxdb", {false, true, false, false, false}, 0},
+        {"spatialAsGeoJSON='1'", "", {false, false, false, false, true}, 0},
         // A value the combo does not offer is handed to it as it is: no item is current.
-        {"encoding='2'", "", {false, false, false, false}, -1},
-        {"detectEncoding='1'", "", {false, false, false, false}, 2},
-        {"detectEncoding='1' encoding='1'", "", {false, false, false, false}, 2},
-        {"detectEncoding='1' encoding='2'", "", {false, false, false, false}, 2},
-        {"detectEncoding='0' encoding='1'", "", {false, false, false, false}, 1},
+        {"encoding='2'", "", {false, false, false, false, false}, -1},
+        {"detectEncoding='1'", "", {false, false, false, false, false}, 2},
+        {"detectEncoding='1' encoding='1'", "", {false, false, false, false, false}, 2},
+        {"detectEncoding='1' encoding='2'", "", {false, false, false, false, false}, 2},
+        {"detectEncoding='0' encoding='1'", "", {false, false, false, false, false}, 1},
     };
     for (const Case& c : cases)
     {
@@ -231,8 +237,8 @@ TEST(ReaderPanel, BuildingChangesNothing)
         EXPECT_EQ(host.notified(), 0);
 
         EXPECT_EQ(host.child<QLineEdit>("leFilename")->text(), QString::fromUtf8(c.fileText));
-        const char* boxes[] = {"cb16ToKey", "cb32ToKey", "cb64ToKey", "cbProcessBlob"};
-        for (int i = 0; i < 4; ++i)
+        const char* boxes[] = {"cb16ToKey", "cb32ToKey", "cb64ToKey", "cbProcessBlob", "cbSpatialAsGeoJSON"};
+        for (int i = 0; i < 5; ++i)
             EXPECT_EQ(host.child<QCheckBox>(boxes[i])->isChecked(), c.checks[i]) << boxes[i];
         EXPECT_EQ(host.child<QComboBox>("cmbEncoding")->currentIndex(), c.comboIndex);
         if (c.comboIndex < 0)
@@ -254,6 +260,7 @@ TEST(ReaderPanel, CheckBoxClickStoresItsStateAndNotifiesOnce)
         {"cb32ToKey", &ActionAlteryxRead::int32ToKey},
         {"cb64ToKey", &ActionAlteryxRead::int64ToKey},
         {"cbProcessBlob", &ActionAlteryxRead::doBlob},
+        {"cbSpatialAsGeoJSON", &ActionAlteryxRead::spatialAsGeoJSON},
     };
     for (const Case& c : cases)
     {
@@ -274,6 +281,17 @@ TEST(ReaderPanel, CheckBoxClickStoresItsStateAndNotifiesOnce)
         // Only this setting moved, and it is back.
         EXPECT_TRUE(ReaderSettings(host.reader()) == before);
     }
+}
+
+TEST(ReaderPanel, TheGeoJsonBoxIsSavedWithTheElement)
+{
+    ReaderPanel host(QStringLiteral("fileName='x.yxdb' doBlob='1'"));
+    clickIndicator(host.child<QCheckBox>("cbSpatialAsGeoJSON"));
+    EXPECT_EQ(host.notified(), 1);
+    EXPECT_EQ(savedSettings(host.action()),
+              QStringLiteral("<Action type='ReadAlteryx' version='2.29' fileName='x.yxdb' doBlob='1' spatialAsGeoJSON='1'/>\n"));
+    clickIndicator(host.child<QCheckBox>("cbSpatialAsGeoJSON"));
+    EXPECT_EQ(savedSettings(host.action()), QStringLiteral("<Action type='ReadAlteryx' version='2.29' fileName='x.yxdb' doBlob='1'/>\n"));
 }
 
 TEST(ReaderPanel, EncodingComboStoresTheChosenIndex)

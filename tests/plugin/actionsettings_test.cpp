@@ -42,6 +42,11 @@ TEST(ActionSettings, SavedExactly)
         {"ReadAlteryx", {{"threads", "0"}}, "<Action type='ReadAlteryx' version='2.29' fileName=''/>\n"},
         {"ReadAlteryx", {{"threads", "-2"}}, "<Action type='ReadAlteryx' version='2.29' fileName=''/>\n"},
         {"ReadAlteryx", {{"threads", "many"}}, "<Action type='ReadAlteryx' version='2.29' fileName=''/>\n"},
+        {"ReadAlteryx", {{"fileName", "s.yxdb"}, {"spatialAsGeoJSON", "1"}},
+         "<Action type='ReadAlteryx' version='2.29' fileName='s.yxdb' spatialAsGeoJSON='1'/>\n"},
+        {"ReadAlteryx", {{"doBlob", "1"}, {"encoding", "1"}, {"spatialAsGeoJSON", "1"}},
+         "<Action type='ReadAlteryx' version='2.4' fileName='' doBlob='1' encoding='1' spatialAsGeoJSON='1'/>\n"},
+        {"ReadAlteryx", {{"spatialAsGeoJSON", "0"}}, "<Action type='ReadAlteryx' version='2.29' fileName=''/>\n"},
         // The detected encoding is written only when on; the version follows encoding alone.
         {"ReadAlteryx", {{"detectEncoding", "1"}}, "<Action type='ReadAlteryx' version='2.29' fileName='' detectEncoding='1'/>\n"},
         {"ReadAlteryx",

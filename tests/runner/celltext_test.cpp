@@ -44,7 +44,8 @@ std::string textOf(TableFormat format, const QVector<ushort>& units)
     {
     case TableFormat::Csv: end = writeCsvText(&room[0], in, size_t(units.size())); break;
     case TableFormat::Tsv: end = writeTsvText(&room[0], in, size_t(units.size())); break;
-    case TableFormat::Jsonl: end = writeJsonText(&room[0], in, size_t(units.size())); break;
+    case TableFormat::Jsonl:
+    case TableFormat::GeoJson: end = writeJsonText(&room[0], in, size_t(units.size())); break;
     }
     EXPECT_LE(size_t(end - room.data()), room.size());
     return std::string(room.data(), end);

@@ -25,6 +25,8 @@ TEST(Conventions, FormatFromTheWordInAnyCaseOrFromTheExtension)
         {{}, "out.TSV", "Id\tActive\t"},
         {{}, "out.txt", "Id,Active,"},
         {{"--format", "csv"}, "out.jsonl", "Id,Active,"},
+        {{"--format", "GeoJSON"}, "-", "{\"type\":\"FeatureCollection\""},
+        {{}, "out.geojson", "{\"type\":\"FeatureCollection\""},
     };
     for (const Case& c : cases)
     {
@@ -41,9 +43,9 @@ TEST(Conventions, FormatFromTheWordInAnyCaseOrFromTheExtension)
     {
         const CommandRun wrong = runVostrel(QStringList{command, "x", "--format", "xml"});
         EXPECT_EQ(wrong.exitCode, 2);
-        EXPECT_TRUE(wrong.errors.contains("csv, tsv or jsonl")) << wrong.errors.toStdString();
+        EXPECT_TRUE(wrong.errors.contains("csv, tsv, jsonl or geojson")) << wrong.errors.toStdString();
         const CommandRun help = runVostrel(QStringList{command, "--help"});
-        EXPECT_TRUE(help.output.contains("output format: csv, tsv or jsonl")) << help.output.toStdString();
+        EXPECT_TRUE(help.output.contains("output format: csv, tsv, jsonl or geojson")) << help.output.toStdString();
     }
 }
 
@@ -80,7 +82,7 @@ TEST(Conventions, CountsInWords)
     EXPECT_EQ(run.output, "4 records\n");
     const CommandRun sample = runVostrel(QStringList{"sample", folder.filePath("new.yxdb")});
     EXPECT_EQ(sample.exitCode, 0);
-    EXPECT_TRUE(sample.errors.contains("wrote " + folder.filePath("new.yxdb") + ": 16 columns, 4 records"))
+    EXPECT_TRUE(sample.errors.contains("wrote " + folder.filePath("new.yxdb") + ": 17 columns, 4 records"))
         << sample.errors.toStdString();
     EXPECT_EQ(fileBytes(folder.filePath("new.yxdb")), sampleFile());
 }

@@ -138,6 +138,9 @@ TEST(FailureMessages, SettingsAreCheckedAgainstTheActionsList)
     const CommandRun twice = runVostrel(QStringList{"settings", "ReadAlteryx", "fileName=a.yxdb", "int32ToKey=1", "fileName=b.yxdb"});
     EXPECT_EQ(twice.exitCode, 0);
     EXPECT_EQ(twice.output, "<Action type='ReadAlteryx' version='2.29' fileName='b.yxdb' int32ToKey='1'/>\n");
+    const CommandRun threads = runVostrel(QStringList{"settings", "ReadAlteryx", "fileName=a.yxdb", "threads=3"});
+    EXPECT_EQ(threads.exitCode, 0) << threads.errors.toStdString();
+    EXPECT_EQ(threads.output, "<Action type='ReadAlteryx' version='2.29' fileName='a.yxdb' threads='3'/>\n");
 
     const CommandRun list = runVostrel(QStringList{"settings", "SignatureCrypto", "--list"});
     EXPECT_EQ(list.exitCode, 0);

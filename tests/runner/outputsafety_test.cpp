@@ -7,11 +7,16 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
@@ -318,31 +323,183 @@ TEST(OutputSafety, SignalsStopTheRunAtARow)
         }
     }
 }
-// A signal reaches the run while it waits for input, whatever the workers that
-// format its rows: the program ends without the input ending.
-TEST(OutputSafety, SignalsEndARunWaitingForInput)
+namespace
 {
-    const QByteArray file = countingFile(200000, 0x8000);
-    for (const char* threads : {"1", "5"})
-    {
-        SCOPED_TRACE(threads);
-        QProcess process;
-        process.start(QStringLiteral(VOSTREL_VOSTREL_PATH), {"read", "-", "--threads", threads});
-        ASSERT_TRUE(process.waitForStarted());
-        process.write(file.left(file.size() / 2));
-        QByteArray out;
-        for (int i = 0; i < 400 && out.size() < 100000; ++i)
-        {
-            process.waitForReadyRead(25);
-            out += process.readAllStandardOutput();
-        }
-        ASSERT_GE(out.size(), 100000) << "the run did not start";
-        ::kill(pid_t(process.processId()), SIGINT);
-        const bool ended = process.waitForFinished(10000);
-        process.closeWriteChannel();
-        ASSERT_TRUE(ended || process.waitForFinished(30000));
-        EXPECT_TRUE(ended) << "the signal did not end the run";
-        EXPECT_EQ(process.exitCode(), 130);
-    }
+// Whether this process may hide /proc from a program it starts (root, unshare):
+// Qt then makes QSaveFile's temporary file with a name.
+bool canHideProc()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers read their options and the memory map from /proc.
+    return false;
+#endif
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {"-m", "sh", "-c", "mount -t tmpfs none /proc"});
+    return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
 }
 
+// Whether a thread of the process waits in read(2) on the file with this inode.
+bool readsFrom(qint64 pid, ino_t inode)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    {
+        QFile syscall(tasks + QLatin1Char('/') + task + QStringLiteral("/syscall"));
+        if (!syscall.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> fields = syscall.readAll().split(' ');
+        bool number = false, descriptor = false;
+        if (fields.size() < 2 || fields.at(0).toLong(&number) != SYS_read || !number)
+            continue;
+        const long fd = fields.at(1).toLong(&descriptor, 16);
+        struct stat status;
+        const QByteArray link = QFile::encodeName(QStringLiteral("/proc/%1/fd/%2").arg(pid).arg(fd));
+        if (descriptor && ::stat(link.constData(), &status) == 0 && status.st_ino == inode)
+            return true;
+    }
+    return false;
+}
+
+// The bytes of a FIFO that nobody has read yet.
+int unread(int fd)
+{
+    int n = 0;
+    return ::ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+}
+} // namespace
+
+// A signal while the input stalls without ending (a pipe or FIFO whose writer
+// neither writes nor closes): the run ends all the same, its output settled as
+// for any interruption. The test sends the signal once the program waits in a
+// read on the FIFO, and never closes the FIFO before the program has ended.
+TEST(OutputSafety, SignalsEndARunWhoseInputStalls)
+{
+    const QByteArray file = countingFile(200000, 0x8000);
+    const QByteArray table = "Name,PEM\na,not a certificate\nb,not one either\n";
+    enum class Target
+    {
+        Rows,     // rows on standard output
+        File,     // -o out.csv
+        Unopened, // -o out.csv, opened only after the input's first row
+        Count,    // check: nothing on standard output
+    };
+    struct Case
+    {
+        const char* label;
+        QStringList arguments; // "IN" is the FIFO's path
+        bool standardInput;    // the FIFO is standard input, the argument "-"
+        QByteArray sent;       // before the stall
+        Target target;
+        int signal;
+        bool namedTemporary;
+    };
+    const QByteArray header = file.left(300);
+    const QByteArray half = file.left(file.size() / 2);
+    const Case cases[] = {
+        {"check, one thread", {"check", "IN", "--threads", "1"}, false, half, Target::Count, SIGINT, false},
+        {"check, default threads", {"check", "IN"}, false, half, Target::Count, SIGTERM, false},
+        {"check, in the header", {"check", "IN"}, false, header, Target::Count, SIGINT, false},
+        {"read to standard output, one thread", {"read", "IN", "--threads", "1"}, false, half, Target::Rows, SIGINT, false},
+        {"read to standard output, default threads", {"read", "IN"}, false, half, Target::Rows, SIGTERM, false},
+        {"read -o, one thread", {"read", "IN", "--threads", "1", "-o", "out.csv"}, false, half, Target::File, SIGTERM, false},
+        {"read -o, default threads", {"read", "IN", "-o", "out.csv"}, false, half, Target::File, SIGINT, false},
+        {"read -o, in the header", {"read", "IN", "-o", "out.csv"}, false, header, Target::File, SIGINT, false},
+        {"read - to standard output, one thread", {"read", "-", "--threads", "1"}, true, half, Target::Rows, SIGINT, false},
+        {"read - to standard output, five threads", {"read", "-", "--threads", "5"}, true, half, Target::Rows, SIGINT, false},
+        {"check -, default threads", {"check", "-"}, true, half, Target::Count, SIGTERM, false},
+        {"read -o, a named temporary file", {"read", "IN", "-o", "out.csv"}, false, half, Target::File, SIGTERM, true},
+        {"certs -", {"certs", "-", "--col", "PEM", "-o", "out.csv"}, true, table, Target::File, SIGINT, false},
+        {"certs FIFO, before the header", {"certs", "IN", "--col", "PEM", "-o", "out.csv"}, false, "", Target::Unopened, SIGTERM, false},
+    };
+    const bool hidingProc = canHideProc();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        if (c.namedTemporary && !hidingProc)
+        {
+            std::printf("note: '%s' not run: the program cannot be run without /proc here (needs root and unshare, no sanitizer)\n", c.label);
+            continue;
+        }
+        QTemporaryDir folder;
+        const QString fifo = folder.filePath("in.fifo");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        struct stat fifoStatus;
+        ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &fifoStatus), 0);
+        // Read and write: opening never waits, and the program's reads never see an end.
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+        ASSERT_GE(writer, 0);
+        if (c.target == Target::File || c.target == Target::Unopened)
+            writeBytes(folder.filePath("out.csv"), precious);
+
+        QStringList arguments = c.arguments;
+        arguments.replaceInStrings(QRegularExpression("^IN$"), fifo);
+        QString program = QStringLiteral(VOSTREL_VOSTREL_PATH);
+        if (c.namedTemporary)
+        {
+            arguments = QStringList{"-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\" \"$@\"", program} + arguments;
+            program = QStringLiteral("unshare");
+        }
+        QProcess process;
+        process.setWorkingDirectory(folder.path());
+        if (c.standardInput)
+            process.setStandardInputFile(fifo);
+        process.start(program, arguments);
+        ASSERT_TRUE(process.waitForStarted());
+
+        QByteArray out;
+        qint64 sent = 0;
+        bool waiting = false;
+        for (int i = 0; i < 2000 && !waiting; ++i)
+        {
+            if (sent < c.sent.size())
+            {
+                const ssize_t n = ::write(writer, c.sent.constData() + sent, size_t(c.sent.size() - sent));
+                if (n > 0)
+                    sent += n;
+            }
+            process.waitForReadyRead(10);
+            out += process.readAllStandardOutput();
+            waiting = sent == c.sent.size() && unread(writer) == 0 && readsFrom(process.processId(), fifoStatus.st_ino) &&
+                      (c.target != Target::File || writesInto(process.processId(), folder.path())) &&
+                      (c.target != Target::Rows || !out.isEmpty());
+        }
+        ASSERT_TRUE(waiting) << "the program did not come to wait for input: " << process.readAllStandardError().toStdString();
+        ::kill(pid_t(process.processId()), c.signal);
+        const bool ended = process.waitForFinished(10000);
+        ::close(writer);
+        if (!ended)
+        {
+            process.kill();
+            process.waitForFinished(10000);
+            ADD_FAILURE() << "the signal did not end the run";
+            continue;
+        }
+        out += process.readAllStandardOutput();
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 128 + c.signal) << errors.toStdString();
+        EXPECT_TRUE(errors.endsWith("interrupted\n") || errors.endsWith("interrupted; no output written to out.csv\n"))
+            << errors.toStdString();
+        switch (c.target)
+        {
+        case Target::Count:
+            EXPECT_EQ(out, QByteArray());
+            break;
+        case Target::File:
+        case Target::Unopened:
+            EXPECT_EQ(out, QByteArray());
+            EXPECT_EQ(errors.contains("no output written to out.csv"), c.target == Target::File) << errors.toStdString();
+            EXPECT_EQ(fileBytes(folder.filePath("out.csv")), precious);
+            EXPECT_EQ(folderEntries(folder.path()), QStringList{"out.csv"}); // no temporary file left (the FIFO is not listed)
+            break;
+        case Target::Rows:
+        {
+            ASSERT_TRUE(out.startsWith("n,text\r\n") && out.endsWith("\r\n"));
+            const QList<QByteArray> lines = out.left(out.size() - 1).split('\n');
+            for (int i = 1; i < lines.size(); ++i)
+                ASSERT_EQ(lines.at(i), QByteArray::number(i % 30000) + ",row text " + QByteArray::number(i) + "\r") << i;
+            break;
+        }
+        }
+    }
+}

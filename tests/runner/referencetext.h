@@ -59,6 +59,7 @@ inline std::string text(TableFormat format, const QString& value)
         }
         return out;
     case TableFormat::Jsonl:
+    case TableFormat::GeoJson: // its properties are JSON text
         out += '"';
         for (const char c : utf8)
         {

@@ -123,8 +123,10 @@ TEST(Faults, EveryVariableDecoderChecksItsEntry)
 {
     for (const char* type : {"V_String", "V_WString", "Blob", "SpatialObj"})
     {
-        for (const Settings& settings : {Settings(), Settings{{QStringLiteral("encoding"), QStringLiteral("1")},
-                                                               {QStringLiteral("doBlob"), QStringLiteral("1")}}})
+        for (const Settings& settings : {Settings(),
+                                         Settings{{QStringLiteral("encoding"), QStringLiteral("1")},
+                                                  {QStringLiteral("doBlob"), QStringLiteral("1")}},
+                                         Settings{{QStringLiteral("spatialAsGeoJSON"), QStringLiteral("1")}}})
         {
             const Layout layout(QVector<Column>{{QStringLiteral("v"), QString::fromLatin1(type), 10}});
             Record record(layout);
@@ -132,8 +134,11 @@ TEST(Faults, EveryVariableDecoderChecksItsEntry)
             FixtureFiles files;
             const QString path = files.write(fileBytes(layout, {record}));
             const ReadOutcome read = readYxdbFile(path, settings);
-            const bool skipped = QByteArray(type).startsWith('B') || QByteArray(type).startsWith('S');
-            if (skipped && !settings.contains(QStringLiteral("doBlob")))
+            const bool blob = QByteArray(type).startsWith('B');
+            const bool spatial = QByteArray(type).startsWith('S');
+            const bool decoded = settings.contains(QStringLiteral("doBlob")) ||
+                                 (spatial && settings.contains(QStringLiteral("spatialAsGeoJSON")));
+            if ((blob || spatial) && !decoded)
             {
                 // Blobs left unread are never looked at.
                 EXPECT_FALSE(read.failed) << type;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "rundriver.h"
+#include "textbuffer.h"
+
+#include <string>
+#include <vector>
+
+class ByteSink;
+
+// Writes the rows of a run as one GeoJSON FeatureCollection (RFC 7946), UTF-8, in
+// bounded memory: a Feature per row, whose geometry is the GeoJSON text of the
+// geometry column (null when missing or when there is no such column) and whose
+// properties are every other column in order: Key and Float cells as numbers,
+// text as strings, missing values and non-finite numbers as null. The sink
+// receives whole features, and the collection is closed by finish() also after
+// a failed run.
+class GeoJsonWriter : public RowSink
+{
+public:
+    // geometryColumn: the column holding GeoJSON geometry text; -1 for none.
+    GeoJsonWriter(ByteSink& out, int geometryColumn);
+    ~GeoJsonWriter() override;
+
+    void setGeometryColumn(int column) { geometryColumn = column; }
+    void columns(const OneRow& row) override;
+    void consume(const OneRow& row) override;
+    // Ends the collection; false when the sink failed.
+    bool finish();
+
+private:
+    void begin();
+    void flush();
+
+    ByteSink& out;
+    int geometryColumn;
+    TextBuffer buffer;
+    std::vector<std::string> keys; // "name": per column
+    bool begun = false;
+    bool anyFeature = false;
+    bool finished = false;
+    bool failed = false;
+};
