@@ -29,7 +29,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DVOSTREL
 cmake --build build-asan -j"$jobs" --target yxdb_reader_tests yxdb_unit_tests crypto_tests command_tests certs_command_tests tablewriter_tests
 # The allocation-failure test limits the address space, which the sanitizer's shadow memory cannot live with.
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600 \
-  -R '^(LzfDecompress|CutSweep|Faults|ShapeGeoJson|SpatialGeoJson|BlockStream|Opening|ReadingLoop|NumericDecoders|TextDecoders|DetectedText|Fixtures|RealFilesSettings|X509Extraction|Pkcs7Extraction|CaCertificates|SignatureColumns|AuditColumns|OutputSafety|FailureMessages|ManyFiles|Conventions|CertsCommand|PemInput|CsvInput|ReadCommand|DoubleText|CellText|TableWriter|YxdbHeader|RecordLayout|BlockSource|BlockReadAhead|RecordFramer|ReadAhead|GeoJsonCommand)\.' \
+  -R '^(LzfDecompress|CutSweep|Faults|ShapeGeoJson|SpatialGeoJson|BlockStream|Opening|ReadingLoop|NumericDecoders|TextDecoders|DetectedText|Fixtures|RealFilesSettings|X509Extraction|Pkcs7Extraction|CaCertificates|SignatureColumns|AuditColumns|OutputSafety|FailureMessages|ManyFiles|Conventions|CertsCommand|PemInput|CsvInput|ReadCommand|DoubleText|CellText|TableWriter|YxdbHeader|RecordLayout|BlockSource|BlockReadAhead|RecordFramer|RecordImages|ReadAhead|GeoJsonCommand)\.' \
   -E '^Faults\.FailedAllocationsStopTheRunWithAMessage$'
 
 # --- ThreadSanitizer: the reader's read-ahead workers (several readers at once,
@@ -40,7 +40,7 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g" -DVO
 cmake --build build-tsan -j"$jobs" --target yxdb_unit_tests yxdb_reader_tests tablewriter_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600 \
-  -R '^(BlockSource|BlockReadAhead|RecordFramer|ReadAhead|BlockStream|ReadingLoop|Faults|TableWriter)\.'
+  -R '^(BlockSource|BlockReadAhead|RecordFramer|RecordImages|ReadAhead|BlockStream|ReadingLoop|Faults|TableWriter)\.'
 # The command's watch for stalled input, beside those workers, under real signals. Its
 # forced end exits while the reader's workers still wait in their reads: no leak report.
 cmake --build build-tsan -j"$jobs" --target vostrel QuillmerPluginVostrel command_tests
