@@ -72,6 +72,16 @@ QByteArray streamOf(int records)
     return stream;
 }
 
+// The file's bytes on device, positioned at the first block.
+bool openAtFirstBlock(const QByteArray& file, QBuffer* device)
+{
+    device->setData(file);
+    device->open(QIODevice::ReadOnly);
+    YxdbDescription description;
+    QString message;
+    return !readYxdbDescription(*device, QStringLiteral("f"), &description, &message);
+}
+
 // The images the plan gives for record n.
 void expectImageOf(int n, const char* image)
 {
@@ -170,11 +180,7 @@ TEST(BlockReadAhead, WorkersImageTheWholeRecordsOfEveryBlock)
     for (const int workers : {1, 3})
     {
         QBuffer device;
-        device.setData(file.data());
-        device.open(QIODevice::ReadOnly);
-        YxdbDescription description;
-        QString message;
-        ASSERT_FALSE(readYxdbDescription(device, QStringLiteral("f"), &description, &message));
+        ASSERT_TRUE(openAtFirstBlock(file.data(), &device));
         BlockReadAhead source(&device, true, workers, threeFields());
         qint64 start = 0;
         qint64 imaged = 0;
@@ -212,11 +218,7 @@ TEST(BlockReadAhead, NoBlockAfterACorruptOneIsImaged)
     writer.addStreamBytes(streamOf(300));
     ASSERT_TRUE(writer.finish());
     QBuffer device;
-    device.setData(file.data());
-    device.open(QIODevice::ReadOnly);
-    YxdbDescription description;
-    QString message;
-    ASSERT_FALSE(readYxdbDescription(device, QStringLiteral("f"), &description, &message));
+    ASSERT_TRUE(openAtFirstBlock(file.data(), &device));
     BlockReadAhead source(&device, true, 3, threeFields());
     for (int i = 0; i < 3; ++i)
     {
