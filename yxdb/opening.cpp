@@ -161,9 +161,10 @@ bool ActionAlteryxRead::startBlockStream()
     if (recordCount > 0 && (fixedSize > 0 || hasVarPart))
     {
         const int workers = BlockReadAhead::workersFor(threads);
-        imaging = !imagePlan.fields.empty();
+        // One worker that also images falls behind a run thread left only copying.
+        imaging = !imagePlan.fields.empty() && workers != 1;
         if (workers > 0)
-            blocks = std::make_unique<BlockReadAhead>(&file, compressed, workers, imagePlan);
+            blocks = std::make_unique<BlockReadAhead>(&file, compressed, workers, imaging ? imagePlan : ImagePlan());
         else if (imaging)
             blocks = std::make_unique<ImagingBlockSource>(&file, compressed, imagePlan);
         else
