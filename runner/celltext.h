@@ -1,5 +1,7 @@
 #pragma once
 
+#include "doubletext.h"
+
 #include <QtGlobal>
 #include <cstddef>
 
@@ -8,14 +10,9 @@
 // of what it wrote. Text is UTF-8; it is made from the UTF-16 units of a
 // string cell (low byte first), and an unpaired surrogate becomes '?'.
 
-// Room a number takes at most.
-constexpr size_t doubleRoom = 32;
+// Room an unsigned number takes at most.
 constexpr size_t unsignedRoom = 10;
 
-// A whole number of magnitude below 2^53 as an integer ("100000"; negative zero
-// is "-0"); another finite value in the shortest text that reads back to the
-// same double; "NaN", "Infinity" and "-Infinity" for the others.
-char* writeDouble(char* out, double value);
 char* writeUnsigned(char* out, quint32 value);
 
 // Room the text of count units takes at most, in any of the forms below.

@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev
   liblzf-dev
   libssl-dev openssl ca-certificates
-  libcli11-dev libcsv-dev
+  libcli11-dev libcsv-dev libfmt-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   binutils util-linux
