@@ -72,12 +72,75 @@ inline int trailingZeroDigits(uint64_t digitValues)
 #endif
 }
 
+// The last count (1 to 8) of the 8 digits from out; it writes 8 bytes.
+inline void putLastDigits(char* out, uint64_t digitValues, int count)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    putEightDigits(out, digitValues >> (8 * (8 - count)));
+#else
+    putEightDigits(out, digitValues << (8 * (8 - count)));
+#endif
+}
+
+// Of n < 10^17, found by tests: a column's whole numbers are mostly alike in
+// size, so the tests are foreseen and the text's end is known before its digits.
 inline int digitCount(uint64_t n)
 {
     int count = 1;
     for (uint64_t bound = 10; count < 17 && n >= bound; bound *= 10)
         ++count;
     return count;
+}
+
+constexpr uint64_t powersOfTen[] = {1ull,
+                                    10ull,
+                                    100ull,
+                                    1000ull,
+                                    10000ull,
+                                    100000ull,
+                                    1000000ull,
+                                    10000000ull,
+                                    100000000ull,
+                                    1000000000ull,
+                                    10000000000ull,
+                                    100000000000ull,
+                                    1000000000000ull,
+                                    10000000000000ull,
+                                    100000000000000ull,
+                                    1000000000000000ull,
+                                    10000000000000000ull,
+                                    100000000000000000ull};
+
+// Of a shortest significand (1 to 17 digits, mostly 15 to 17), without tests:
+// log10(2) is about 1233 / 4096.
+inline int significandDigits(uint64_t n)
+{
+    const int guess = ((64 - __builtin_clzll(n | 1)) * 1233) >> 12;
+    return guess + (n >= powersOfTen[guess]);
+}
+
+// The count digits of value < 10^count (count from 1 to 17), leading zeros
+// kept; it writes 8 bytes, or count rounded up to 8 and 1 more.
+inline void putDigits(char* out, uint64_t value, int count)
+{
+    if (count <= 8)
+        return putLastDigits(out, eightDigitValues(uint32_t(value)), count);
+    const uint64_t high = value / 100000000;
+    if (count <= 16)
+        putLastDigits(out, eightDigitValues(uint32_t(high)), count - 8);
+    else
+    {
+        out[0] = char('0' + high / 100000000);
+        putEightDigits(out + 1, eightDigitValues(uint32_t(high % 100000000)));
+    }
+    putEightDigits(out + count - 8, eightDigitValues(uint32_t(value % 100000000)));
+}
+
+inline char* putWholeNumber(char* out, uint64_t value)
+{
+    const int count = digitCount(value);
+    putDigits(out, value, count);
+    return out + count;
 }
 
 constexpr double scaleOfPlaces = 1e8;
@@ -87,7 +150,8 @@ constexpr double scaleOfPlaces = 1e8;
 // 10^8 exact, their quotient correctly rounded as the reading is) and |m| < 10^15,
 // m * 10^-8 without its trailing zeros is the value's shortest text; from 0.001 on
 // its fixed form is never longer than the exponent form. Below 10^7 every decimal
-// of up to 8 places is found so, several times faster than the general method.
+// of up to 8 places is found so, with one multiplication and one division: twice
+// as fast as the general method. The value is not a whole number.
 inline char* writeShortDecimal(char* out, double value)
 {
     const double magnitude = std::fabs(value);
@@ -96,9 +160,9 @@ inline char* writeShortDecimal(char* out, double value)
     const double scaled = magnitude * scaleOfPlaces;
     // Round to the nearest integer (ties to even): exact below 2^51.
     const double nearest = (scaled + 6755399441055744.0) - 6755399441055744.0;
-    if (!(std::fabs(scaled - nearest) <= scaled * 0x1p-40) || nearest / scaleOfPlaces != magnitude)
+    if (nearest / scaleOfPlaces != magnitude)
         return nullptr;
-    const uint64_t m = uint64_t(nearest);
+    const uint64_t m = uint64_t(int64_t(nearest));
     if (value < 0)
         *out++ = '-';
     out = std::to_chars(out, out + 8, uint32_t(m / 100000000)).ptr;
@@ -108,24 +172,12 @@ inline char* writeShortDecimal(char* out, double value)
     return out + 9 - trailingZeroDigits(fraction);
 }
 
-// The count digits of n, leading zeros kept, ending at digits + 24.
-inline void putDigits(char* digits, uint64_t n, int count)
-{
-    putEightDigits(digits + 16, eightDigitValues(uint32_t(n % 100000000)));
-    if (count <= 8)
-        return;
-    const uint64_t high = n / 100000000;
-    putEightDigits(digits + 8, eightDigitValues(uint32_t(high % 100000000)));
-    digits[7] = char('0' + high / 100000000);
-}
-
 // The shortest digits of a finite nonzero value in std::to_chars' choice of
-// form: fixed unless the exponent form is shorter. The digits are laid out
-// with copies of 16 bytes, so it writes up to 26 bytes of room.
+// form: fixed unless the exponent form is shorter. It writes up to 27 bytes.
 char* writeShortest(char* out, double value)
 {
     const Decimal decimal = shortestDecimal(value);
-    const int count = digitCount(decimal.significand);
+    const int count = significandDigits(decimal.significand);
     const int pointExponent = decimal.exponent + count - 1; // of d.ddd
     const int magnitude = pointExponent < 0 ? -pointExponent : pointExponent;
     const int exponentLength = (count > 1 ? count + 1 : count) + (magnitude >= 100 ? 5 : 4);
@@ -142,18 +194,18 @@ char* writeShortest(char* out, double value)
     if (fixed && decimal.exponent >= 0)
         return std::to_chars(out, out + doubleRoom, value).ptr;
 
-    char room[48] = {};
-    putDigits(room, decimal.significand, count);
-    const char* digits = room + 24 - count;
     if (value < 0)
         *out++ = '-';
     if (fixed && -decimal.exponent < count)
     {
-        const int whole = count + decimal.exponent;
-        std::memcpy(out, digits, 16);
-        out[whole] = '.';
-        std::memcpy(out + whole + 1, digits + whole, count - whole <= 8 ? 8 : 16);
-        return out + count + 1;
+        // The value has places, so it is below 2^52, and its whole part is the
+        // decimal's: no double lies between the two and a whole number.
+        const int places = -decimal.exponent;
+        const uint64_t whole = uint64_t(std::fabs(value));
+        out = putWholeNumber(out, whole);
+        *out = '.';
+        putDigits(out + 1, decimal.significand - whole * powersOfTen[places], places);
+        return out + 1 + places;
     }
     if (fixed)
     {
@@ -161,19 +213,17 @@ char* writeShortest(char* out, double value)
         const int zeros = -decimal.exponent - count;
         std::memcpy(out, "0.000", 5);
         out += 2 + zeros;
-        std::memcpy(out, digits, 16);
-        out[16] = digits[16];
+        putDigits(out, decimal.significand, count);
         return out + count;
     }
-    out[0] = digits[0];
-    if (count > 1)
-    {
-        out[1] = '.';
-        std::memcpy(out + 2, digits + 1, 16);
-        out += count + 1;
-    }
-    else
-        ++out;
+    // d.ddd from 17 digits (the last of them zeros past the text's end).
+    const uint64_t digits = decimal.significand * powersOfTen[17 - count];
+    const uint64_t high = digits / 100000000;
+    out[0] = char('0' + high / 100000000);
+    out[1] = '.';
+    putEightDigits(out + 2, eightDigitValues(uint32_t(high % 100000000)));
+    putEightDigits(out + 10, eightDigitValues(uint32_t(digits % 100000000)));
+    out += count > 1 ? count + 1 : 1;
     out[0] = 'e';
     out[1] = pointExponent < 0 ? '-' : '+';
     if (magnitude >= 100)
@@ -195,9 +245,9 @@ char* writeDouble(char* out, double value)
         const int64_t whole = int64_t(value);
         if (double(whole) == value)
         {
-            if (whole == 0 && std::signbit(value))
+            if (std::signbit(value))
                 *out++ = '-';
-            return std::to_chars(out, out + doubleRoom, whole).ptr;
+            return putWholeNumber(out, uint64_t(whole < 0 ? -whole : whole));
         }
         if (char* end = writeShortDecimal(out, value))
             return end;

@@ -1,12 +1,15 @@
 // Nanoseconds per double of the table writer's writeDouble against the form it
 // replaced (whole numbers as integers, short decimals of up to 8 places tried,
-// else std::to_chars) and against std::to_chars and fmt alone, on the columns
-// of the numeric bench file (i * 0.001 + 0.5; float((i % 1000) / 8)) and on
-// random finite doubles.
+// else std::to_chars) and against std::to_chars, fmt's format_to and its
+// Dragonbox step alone, on the columns of the numeric bench file (i * 0.001 + 0.5;
+// float((i % 1000) / 8); its integer columns), on random finite doubles, and on
+// the double column's values that take the general path. Each call writes where
+// the last ended, as a row's cells are written.
 //
 //   double_text_bench [--benchmark_filter=...]     (pin it: taskset -c 7 ...)
 #include "doubletext.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <charconv>
 #include <cmath>
@@ -107,6 +110,34 @@ std::vector<double> floatColumn()
     return values;
 }
 
+// The double column's values whose shortest text has more than 8 places (a
+// fifth of them), which take the general path.
+std::vector<double> longDecimals()
+{
+    std::vector<double> values;
+    for (int64_t i = 0; values.size() < valueCount; ++i)
+    {
+        const double value = double(i % 5000000) * 0.001 + 0.5;
+        char text[doubleRoom];
+        const char* end = std::to_chars(text, text + sizeof text, value).ptr;
+        const char* point = std::find(static_cast<const char*>(text), end, '.');
+        if (end - point > 9)
+            values.push_back(value);
+    }
+    return values;
+}
+
+// The whole numbers of a record, as the file's integer columns hold them.
+std::vector<double> wholeNumbers()
+{
+    std::vector<double> values;
+    for (int64_t i = 0; values.size() < valueCount; i += 76)
+        for (const int64_t n : {i, i * 7919, i % 3, i & 255, i % 30000 - 15000})
+            values.push_back(double(n));
+    values.resize(valueCount);
+    return values;
+}
+
 std::vector<double> randomDoubles()
 {
     std::mt19937_64 random(8);
@@ -143,7 +174,8 @@ void run(benchmark::State& state, const std::vector<double>& values, Write write
 
 const std::vector<double>& column(int which)
 {
-    static const std::vector<double> columns[] = {doubleColumn(), floatColumn(), randomDoubles()};
+    static const std::vector<double> columns[] = {doubleColumn(), floatColumn(), randomDoubles(), wholeNumbers(),
+                                                  longDecimals()};
     return columns[which];
 }
 
@@ -179,12 +211,12 @@ void fmtDragonboxOnly(benchmark::State& state)
 
 void integersToChars(benchmark::State& state)
 {
-    run(state, column(1), [](char* out, double value) { return std::to_chars(out, out + doubleRoom, int64_t(value)).ptr; });
+    run(state, column(3), [](char* out, double value) { return std::to_chars(out, out + doubleRoom, int64_t(value)).ptr; });
 }
 
 void integersFormatInt(benchmark::State& state)
 {
-    run(state, column(1), [](char* out, double value) {
+    run(state, column(3), [](char* out, double value) {
         const fmt::format_int text{int64_t(value)};
         std::memcpy(out, text.data(), text.size());
         return out + text.size();
@@ -192,12 +224,13 @@ void integersFormatInt(benchmark::State& state)
 }
 } // namespace
 
-// 0: the double column, 1: the float column, 2: random finite doubles.
-BENCHMARK(previousWriteDouble)->ArgName("column")->DenseRange(0, 2);
-BENCHMARK(newWriteDouble)->ArgName("column")->DenseRange(0, 2);
-BENCHMARK(toChars)->ArgName("column")->DenseRange(0, 2);
-BENCHMARK(fmtCompiled)->ArgName("column")->DenseRange(0, 2);
-BENCHMARK(fmtDragonboxOnly)->ArgName("column")->DenseRange(0, 2);
+// 0: the double column, 1: the float column, 2: random finite doubles, 3: the
+// integer columns, 4: the double column's values of more than 8 places.
+BENCHMARK(previousWriteDouble)->ArgName("column")->DenseRange(0, 4);
+BENCHMARK(newWriteDouble)->ArgName("column")->DenseRange(0, 4);
+BENCHMARK(toChars)->ArgName("column")->DenseRange(0, 4);
+BENCHMARK(fmtCompiled)->ArgName("column")->DenseRange(0, 4);
+BENCHMARK(fmtDragonboxOnly)->ArgName("column")->DenseRange(0, 4);
 BENCHMARK(integersToChars);
 BENCHMARK(integersFormatInt);
 

@@ -1,13 +1,62 @@
 // The table writer's cell texts against the forms they replace: doubles against
 // std::to_chars, UTF-16 text against QString::toUtf8 with each format's escaping.
-// The first byte chooses what the rest is: 8-byte doubles, or 2-byte units.
+// The first byte chooses what the rest is: 8-byte doubles (its top bit), doubles
+// near the places where the text's form changes (0x40), short decimals (0x20),
+// or 2-byte units.
 #include "celltext.h"
 #include "referencetext.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+namespace
+{
+double fromBits(uint64_t bits)
+{
+    double value;
+    std::memcpy(&value, &bits, 8);
+    return value;
+}
+
+uint64_t bitsOf(double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    return bits;
+}
+
+void checkDouble(double value)
+{
+    // No more room than the writer asks for, so that a sanitizer sees it stray.
+    char* room = new char[doubleRoom];
+    const std::string text(room, writeDouble(room, value));
+    delete[] room;
+    if (text != Reference::number(value))
+        std::abort();
+}
+
+// Powers of ten, where digits round and the fixed and exponent forms swap, and
+// the edges of the whole-number, short-decimal and subnormal ranges.
+const std::vector<double>& boundaries()
+{
+    static const std::vector<double> values = [] {
+        std::vector<double> v;
+        for (int e = -324; e <= 308; ++e)
+            v.push_back(std::strtod(("1e" + std::to_string(e)).c_str(), nullptr));
+        for (int e = -1074; e <= 1023; e += 1)
+            v.push_back(std::ldexp(1.0, e));
+        v.insert(v.end(), {DBL_MAX, DBL_MIN, DBL_TRUE_MIN, 9007199254740992.0, 4503599627370496.0,
+                           18446744073709551616.0, 0.001, 1e7, 1e-5, 1e-4, 1e15, 1e16, 1e17, 1e21, 1e22});
+        return v;
+    }();
+    return values;
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -20,11 +69,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         for (size_t i = 0; i + 8 <= size; i += 8)
         {
-            double value;
-            std::memcpy(&value, data + i, 8);
-            char room[doubleRoom];
-            if (std::string(room, writeDouble(room, value)) != Reference::number(value))
-                std::abort();
+            uint64_t bits;
+            std::memcpy(&bits, data + i, 8);
+            checkDouble(fromBits(bits));
+        }
+        return 0;
+    }
+    if (choice & 0x40)
+    {
+        // A boundary, its low bits moved by up to 2^15 units either way, either sign.
+        const std::vector<double>& all = boundaries();
+        for (size_t i = 0; i + 4 <= size; i += 4)
+        {
+            const double base = all[(size_t(data[i]) | (size_t(data[i + 3] & 0x0F) << 8)) % all.size()];
+            const int16_t step = int16_t(data[i + 1] | (data[i + 2] << 8));
+            const uint64_t bits = bitsOf(base) + uint64_t(int64_t(step));
+            checkDouble((data[i + 3] & 0x80) ? -fromBits(bits) : fromBits(bits));
+        }
+        return 0;
+    }
+    if (choice & 0x20)
+    {
+        // m / 10^k: m of up to 17 digits, k from 0 to 24, and its neighbours.
+        for (size_t i = 0; i + 8 <= size; i += 8)
+        {
+            uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            const double m = double((word >> 8) % 100000000000000000ull);
+            const double value = m / std::pow(10.0, double((word & 0xFF) % 25));
+            checkDouble(value);
+            checkDouble(-std::nextafter(value, 0.0));
+            checkDouble(std::nextafter(value, HUGE_VAL));
         }
         return 0;
     }

@@ -107,6 +107,64 @@ TEST(DoubleText, Table)
         EXPECT_EQ(doubleText(c.value), c.text) << c.text;
 }
 
+// Where the fixed and exponent forms swap (the shorter wins, fixed on a tie),
+// where whole numbers from 2^53 on are written exactly, where the short-decimal
+// path ends, and where the digits round.
+TEST(DoubleText, FormBoundaries)
+{
+    const struct
+    {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.001, "0.001"},             // 5 characters either way
+        {0.0001, "1e-04"},            // exponent form shorter
+        {0.00015, "0.00015"},         // 7 either way
+        {0.000015, "1.5e-05"},        // exponent form shorter
+        {-0.00015, "-0.00015"},       //
+        {-0.000015, "-1.5e-05"},      //
+        {0.00012345, "0.00012345"},   // 10 either way
+        {0.000012345, "1.2345e-05"},  //
+        {0.00099999, "0.00099999"},   // below the short-decimal range
+        {0.12345678, "0.12345678"},   // 8 places: the short-decimal path's last
+        {0.123456789, "0.123456789"}, // 9 places: the general path
+        {9999999.99999999, "9999999.99999999"},
+        {1234567.00000001, "1234567.00000001"},
+        {10000000.5, "10000000.5"},   // above the short-decimal range
+        {123456.7890123, "123456.7890123"},
+        {1e16, "1e+16"},
+        {1.5e16, "1.5e+16"},
+        {9007199254740994.0, "9007199254740994"},           // 2^53 + 2: fixed is shorter
+        {123456789012345680.0, "123456789012345680"},       // fixed, the exact value
+        {12345678901234567168.0, "12345678901234567168"},   // fixed, not ...567000
+        {9223372036854775808.0, "9223372036854775808"},     // 2^63
+        {18446744073709551616.0, "18446744073709551616"},   // 2^64
+        {1.2345678901234567e21, "1234567890123456774144"},  // 22 either way
+        {1.2345678901234567e22, "1.2345678901234568e+22"},  // rounded, exponent form
+        {1e17, "1e+17"},
+        {1.23456e17, "1.23456e+17"},
+        {4.35e17, "4.35e+17"},
+        {1e21, "1e+21"},
+        {1.2345e21, "1.2345e+21"},
+        {9.5e21, "9.5e+21"},
+        {1e100, "1e+100"},
+        {1.5e300, "1.5e+300"},
+        {1e-100, "1e-100"},
+        {-2.5e-300, "-2.5e-300"},
+        {1.2345e-7, "1.2345e-07"},
+        {2.5e-5, "2.5e-05"},
+        {2.0 / 3.0, "0.6666666666666666"},  // last digit rounded up
+        {0.3, "0.3"},
+        {std::numeric_limits<double>::min(), "2.2250738585072014e-308"},
+        {fromBits(0x000FFFFFFFFFFFFFull), "2.225073858507201e-308"}, // the largest subnormal
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(doubleText(c.value), c.text) << c.text;
+        EXPECT_EQ(doubleText(c.value), Reference::number(c.value)) << c.text;
+    }
+}
+
 // The short-decimal and whole-number paths give what std::to_chars gives, for
 // values of every kind: random bits, short decimals, eighths, near powers of ten.
 TEST(DoubleText, MatchesShortestRoundTripEverywhere)
