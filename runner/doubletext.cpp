@@ -123,6 +123,18 @@ inline int significandDigits(uint64_t n)
 // kept; it writes 8 bytes, or count rounded up to 8 and 1 more.
 inline void putDigits(char* out, uint64_t value, int count)
 {
+    // Up to 4 digits, pairs from a table are quicker than the 8 in parallel.
+    switch (count)
+    {
+    case 1: *out = char('0' + value); return;
+    case 2: return putPair(out, uint32_t(value));
+    case 3:
+        *out = char('0' + value / 100);
+        return putPair(out + 1, uint32_t(value % 100));
+    case 4:
+        putPair(out, uint32_t(value / 100));
+        return putPair(out + 2, uint32_t(value % 100));
+    }
     if (count <= 8)
         return putLastDigits(out, eightDigitValues(uint32_t(value)), count);
     const uint64_t high = value / 100000000;
@@ -165,11 +177,20 @@ inline char* writeShortDecimal(char* out, double value)
     const uint64_t m = uint64_t(int64_t(nearest));
     if (value < 0)
         *out++ = '-';
-    out = std::to_chars(out, out + 8, uint32_t(m / 100000000)).ptr;
+    out = putWholeNumber(out, m / 100000000);
     *out = '.';
-    const uint64_t fraction = eightDigitValues(uint32_t(m % 100000000));
-    putEightDigits(out + 1, fraction);
-    return out + 9 - trailingZeroDigits(fraction);
+    const uint32_t fraction = uint32_t(m % 100000000);
+    if (fraction % 100000 == 0)
+    {
+        // Up to 3 places, as most short decimals have: from a table.
+        const uint32_t places = fraction / 100000;
+        out[1] = char('0' + places / 100);
+        putPair(out + 2, places % 100);
+        return out + 4 - (places % 100 == 0) - (places % 10 == 0);
+    }
+    const uint64_t digits = eightDigitValues(fraction);
+    putEightDigits(out + 1, digits);
+    return out + 9 - trailingZeroDigits(digits);
 }
 
 // The shortest digits of a finite nonzero value in std::to_chars' choice of
