@@ -4,6 +4,7 @@
 // near the places where the text's form changes (0x40), short decimals (0x20),
 // or 2-byte units.
 #include "celltext.h"
+#include "doublebits.h"
 #include "referencetext.h"
 
 #include <cfloat>
@@ -16,20 +17,6 @@
 
 namespace
 {
-double fromBits(uint64_t bits)
-{
-    double value;
-    std::memcpy(&value, &bits, 8);
-    return value;
-}
-
-uint64_t bitsOf(double value)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &value, 8);
-    return bits;
-}
-
 void checkDouble(double value)
 {
     // No more room than the writer asks for, so that a sanitizer sees it stray.

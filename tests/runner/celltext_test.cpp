@@ -1,6 +1,7 @@
 // The texts of single cell values: numbers, and UTF-16 text in each format's escaping,
 // against a table and against the QString and std::to_chars forms they replace.
 #include "celltext.h"
+#include "doublebits.h"
 #include "referencetext.h"
 
 #include <QByteArray>
@@ -17,13 +18,6 @@ std::string doubleText(double value)
 {
     char room[doubleRoom];
     return std::string(room, writeDouble(room, value));
-}
-
-double fromBits(quint64 bits)
-{
-    double value;
-    std::memcpy(&value, &bits, 8);
-    return value;
 }
 
 QByteArray unitBytes(const QVector<ushort>& units)

@@ -1,4 +1,5 @@
 #include "decimaltext.h"
+#include "doublebits.h"
 
 #include <QByteArray>
 #include <cstring>
@@ -8,20 +9,6 @@
 
 namespace
 {
-quint64 bitsOf(double v)
-{
-    quint64 b;
-    std::memcpy(&b, &v, 8);
-    return b;
-}
-
-double fromBits(quint64 b)
-{
-    double v;
-    std::memcpy(&v, &b, 8);
-    return v;
-}
-
 struct DecimalCase
 {
     const char* text;
