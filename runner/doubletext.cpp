@@ -120,10 +120,10 @@ inline int significandDigits(uint64_t n)
 }
 
 // The count digits of value < 10^count (count from 1 to 17), leading zeros
-// kept; it writes 8 bytes, or count rounded up to 8 and 1 more.
+// kept; past them it may write up to 8 bytes from out, or 16 with 9 to 16 digits.
 inline void putDigits(char* out, uint64_t value, int count)
 {
-    // Up to 4 digits, pairs from a table are quicker than the 8 in parallel.
+    // Up to 4 digits, pairs from the table are quicker than eight at once.
     switch (count)
     {
     case 1: *out = char('0' + value); return;
@@ -162,8 +162,8 @@ constexpr double scaleOfPlaces = 1e8;
 // 10^8 exact, their quotient correctly rounded as the reading is) and |m| < 10^15,
 // m * 10^-8 without its trailing zeros is the value's shortest text; from 0.001 on
 // its fixed form is never longer than the exponent form. Below 10^7 every decimal
-// of up to 8 places is found so, with one multiplication and one division: twice
-// as fast as the general method. The value is not a whole number.
+// of up to 8 places is found so, with one multiplication and one division, at a
+// fraction of the general method's cost. The value is not a whole number.
 inline char* writeShortDecimal(char* out, double value)
 {
     const double magnitude = std::fabs(value);
@@ -182,11 +182,11 @@ inline char* writeShortDecimal(char* out, double value)
     const uint32_t fraction = uint32_t(m % 100000000);
     if (fraction % 100000 == 0)
     {
-        // Up to 3 places, as most short decimals have: from a table.
-        const uint32_t places = fraction / 100000;
-        out[1] = char('0' + places / 100);
-        putPair(out + 2, places % 100);
-        return out + 4 - (places % 100 == 0) - (places % 10 == 0);
+        // Up to 3 places, as most short decimals have: from the table.
+        const uint32_t thousandths = fraction / 100000;
+        out[1] = char('0' + thousandths / 100);
+        putPair(out + 2, thousandths % 100);
+        return out + 4 - (thousandths % 100 == 0) - (thousandths % 10 == 0);
     }
     const uint64_t digits = eightDigitValues(fraction);
     putEightDigits(out + 1, digits);
@@ -194,7 +194,7 @@ inline char* writeShortDecimal(char* out, double value)
 }
 
 // The shortest digits of a finite nonzero value in std::to_chars' choice of
-// form: fixed unless the exponent form is shorter. It writes up to 27 bytes.
+// form: fixed unless the exponent form is shorter. It writes up to 26 bytes.
 char* writeShortest(char* out, double value)
 {
     const Decimal decimal = shortestDecimal(value);
