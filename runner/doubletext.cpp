@@ -215,8 +215,9 @@ char* writeShortest(char* out, double value)
     if (fixed && decimal.exponent >= 0)
         return std::to_chars(out, out + doubleRoom, value).ptr;
 
-    if (value < 0)
-        *out++ = '-';
+    // No branch on the sign, which is as likely as not in some data.
+    *out = '-';
+    out += std::signbit(value);
     if (fixed && -decimal.exponent < count)
     {
         // The value has places, so it is below 2^52, and its whole part is the
@@ -247,13 +248,11 @@ char* writeShortest(char* out, double value)
     out += count > 1 ? count + 1 : 1;
     out[0] = 'e';
     out[1] = pointExponent < 0 ? '-' : '+';
-    if (magnitude >= 100)
-    {
-        out[2] = char('0' + magnitude / 100);
-        putPair(out + 3, uint32_t(magnitude % 100));
-        return out + 5;
-    }
-    putPair(out + 2, uint32_t(magnitude));
+    // A third digit from 100 on, without a branch on it.
+    const int hundreds = magnitude / 100;
+    out[2] = char('0' + hundreds);
+    out += hundreds > 0;
+    putPair(out + 2, uint32_t(magnitude % 100));
     return out + 4;
 }
 } // namespace
