@@ -3,22 +3,76 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace
+{
+// One field over a run of records, its kind fixed so that the switch folds away.
+// Returns the records imaged before the first refused value.
+template <FixedNumber kind>
+qint64 imageField(const ImagePlan& plan, const ImagedField& field, const char* records, qint64 count, char* images)
+{
+    const char* at = records + field.offset;
+    char* slot = images + field.slot;
+    for (qint64 i = 0; i < count; ++i, at += plan.recordSize, slot += plan.imageSize)
+    {
+        quint64 bits;
+        qint64 refused;
+        if (FixedNumbers::slotBits(kind, at, &bits, &refused) != FixedNumbers::Refusal::None)
+            return i;
+        std::memcpy(slot, &bits, 8);
+    }
+    return count;
+}
+
+using FieldImager = qint64 (*)(const ImagePlan&, const ImagedField&, const char*, qint64, char*);
+
+FieldImager imagerOf(FixedNumber kind)
+{
+    switch (kind)
+    {
+    case FixedNumber::Bool:
+        return imageField<FixedNumber::Bool>;
+    case FixedNumber::Byte:
+        return imageField<FixedNumber::Byte>;
+    case FixedNumber::Int16AsFloat:
+        return imageField<FixedNumber::Int16AsFloat>;
+    case FixedNumber::Int16AsKey:
+        return imageField<FixedNumber::Int16AsKey>;
+    case FixedNumber::Int32AsFloat:
+        return imageField<FixedNumber::Int32AsFloat>;
+    case FixedNumber::Int32AsKey:
+        return imageField<FixedNumber::Int32AsKey>;
+    case FixedNumber::Int64AsFloat:
+        return imageField<FixedNumber::Int64AsFloat>;
+    case FixedNumber::Int64AsKey:
+        return imageField<FixedNumber::Int64AsKey>;
+    case FixedNumber::Float:
+        return imageField<FixedNumber::Float>;
+    case FixedNumber::Double:
+        return imageField<FixedNumber::Double>;
+    case FixedNumber::None:
+        break;
+    }
+    Q_UNREACHABLE();
+    return nullptr;
+}
+
+// Records imaged field by field in runs small enough that the run's records and
+// images stay in the first-level cache between fields.
+constexpr qint64 recordsPerRun = 256;
+} // namespace
+
 qint64 imageRecords(const ImagePlan& plan, const char* records, qint64 count, char* images)
 {
-    const ImagedField* const first = plan.fields.data();
-    const ImagedField* const end = first + plan.fields.size();
-    for (qint64 i = 0; i < count; ++i)
+    for (qint64 done = 0; done < count; done += recordsPerRun)
     {
-        for (const ImagedField* f = first; f != end; ++f)
-        {
-            quint64 bits;
-            qint64 refused;
-            if (FixedNumbers::slotBits(f->kind, records + f->offset, &bits, &refused) != FixedNumbers::Refusal::None)
-                return i;
-            std::memcpy(images + f->slot, &bits, 8);
-        }
-        records += plan.recordSize;
-        images += plan.imageSize;
+        const qint64 whole = std::min(recordsPerRun, count - done);
+        const char* from = records + done * plan.recordSize;
+        char* to = images + done * plan.imageSize;
+        qint64 run = whole;
+        for (const ImagedField& field : plan.fields)
+            run = imagerOf(field.kind)(plan, field, from, run, to);
+        if (run < whole)
+            return done + run;
     }
     return count;
 }

@@ -28,7 +28,8 @@ struct ImagePlan
 
 // Writes the images of up to count records at records into images, stopping
 // before the first record holding a value the reader refuses. Bytes of an image
-// that no field covers are left as they are. Returns the records imaged.
+// that no field covers are left as they are; images past the result may be
+// written in part. Returns the records imaged.
 qint64 imageRecords(const ImagePlan& plan, const char* records, qint64 count, char* images);
 
 // Images the whole records of a block whose first byte lies at offset start of
