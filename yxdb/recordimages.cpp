@@ -10,9 +10,12 @@ namespace
 template <FixedNumber kind>
 qint64 imageField(const ImagePlan& plan, const ImagedField& field, const char* records, qint64 count, char* images)
 {
+    // Held apart from the plan, which the stores through slot might otherwise reach.
+    const qint64 recordSize = plan.recordSize;
+    const qint64 imageSize = plan.imageSize;
     const char* at = records + field.offset;
     char* slot = images + field.slot;
-    for (qint64 i = 0; i < count; ++i, at += plan.recordSize, slot += plan.imageSize)
+    for (qint64 i = 0; i < count; ++i, at += recordSize, slot += imageSize)
     {
         quint64 bits;
         qint64 refused;
