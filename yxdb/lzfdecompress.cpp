@@ -108,25 +108,44 @@ int lzfDecompress(const void* input, quint32 inputLength, void* output, quint32 
     Byte* out = outStart;
     Byte* const outEnd = outStart + outputRoom;
 
-    while (size_t(inEnd - in) >= farFromInputEnd && size_t(outEnd - out) >= farFromRoomEnd)
+    if (inputLength >= farFromInputEnd && outputRoom >= farFromRoomEnd)
     {
-        const size_t control = *in++;
-        if (control < 32)
+        const Byte* const inFar = inEnd - farFromInputEnd;
+        const Byte* const outFar = outEnd - farFromRoomEnd;
+        while (in <= inFar && out <= outFar)
         {
-            copy16(out, in);
-            copy16(out + 16, in + 16);
-            out += control + 1;
-            in += control + 1;
-            continue;
+            const size_t control = in[0];
+            if (control < 32)
+            {
+                copy16(out, in + 1);
+                copy16(out + 16, in + 17);
+                out += control + 1;
+                in += control + 2;
+                continue;
+            }
+            if (control < 0xE0)
+            {
+                // A short reference, 3 to 8 bytes: one 8-byte copy once its distance allows it.
+                const size_t length = (control >> 5) + 2;
+                const size_t distance = ((control & 31) << 8) + in[1] + 1;
+                in += 2;
+                if (size_t(out - outStart) < distance)
+                    return -2;
+                if (distance >= 8)
+                    copy8(out, out - distance);
+                else
+                    copyReferenceWide(out, distance, length);
+                out += length;
+                continue;
+            }
+            const size_t length = size_t(in[1]) + 9;
+            const size_t distance = ((control & 31) << 8) + in[2] + 1;
+            in += 3;
+            if (size_t(out - outStart) < distance)
+                return -2;
+            copyReferenceWide(out, distance, length);
+            out += length;
         }
-        size_t length = (control >> 5) + 2;
-        if (length == 9)
-            length += *in++;
-        const size_t distance = ((control & 31) << 8) + *in++ + 1;
-        if (size_t(out - outStart) < distance)
-            return -2;
-        copyReferenceWide(out, distance, length);
-        out += length;
     }
 
     // Near an end, each operation fails where liblzf's does: a literal run on room
