@@ -58,17 +58,15 @@ FieldImager imagerOf(FixedNumber kind)
     Q_UNREACHABLE();
     return nullptr;
 }
-
-// Records imaged field by field in runs small enough that the run's records and
-// images stay in the first-level cache between fields.
-constexpr qint64 recordsPerRun = 256;
 } // namespace
 
+// Field by field over runs small enough that a run's records and images stay in
+// the first-level cache from one field to the next.
 qint64 imageRecords(const ImagePlan& plan, const char* records, qint64 count, char* images)
 {
-    for (qint64 done = 0; done < count; done += recordsPerRun)
+    for (qint64 done = 0; done < count; done += recordsPerImagedRun)
     {
-        const qint64 whole = std::min(recordsPerRun, count - done);
+        const qint64 whole = std::min(recordsPerImagedRun, count - done);
         const char* from = records + done * plan.recordSize;
         char* to = images + done * plan.imageSize;
         qint64 run = whole;
@@ -101,18 +99,4 @@ void imageBlock(const ImagePlan& plan, qint64 start, StreamBlock* block)
             return;
     }
     block->imageCount = imageRecords(plan, block->bytes + block->imagesFrom, records, block->images);
-}
-
-ImagingBlockSource::ImagingBlockSource(QIODevice* device, bool compressed, ImagePlan imagePlan)
-    : DirectBlockSource(device, compressed), plan(std::move(imagePlan))
-{
-}
-
-const StreamBlock* ImagingBlockSource::nextBlock()
-{
-    const StreamBlock* next = DirectBlockSource::nextBlock();
-    imageBlock(plan, next->status == BlockStatus::Ok ? start : -1, &block);
-    if (next->status == BlockStatus::Ok)
-        start += next->length;
-    return next;
 }
