@@ -307,3 +307,60 @@ TEST(RecordFramer, ImagedRecordsAreTakenFromWhereTheNextRecordStarts)
     const char *records = nullptr, *images = nullptr;
     EXPECT_EQ(framer.takeImagedRecords(24, &records, &images), 0);
 }
+
+TEST(RecordFramer, WholeRecordsAreTheCurrentBlocksFromTheNextRecordOn)
+{
+    // Block one: record 0 and 4 bytes of record 1; block two: the rest of record 1 and records 2 to 7.
+    class TwoBlocks : public BlockSource
+    {
+    public:
+        TwoBlocks()
+        {
+            const QByteArray stream = streamOf(8);
+            contents[0] = stream.left(13);
+            contents[1] = stream.mid(13);
+            for (int i = 0; i < 2; ++i)
+            {
+                blocks[i].bytes = contents[i].data();
+                blocks[i].length = contents[i].size();
+            }
+            blocks[2].status = BlockStatus::TruncatedLength;
+        }
+        ~TwoBlocks() override
+        {
+            for (StreamBlock& b : blocks)
+                b.bytes = nullptr;
+        }
+        const StreamBlock* nextBlock() override { return &blocks[std::min(handed++, 2)]; }
+        QByteArray contents[2];
+        StreamBlock blocks[3];
+        int handed = 0;
+    };
+
+    TwoBlocks source;
+    RecordFramer framer;
+    ASSERT_FALSE(framer.start(&source, recordSize, false));
+    const char *start, *end, *records = nullptr;
+    EXPECT_EQ(framer.wholeRecords(100, &records), 0) << "no block held yet";
+    ASSERT_EQ(framer.next(&start, &end), RecordFramer::Frame::Record);
+    EXPECT_EQ(framer.wholeRecords(100, &records), 0) << "record 1 crosses into the next block";
+    ASSERT_EQ(framer.next(&start, &end), RecordFramer::Frame::Record);
+    EXPECT_EQ(QByteArray(start, recordSize), recordOf(1));
+    EXPECT_EQ(framer.wholeRecords(100, &records), 6);
+    EXPECT_EQ(records, source.contents[1].constData() + 5);
+    EXPECT_EQ(framer.wholeRecords(4, &records), 4) << "at most as many as asked";
+    framer.skipRecords(3);
+    ASSERT_EQ(framer.next(&start, &end), RecordFramer::Frame::Record);
+    EXPECT_EQ(QByteArray(start, recordSize), recordOf(5));
+    EXPECT_EQ(framer.wholeRecords(100, &records), 2);
+    EXPECT_EQ(QByteArray(records, recordSize), recordOf(6));
+    framer.skipRecords(2);
+    EXPECT_EQ(framer.wholeRecords(100, &records), 0);
+    EXPECT_EQ(framer.next(&start, &end), RecordFramer::Frame::BlockFailed);
+
+    // A layout with a variable part has no whole records to give.
+    TwoBlocks variable;
+    ASSERT_FALSE(framer.start(&variable, 5, true));
+    ASSERT_EQ(framer.next(&start, &end), RecordFramer::Frame::Record);
+    EXPECT_EQ(framer.wholeRecords(100, &records), 0);
+}
