@@ -217,6 +217,22 @@ inline char* transcode(char* out, const uchar* units, size_t count, Escape escap
             out += run;
             i += run;
         }
+        else if (count >= 8 && count - i >= 2)
+        {
+            // The last chunk, its units before i shifted out.
+            const size_t done = 8 - (count - i);
+            const __m128i v = load8(units + 2 * (count - 8));
+            quint64 bytes;
+            narrow8(reinterpret_cast<char*>(&bytes), v);
+            bytes >>= 8 * done;
+            std::memcpy(out, &bytes, 8);
+            const unsigned bad = notPlain<form>(v) >> (2 * done);
+            if (bad == 0)
+                return out + (count - i);
+            const size_t run = size_t(__builtin_ctz(bad)) / 2;
+            out += run;
+            i += run;
+        }
 #endif
         const quint32 u = unitAt(units, i);
         ++i;
