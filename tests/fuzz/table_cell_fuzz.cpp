@@ -1,8 +1,8 @@
 // The table writer's cell texts against the forms they replace: doubles against
 // std::to_chars, UTF-16 text against QString::toUtf8 with each format's escaping.
-// The first byte chooses what the rest is: 8-byte doubles, 2-byte units, or one
+// The first byte chooses what the rest is: 8-byte doubles (its top bit), one
 // byte per unit, mostly ASCII, so that long plain runs meet what breaks them
-// (escapes, quotes, other characters) at every position.
+// (escapes, quotes, other characters) at every position (0x10), or 2-byte units.
 #include "celltext.h"
 #include "referencetext.h"
 
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::unique_ptr<uint8_t[]> widened;
     size_t count = size / 2;
-    if (choice & 0x40)
+    if (choice & 0x10)
     {
         // Units whose low byte alone is special, characters of two, three and four
         // UTF-8 bytes, surrogates alone and in pairs.
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         data = units;
     }
-    const TableFormat format = TableFormat((choice & 0x3F) % 3);
+    const TableFormat format = TableFormat((choice & 0x0F) % 3);
     // Exactly the room, so that writing past it is caught.
     const size_t roomSize = textRoom(count);
     const std::unique_ptr<char[]> room(new char[roomSize]);
