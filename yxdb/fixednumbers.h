@@ -18,7 +18,7 @@ enum class FixedNumber : quint8
     Int64AsFloat,
     Int64AsKey,
     Float,
-    Double,
+    Double, // the last: tables by kind end here
 };
 
 namespace FixedNumbers

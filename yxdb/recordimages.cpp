@@ -1,7 +1,9 @@
 #include "recordimages.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -28,36 +30,14 @@ qint64 imageField(const ImagePlan& plan, const ImagedField& field, const char* r
 
 using FieldImager = qint64 (*)(const ImagePlan&, const ImagedField&, const char*, qint64, char*);
 
-FieldImager imagerOf(FixedNumber kind)
+template <size_t... kinds>
+constexpr std::array<FieldImager, sizeof...(kinds)> imagersOf(std::index_sequence<kinds...>)
 {
-    switch (kind)
-    {
-    case FixedNumber::Bool:
-        return imageField<FixedNumber::Bool>;
-    case FixedNumber::Byte:
-        return imageField<FixedNumber::Byte>;
-    case FixedNumber::Int16AsFloat:
-        return imageField<FixedNumber::Int16AsFloat>;
-    case FixedNumber::Int16AsKey:
-        return imageField<FixedNumber::Int16AsKey>;
-    case FixedNumber::Int32AsFloat:
-        return imageField<FixedNumber::Int32AsFloat>;
-    case FixedNumber::Int32AsKey:
-        return imageField<FixedNumber::Int32AsKey>;
-    case FixedNumber::Int64AsFloat:
-        return imageField<FixedNumber::Int64AsFloat>;
-    case FixedNumber::Int64AsKey:
-        return imageField<FixedNumber::Int64AsKey>;
-    case FixedNumber::Float:
-        return imageField<FixedNumber::Float>;
-    case FixedNumber::Double:
-        return imageField<FixedNumber::Double>;
-    case FixedNumber::None:
-        break;
-    }
-    Q_UNREACHABLE();
-    return nullptr;
+    return {{imageField<FixedNumber(kinds)>...}};
 }
+
+// One loop per kind, by the kind's value; None's is never called.
+constexpr auto imagers = imagersOf(std::make_index_sequence<size_t(FixedNumber::Double) + 1>());
 } // namespace
 
 // Field by field over runs small enough that a run's records and images stay in
@@ -71,7 +51,7 @@ qint64 imageRecords(const ImagePlan& plan, const char* records, qint64 count, ch
         char* to = images + done * plan.imageSize;
         qint64 run = whole;
         for (const ImagedField& field : plan.fields)
-            run = imagerOf(field.kind)(plan, field, from, run, to);
+            run = imagers[size_t(field.kind)](plan, field, from, run, to);
         if (run < whole)
             return done + run;
     }

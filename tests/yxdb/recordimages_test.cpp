@@ -72,6 +72,38 @@ QByteArray streamOf(int records)
     return stream;
 }
 
+// Block one: record 0 and 4 bytes of record 1. Block two: the rest of record 1
+// and records 2 to 7, images for records 2 to 6. Then the stream ends.
+class TwoBlocks : public BlockSource
+{
+public:
+    TwoBlocks()
+    {
+        const QByteArray stream = streamOf(8);
+        contents[0] = stream.left(13);
+        contents[1] = stream.mid(13);
+        for (int i = 0; i < 2; ++i)
+        {
+            blocks[i].bytes = contents[i].data();
+            blocks[i].length = contents[i].size();
+        }
+        blocks[1].images = images;
+        blocks[1].imagesFrom = 5;
+        blocks[1].imageCount = 5;
+        blocks[2].status = BlockStatus::TruncatedLength;
+    }
+    ~TwoBlocks() override
+    {
+        for (StreamBlock& b : blocks)
+            b.bytes = b.images = nullptr;
+    }
+    const StreamBlock* nextBlock() override { return &blocks[std::min(handed++, 2)]; }
+    QByteArray contents[2];
+    char images[5 * 24] = {};
+    StreamBlock blocks[3];
+    int handed = 0;
+};
+
 // The file's bytes on device, positioned at the first block.
 bool openAtFirstBlock(const QByteArray& file, QBuffer* device)
 {
@@ -236,38 +268,6 @@ TEST(BlockReadAhead, NoBlockAfterACorruptOneIsImaged)
 
 TEST(RecordFramer, ImagedRecordsAreTakenFromWhereTheNextRecordStarts)
 {
-    // Block one: record 0 and 4 bytes of record 1. Block two: the rest of record 1
-    // and records 2 to 7, images for records 2 to 6.
-    class TwoBlocks : public BlockSource
-    {
-    public:
-        TwoBlocks()
-        {
-            const QByteArray stream = streamOf(8);
-            contents[0] = stream.left(13);
-            contents[1] = stream.mid(13);
-            for (int i = 0; i < 2; ++i)
-            {
-                blocks[i].bytes = contents[i].data();
-                blocks[i].length = contents[i].size();
-            }
-            blocks[1].images = images;
-            blocks[1].imagesFrom = 5;
-            blocks[1].imageCount = 5;
-            blocks[2].status = BlockStatus::TruncatedLength;
-        }
-        ~TwoBlocks() override
-        {
-            for (StreamBlock& b : blocks)
-                b.bytes = b.images = nullptr;
-        }
-        const StreamBlock* nextBlock() override { return &blocks[std::min(handed++, 2)]; }
-        QByteArray contents[2];
-        char images[5 * 24] = {};
-        StreamBlock blocks[3];
-        int handed = 0;
-    };
-
     for (const int inPlace : {0, 1, 4, 5})
     {
         TwoBlocks source;
@@ -310,33 +310,6 @@ TEST(RecordFramer, ImagedRecordsAreTakenFromWhereTheNextRecordStarts)
 
 TEST(RecordFramer, WholeRecordsAreTheCurrentBlocksFromTheNextRecordOn)
 {
-    // Block one: record 0 and 4 bytes of record 1; block two: the rest of record 1 and records 2 to 7.
-    class TwoBlocks : public BlockSource
-    {
-    public:
-        TwoBlocks()
-        {
-            const QByteArray stream = streamOf(8);
-            contents[0] = stream.left(13);
-            contents[1] = stream.mid(13);
-            for (int i = 0; i < 2; ++i)
-            {
-                blocks[i].bytes = contents[i].data();
-                blocks[i].length = contents[i].size();
-            }
-            blocks[2].status = BlockStatus::TruncatedLength;
-        }
-        ~TwoBlocks() override
-        {
-            for (StreamBlock& b : blocks)
-                b.bytes = nullptr;
-        }
-        const StreamBlock* nextBlock() override { return &blocks[std::min(handed++, 2)]; }
-        QByteArray contents[2];
-        StreamBlock blocks[3];
-        int handed = 0;
-    };
-
     TwoBlocks source;
     RecordFramer framer;
     ASSERT_FALSE(framer.start(&source, recordSize, false));
