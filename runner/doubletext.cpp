@@ -138,7 +138,9 @@ inline void putDigits(char* out, uint64_t value, int count)
     if (count <= 8)
         return putLastDigits(out, eightDigitValues(uint32_t(value)), count);
     const uint64_t high = value / 100000000;
-    if (count <= 16)
+    if (count <= 12)
+        putDigits(out, high, count - 8);
+    else if (count <= 16)
         putLastDigits(out, eightDigitValues(uint32_t(high)), count - 8);
     else
     {
