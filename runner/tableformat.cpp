@@ -4,7 +4,11 @@
 #include "celltext.h"
 #include "onerow.h"
 
+#include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 
 namespace
@@ -20,6 +24,19 @@ inline char* put(char* out, const char* piece, size_t size)
     else
         std::memcpy(out, piece, size);
     return out + size;
+}
+
+// A fixed cell of a row of fixed cells only. The batch's lines were last read by
+// the worker that formatted it: an ordinary store would first take each line
+// back from that worker's cache, and the run thread would wait on every one. A
+// streaming store does not, so the pipeline fences before a batch is handed on.
+inline void streamCell(char* at, quint64 bits)
+{
+#if defined(__SSE2__)
+    _mm_stream_si64(reinterpret_cast<long long*>(at), static_cast<long long>(bits));
+#else
+    std::memcpy(at, &bits, 8);
+#endif
 }
 
 QByteArray unitsOf(const QString& text)
@@ -63,20 +80,11 @@ void appendText(std::string& out, TableFormat format, const QString& text)
     out.append(piece.data(), size_t(end - piece.data()));
 }
 
-size_t cellSize(MetaTypeColumn type, const char* cell)
+size_t stringCellSize(const char* cell)
 {
-    switch (type)
-    {
-    case MetaTypeString:
-    {
-        quint32 n;
-        const int prefix = Cells::readPrefix(cell, &n);
-        return size_t(prefix) + (n ? 2 * size_t(n - 1) : 0);
-    }
-    case MetaTypeKey: return 4;
-    case MetaTypeFloat: return 8;
-    }
-    return 0;
+    quint32 n;
+    const int prefix = Cells::readPrefix(cell, &n);
+    return size_t(prefix) + (n ? 2 * size_t(n - 1) : 0);
 }
 } // namespace
 
@@ -93,7 +101,7 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
     rowStart = addPiece(json ? "{" : "");
     for (int i = 0; i < types.size(); ++i)
     {
-        fixedCellBytes += types.at(i) == MetaTypeFloat ? 8 : types.at(i) == MetaTypeKey ? 4 : 0;
+        fixedCellBytes += types.at(i) == MetaTypeString ? 0 : 8;
         std::string piece;
         if (i)
             piece += format == TableFormat::Tsv ? '\t' : ',';
@@ -107,6 +115,7 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
     }
     const std::string end = json ? "}\n" : format == TableFormat::Csv ? "\r\n" : "\n";
     rowEnd = addPiece(end);
+    fixedOnly = std::find(this->types.begin(), this->types.end(), MetaTypeString) == this->types.end();
     pieces.append(pieceSlack, '\0');
     if (json)
         return;
@@ -169,7 +178,7 @@ const char* TableFormatter::writeRow(TextBuffer& out, const OneRow* row, const c
         }
         case MetaTypeKey:
         {
-            next = cell + 4;
+            next = cell + 8;
             const quint32 key = Cells::keyCellValue(cell);
             if (key != Cells::missingKey)
                 p = writeUnsigned(p, key);
@@ -211,32 +220,52 @@ bool TableFormatter::row(TextBuffer& out, const OneRow& row) const
 
 bool TableFormatter::pack(TextBuffer& out, const OneRow& row) const
 {
-    if (size_t(row.numberOfColumns) != types.size())
+    const size_t count = types.size();
+    if (size_t(row.numberOfColumns) != count)
         return false;
-    const size_t start = out.size();
+    const MetaTypeColumn* const wanted = types.data();
+    // Every type first, with no store between the reads, so that nothing is reloaded per cell.
+    for (size_t i = 0; i < count; ++i)
+        if (row.getMetaType(int(i)).type != wanted[i])
+            return false;
+    const char* const* const cells = row.cellAddresses;
     // One room for the fixed cells; each text asks for its own.
     char* p = out.room(fixedCellBytes);
-    for (size_t i = 0; i < types.size(); ++i)
+    if (fixedOnly)
     {
-        const char* cell = row.cellAddresses[i];
-        if (row.getMetaType(int(i)).type != types[i])
+        for (size_t i = 0; i < count; ++i)
         {
-            out.truncate(start);
-            return false;
+            quint64 bits = 0;
+            if (wanted[i] == MetaTypeFloat)
+                std::memcpy(&bits, cells[i], 8);
+            else
+                std::memcpy(&bits, cells[i], 4);
+            streamCell(p, bits);
+            p += 8;
         }
-        switch (types[i])
+        out.commit(p);
+        return true;
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        const char* cell = cells[i];
+        switch (wanted[i])
         {
         case MetaTypeFloat:
             std::memcpy(p, cell, 8);
             p += 8;
             break;
         case MetaTypeKey:
-            std::memcpy(p, cell, 4);
-            p += 4;
+        {
+            quint64 bits = 0;
+            std::memcpy(&bits, cell, 4);
+            std::memcpy(p, &bits, 8);
+            p += 8;
             break;
+        }
         case MetaTypeString:
         {
-            const size_t size = cellSize(MetaTypeString, cell);
+            const size_t size = stringCellSize(cell);
             out.commit(p);
             p = out.room(size + fixedCellBytes);
             std::memcpy(p, cell, size);
