@@ -220,14 +220,17 @@ bool TableFormatter::row(TextBuffer& out, const OneRow& row) const
 
 bool TableFormatter::pack(TextBuffer& out, const OneRow& row) const
 {
-    const size_t count = types.size();
-    if (size_t(row.numberOfColumns) != count)
+    const int columns = row.numberOfColumns;
+    if (size_t(columns) != types.size())
         return false;
+    const size_t count = types.size();
     const MetaTypeColumn* const wanted = types.data();
-    // Every type first, with no store between the reads, so that nothing is reloaded per cell.
-    for (size_t i = 0; i < count; ++i)
-        if (row.getMetaType(int(i)).type != wanted[i])
-            return false;
+    // Every type before any store, and without a branch per column: this runs for every row.
+    bool differ = false;
+    for (int i = 0; i < columns; ++i)
+        differ |= row.getMetaType(i).type != wanted[i];
+    if (differ)
+        return false;
     const char* const* const cells = row.cellAddresses;
     // One room for the fixed cells; each text asks for its own.
     char* p = out.room(fixedCellBytes);

@@ -429,3 +429,21 @@ TEST(TableWriter, DefaultThreadsFollowTheCoresAvailable)
     }
     ASSERT_EQ(sched_setaffinity(0, sizeof available, &available), 0);
 }
+
+// read's thread count, shared: the reader's workers image blocks (two or more),
+// the formatters take the rest and one more; small counts stay whole on both sides.
+TEST(TableWriter, ReadSharesItsThreads)
+{
+    const struct
+    {
+        int threads;
+        int reading;
+        int formatting;
+    } cases[] = {{1, 1, 1}, {2, 2, 2}, {3, 3, 2}, {4, 3, 3}, {5, 3, 4}, {8, 4, 6}, {64, 32, 34}};
+    for (const auto& c : cases)
+    {
+        const ThreadShare share = shareThreads(c.threads);
+        EXPECT_EQ(share.reading, c.reading) << c.threads;
+        EXPECT_EQ(share.formatting, c.formatting) << c.threads;
+    }
+}
