@@ -230,3 +230,30 @@ TEST(CellText, MatchesQStringTranscodingEverywhere)
             ASSERT_EQ(textOf(format, units), Reference::text(format, text));
     }
 }
+
+// Long plain runs go eight units at a time: a unit to escape, to quote for or to
+// encode at every position of texts of every length around those chunks, alone
+// and with a second one near the end, and units whose low byte alone would be plain.
+TEST(CellText, PlainRunsAroundOtherUnits)
+{
+    const ushort others[] = {0, 9, 10, 13, 0x1F, ' ', ',', '"', '\\', 0x7F, 0x80, 0xE9, 0x7FF, 0x20AC,
+                             0x012C, 0x0122, 0x015C, 0x010A, 0x2C00, 0xFF22, 0xD83D, 0xDE00, 0xFFFF};
+    for (int length = 1; length <= 40; ++length)
+        for (int at = 0; at < length; ++at)
+            for (const ushort other : others)
+                for (const int second : {-1, length - 1, length - 2})
+                {
+                    QVector<ushort> units(length);
+                    for (int i = 0; i < length; ++i)
+                        units[i] = ushort('a' + i % 26);
+                    units[at] = other;
+                    if (second >= 0)
+                        units[second] = other == 0xD83D ? 0xDE00 : ushort(',');
+                    const QByteArray bytes = unitBytes(units);
+                    const QString text =
+                        Reference::textOfUnits(reinterpret_cast<const uchar*>(bytes.constData()), size_t(length));
+                    for (const TableFormat format : formats)
+                        ASSERT_EQ(textOf(format, units), Reference::text(format, text))
+                            << "length " << length << " at " << at << " unit " << other << " second " << second;
+                }
+}
