@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -26,17 +27,23 @@ inline char* put(char* out, const char* piece, size_t size)
     return out + size;
 }
 
-// A fixed cell of a row of fixed cells only. The batch's lines were last read by
-// the worker that formatted it: an ordinary store would first take each line
-// back from that worker's cache, and the run thread would wait on every one. A
-// streaming store does not, so the pipeline fences before a batch is handed on.
-inline void streamCell(char* at, quint64 bits)
+// Two fixed cells of a row of fixed cells only (streamed at a 16-byte boundary). The
+// batch's lines were last read by the worker that formatted it: an ordinary
+// store would first take each line back from that worker's cache, and the run
+// thread would wait on every one. A streaming store does not, so the pipeline
+// fences before a batch is handed on.
+inline void streamPair(char* at, quint64 first, quint64 second)
 {
 #if defined(__SSE2__)
-    _mm_stream_si64(reinterpret_cast<long long*>(at), static_cast<long long>(bits));
-#else
-    std::memcpy(at, &bits, 8);
+    if ((reinterpret_cast<uintptr_t>(at) & 15) == 0)
+    {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(at),
+                         _mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first)));
+        return;
+    }
 #endif
+    std::memcpy(at, &first, 8);
+    std::memcpy(at + 8, &second, 8);
 }
 
 QByteArray unitsOf(const QString& text)
@@ -116,6 +123,9 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
     const std::string end = json ? "}\n" : format == TableFormat::Csv ? "\r\n" : "\n";
     rowEnd = addPiece(end);
     fixedOnly = std::find(this->types.begin(), this->types.end(), MetaTypeString) == this->types.end();
+    // Whole 16-byte pairs, so that every row of a batch stays aligned for them.
+    if (fixedOnly)
+        fixedCellBytes = (fixedCellBytes + 15) & ~size_t(15);
     pieces.append(pieceSlack, '\0');
     if (json)
         return;
@@ -144,6 +154,7 @@ const char* TableFormatter::writeRow(TextBuffer& out, const OneRow* row, const c
     const bool json = format == TableFormat::Jsonl;
     if (!packed && size_t(row->numberOfColumns) != types.size())
         return nullptr;
+    const char* const packedStart = next;
     const size_t start = out.size();
     char* p = out.room(rowRoom);
     p = put(p, pieces.data() + rowStart.first, rowStart.second);
@@ -210,6 +221,8 @@ const char* TableFormatter::writeRow(TextBuffer& out, const OneRow* row, const c
     }
     p = put(p, pieces.data() + rowEnd.first, rowEnd.second);
     out.commit(p);
+    if (packed && fixedOnly)
+        next = packedStart + fixedCellBytes;
     return packed ? next : pieces.data();
 }
 
@@ -236,17 +249,17 @@ bool TableFormatter::pack(TextBuffer& out, const OneRow& row) const
     char* p = out.room(fixedCellBytes);
     if (fixedOnly)
     {
-        for (size_t i = 0; i < count; ++i)
-        {
+        const auto bitsOf = [&](size_t i) {
             quint64 bits = 0;
             if (wanted[i] == MetaTypeFloat)
                 std::memcpy(&bits, cells[i], 8);
             else
                 std::memcpy(&bits, cells[i], 4);
-            streamCell(p, bits);
-            p += 8;
-        }
-        out.commit(p);
+            return bits;
+        };
+        for (size_t i = 0; i < count; i += 2)
+            streamPair(p + 8 * i, bitsOf(i), i + 1 < count ? bitsOf(i + 1) : 0);
+        out.commit(p + fixedCellBytes);
         return true;
     }
     for (size_t i = 0; i < count; ++i)
