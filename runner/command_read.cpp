@@ -63,7 +63,7 @@ struct Input
 class TouchingSink final : public RowSink
 {
 public:
-    void columns(const OneRow& row) override
+    Q_NEVER_INLINE void columns(const OneRow& row) override
     {
         width = row.numberOfColumns;
         floats.clear();
@@ -100,6 +100,17 @@ public:
         }
         for (const int i : keys)
             sum += Cells::keyCellValue(cells[i]);
+        if (!strings.empty())
+            sum += stringUnits(cells);
+        checksum = sum;
+    }
+    quint64 checksum = 0;
+
+private:
+    // Apart from the numbers' loops, which then keep their registers to themselves.
+    Q_NEVER_INLINE quint64 stringUnits(const char* const* cells) const
+    {
+        quint64 sum = 0;
         for (const int i : strings)
         {
             const char* cell = cells[i];
@@ -117,11 +128,9 @@ public:
             for (; at < bytes; ++at)
                 sum += quint8(units[at]);
         }
-        checksum = sum;
+        return sum;
     }
-    quint64 checksum = 0;
 
-private:
     int width = -1;
     std::vector<int> floats;
     std::vector<int> keys;

@@ -76,6 +76,9 @@ public:
     bool deliverRecord();
     // Hands on the next of the records whose fixed numbers a worker imaged.
     bool deliverImagedRecord();
+    // Images the next run of whole records of the current block into runImages;
+    // returns their count (0: the next record takes the decoders).
+    qint64 imageNextRun();
     // Stops the run for a record that could not be framed; returns true.
     bool failFraming(RecordFramer::Frame frame);
     // Logs the message and stops the run with status 5; returns true.
@@ -124,6 +127,8 @@ public:
     QVector<qint32> boolColumns;    // cells on their slots while images are copied
     QVector<DecodeStep> otherSteps; // every decode step but the runs of fixed numbers
     bool cellsOnImages = false;
+    // Without workers the run thread images runs of records itself, into these.
+    char* runImages = nullptr;
     qint64 imagedLeft = 0;
     const char* imagedRecord = nullptr;
     const char* imagedValues = nullptr;

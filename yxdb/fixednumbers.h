@@ -18,7 +18,7 @@ enum class FixedNumber : quint8
     Int64AsFloat,
     Int64AsKey,
     Float,
-    Double,
+    Double, // the last: tables by kind end here
 };
 
 namespace FixedNumbers
@@ -51,7 +51,8 @@ inline quint64 doubleBits(double value)
 // A number or its missing value, chosen without a branch.
 inline quint64 unlessMissing(char nullFlag, quint64 bits)
 {
-    return nullFlag ? missingFloatBits : bits;
+    static_assert(missingFloatBits == ~quint64(0), "the missing value has every bit set");
+    return bits | (quint64(0) - quint64(nullFlag != 0));
 }
 
 // A Key's slot: the value little-endian in the first 4 bytes, zeros after.

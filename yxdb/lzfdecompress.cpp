@@ -30,6 +30,7 @@ using Byte = unsigned char;
 // bytes and its widest copies may write 15 more.
 constexpr size_t farFromInputEnd = 33;
 constexpr size_t farFromRoomEnd = 264 + 16;
+constexpr ptrdiff_t maxDistance = 8192;
 
 inline void copy8(Byte* to, const Byte* from)
 {
@@ -93,6 +94,54 @@ inline void copyReferenceWide(Byte* to, size_t distance, size_t length)
             copy8(to + i, to + i - step);
     }
 }
+// Expands operations while in <= inFar and out <= outFar; with checkReach, a
+// reference that reaches before outStart fails (false).
+template <bool checkReach>
+inline bool expandFar(const Byte** input, const Byte* inFar, Byte** output, const Byte* outFar, const Byte* outStart)
+{
+    const Byte* in = *input;
+    Byte* out = *output;
+    bool ok = true;
+    while (in <= inFar && out <= outFar)
+    {
+        const size_t control = in[0];
+        if (control < 32)
+        {
+            copy16(out, in + 1);
+            copy16(out + 16, in + 17);
+            out += control + 1;
+            in += control + 2;
+            continue;
+        }
+        size_t length, distance;
+        if (control < 0xE0)
+        {
+            length = (control >> 5) + 2;
+            distance = ((control & 31) << 8) + in[1] + 1;
+            in += 2;
+        }
+        else
+        {
+            length = size_t(in[1]) + 9;
+            distance = ((control & 31) << 8) + in[2] + 1;
+            in += 3;
+        }
+        if (checkReach && size_t(out - outStart) < distance)
+        {
+            ok = false;
+            break;
+        }
+        // A short reference, 3 to 8 bytes, takes one 8-byte copy once its distance allows it.
+        if (length <= 8 && distance >= 8)
+            copy8(out, out - distance);
+        else
+            copyReferenceWide(out, distance, length);
+        out += length;
+    }
+    *input = in;
+    *output = out;
+    return ok;
+}
 } // namespace
 
 int lzfDecompress(const void* input, quint32 inputLength, void* output, quint32 outputRoom)
@@ -108,25 +157,16 @@ int lzfDecompress(const void* input, quint32 inputLength, void* output, quint32 
     Byte* out = outStart;
     Byte* const outEnd = outStart + outputRoom;
 
-    while (size_t(inEnd - in) >= farFromInputEnd && size_t(outEnd - out) >= farFromRoomEnd)
+    if (inputLength >= farFromInputEnd && outputRoom >= farFromRoomEnd)
     {
-        const size_t control = *in++;
-        if (control < 32)
-        {
-            copy16(out, in);
-            copy16(out + 16, in + 16);
-            out += control + 1;
-            in += control + 1;
-            continue;
-        }
-        size_t length = (control >> 5) + 2;
-        if (length == 9)
-            length += *in++;
-        const size_t distance = ((control & 31) << 8) + *in++ + 1;
-        if (size_t(out - outStart) < distance)
+        const Byte* const inFar = inEnd - farFromInputEnd;
+        Byte* const outFar = outEnd - farFromRoomEnd;
+        // No reference reaches further back than the longest distance: past that
+        // much output, none can reach before the start.
+        Byte* const reachChecked = outFar - outStart > maxDistance ? outStart + maxDistance : outFar;
+        if (!expandFar<true>(&in, inFar, &out, reachChecked, outStart) ||
+            !expandFar<false>(&in, inFar, &out, outFar, outStart))
             return -2;
-        copyReferenceWide(out, distance, length);
-        out += length;
     }
 
     // Near an end, each operation fails where liblzf's does: a literal run on room

@@ -163,10 +163,16 @@ bool ActionAlteryxRead::startBlockStream()
         const int workers = BlockReadAhead::workersFor(threads);
         // One worker that also images falls behind a run thread left only copying.
         imaging = !imagePlan.fields.empty() && workers != 1;
+        std::free(runImages);
+        runImages = nullptr;
+        if (imaging && workers == 0)
+        {
+            // Zeroed once, so that bytes no field covers are never unset.
+            runImages = static_cast<char*>(std::calloc(size_t(recordsPerImagedRun), size_t(imagePlan.imageSize)));
+            imaging = runImages != nullptr;
+        }
         if (workers > 0)
             blocks = std::make_unique<BlockReadAhead>(&file, compressed, workers, imaging ? imagePlan : ImagePlan());
-        else if (imaging)
-            blocks = std::make_unique<ImagingBlockSource>(&file, compressed, imagePlan);
         else
             blocks = std::make_unique<DirectBlockSource>(&file, compressed);
     }

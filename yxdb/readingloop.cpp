@@ -79,7 +79,7 @@ bool ActionAlteryxRead::deliverRecord()
     if (imaging)
     {
         if (imagedLeft == 0)
-            imagedLeft = framer.takeImagedRecords(imagePlan.imageSize, &imagedRecord, &imagedValues);
+            imagedLeft = runImages ? imageNextRun() : framer.takeImagedRecords(imagePlan.imageSize, &imagedRecord, &imagedValues);
         if (imagedLeft > 0)
             return deliverImagedRecord();
         // The decoders set the Bool cells again.
@@ -104,6 +104,18 @@ bool ActionAlteryxRead::deliverRecord()
     ++recordsRead;
     setRowReadyForOutput(0);
     return false;
+}
+
+qint64 ActionAlteryxRead::imageNextRun()
+{
+    const char* records = nullptr;
+    const qint64 whole = framer.wholeRecords(recordsPerImagedRun, &records);
+    // A refused value stops the run before its record, which the decoders then refuse.
+    const qint64 imaged = whole > 0 ? imageRecords(imagePlan, records, whole, runImages) : 0;
+    framer.skipRecords(imaged);
+    imagedRecord = records;
+    imagedValues = runImages;
+    return imaged;
 }
 
 bool ActionAlteryxRead::deliverImagedRecord()

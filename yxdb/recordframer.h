@@ -4,6 +4,7 @@
 #include "yxdbformat.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 // Cuts the record stream that a block source hands out into records: a fixed part
@@ -69,6 +70,19 @@ public:
     // ones after it at once, *records and *images at the first of them; returns
     // their count, 0 when the next record has no image.
     qint64 takeImagedRecords(qint32 imageSize, const char** records, const char** images);
+
+    // For a layout without a variable part: the whole records from the next one to
+    // the end of the current block, at most most, *records at the first (valid
+    // until the next call of next()); none when the next record crosses blocks or
+    // no block is held. skipRecords(n) then takes the first n of them.
+    qint64 wholeRecords(qint64 most, const char** records) const
+    {
+        if (variable || fixedSize <= 0 || inBuffer)
+            return 0;
+        *records = position;
+        return std::min<qint64>(most, (blockEnd - position) / fixedSize);
+    }
+    void skipRecords(qint64 count) { position += count * fixedSize; }
 
     const StreamBlock* failedBlock() const { return failed; }
     // The bytes of the record gathered before the block failed.

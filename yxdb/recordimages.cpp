@@ -1,24 +1,59 @@
 #include "recordimages.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <utility>
 
+namespace
+{
+// One field over a run of records, its kind fixed so that the switch folds away.
+// Returns the records imaged before the first refused value.
+template <FixedNumber kind>
+qint64 imageField(const ImagePlan& plan, const ImagedField& field, const char* records, qint64 count, char* images)
+{
+    // Held apart from the plan, which the stores through slot might otherwise reach.
+    const qint64 recordSize = plan.recordSize;
+    const qint64 imageSize = plan.imageSize;
+    const char* at = records + field.offset;
+    char* slot = images + field.slot;
+    for (qint64 i = 0; i < count; ++i, at += recordSize, slot += imageSize)
+    {
+        quint64 bits;
+        qint64 refused;
+        if (FixedNumbers::slotBits(kind, at, &bits, &refused) != FixedNumbers::Refusal::None)
+            return i;
+        std::memcpy(slot, &bits, 8);
+    }
+    return count;
+}
+
+using FieldImager = qint64 (*)(const ImagePlan&, const ImagedField&, const char*, qint64, char*);
+
+template <size_t... kinds>
+constexpr std::array<FieldImager, sizeof...(kinds)> imagersOf(std::index_sequence<kinds...>)
+{
+    return {{imageField<FixedNumber(kinds)>...}};
+}
+
+// One loop per kind, by the kind's value; None's is never called.
+constexpr auto imagers = imagersOf(std::make_index_sequence<size_t(FixedNumber::Double) + 1>());
+} // namespace
+
+// Field by field over runs small enough that a run's records and images stay in
+// the first-level cache from one field to the next.
 qint64 imageRecords(const ImagePlan& plan, const char* records, qint64 count, char* images)
 {
-    const ImagedField* const first = plan.fields.data();
-    const ImagedField* const end = first + plan.fields.size();
-    for (qint64 i = 0; i < count; ++i)
+    for (qint64 done = 0; done < count; done += recordsPerImagedRun)
     {
-        for (const ImagedField* f = first; f != end; ++f)
-        {
-            quint64 bits;
-            qint64 refused;
-            if (FixedNumbers::slotBits(f->kind, records + f->offset, &bits, &refused) != FixedNumbers::Refusal::None)
-                return i;
-            std::memcpy(images + f->slot, &bits, 8);
-        }
-        records += plan.recordSize;
-        images += plan.imageSize;
+        const qint64 whole = std::min(recordsPerImagedRun, count - done);
+        const char* from = records + done * plan.recordSize;
+        char* to = images + done * plan.imageSize;
+        qint64 run = whole;
+        for (const ImagedField& field : plan.fields)
+            run = imagers[size_t(field.kind)](plan, field, from, run, to);
+        if (run < whole)
+            return done + run;
     }
     return count;
 }
@@ -44,18 +79,4 @@ void imageBlock(const ImagePlan& plan, qint64 start, StreamBlock* block)
             return;
     }
     block->imageCount = imageRecords(plan, block->bytes + block->imagesFrom, records, block->images);
-}
-
-ImagingBlockSource::ImagingBlockSource(QIODevice* device, bool compressed, ImagePlan imagePlan)
-    : DirectBlockSource(device, compressed), plan(std::move(imagePlan))
-{
-}
-
-const StreamBlock* ImagingBlockSource::nextBlock()
-{
-    const StreamBlock* next = DirectBlockSource::nextBlock();
-    imageBlock(plan, next->status == BlockStatus::Ok ? start : -1, &block);
-    if (next->status == BlockStatus::Ok)
-        start += next->length;
-    return next;
 }

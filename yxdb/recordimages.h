@@ -8,7 +8,7 @@
 // Images of records' value slots: for a layout without a variable part, the
 // fixed numbers of whole records turned into the 8-byte slots the run thread
 // copies into the output row, made ahead by read-ahead workers from the block's
-// bytes alone.
+// bytes alone, or by the run thread itself a run of records at a time.
 
 // A fixed number of the record: its kind, its field's offset in the record, and
 // the offset of its slot in the image.
@@ -19,6 +19,10 @@ struct ImagedField
     qint32 slot;
 };
 
+// Records imaged at a time when the run thread images them itself: their
+// records and images stay in the first-level cache until the rows are handed on.
+constexpr qint64 recordsPerImagedRun = 256;
+
 struct ImagePlan
 {
     qint32 recordSize = 0; // records lie this many bytes apart
@@ -28,7 +32,8 @@ struct ImagePlan
 
 // Writes the images of up to count records at records into images, stopping
 // before the first record holding a value the reader refuses. Bytes of an image
-// that no field covers are left as they are. Returns the records imaged.
+// that no field covers are left as they are; images past the result may be
+// written in part. Returns the records imaged.
 qint64 imageRecords(const ImagePlan& plan, const char* records, qint64 count, char* images);
 
 // Images the whole records of a block whose first byte lies at offset start of
@@ -36,15 +41,3 @@ qint64 imageRecords(const ImagePlan& plan, const char* records, qint64 count, ch
 // sets imagesFrom and imageCount, growing block->images as needed (no image when
 // that fails).
 void imageBlock(const ImagePlan& plan, qint64 start, StreamBlock* block);
-
-// Reads, expands and images every block on the calling thread.
-class ImagingBlockSource : public DirectBlockSource
-{
-public:
-    ImagingBlockSource(QIODevice* device, bool compressed, ImagePlan plan);
-    const StreamBlock* nextBlock() override;
-
-private:
-    const ImagePlan plan;
-    qint64 start = 0; // the next block's offset in the record stream
-};

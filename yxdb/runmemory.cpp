@@ -32,6 +32,8 @@ bool ActionAlteryxRead::freeRunMemory()
     boolColumns = QVector<qint32>();
     imaging = false;
     imagedLeft = 0;
+    std::free(runImages);
+    runImages = nullptr;
     shapeColumns.reset();
     return false;
 }

@@ -272,6 +272,27 @@ TEST(LzfDecompress, ReferencesBeforeTheStartAsLiblzf)
             }
 }
 
+TEST(LzfDecompress, ReferencesAmidLongStreamsReachNoFurtherThanTheStart)
+{
+    // With input and room to spare after it, on both sides of the longest distance's worth of output.
+    for (const int written : {1, 7, 8, 100, 8184, 8185, 8191, 8192, 8193, 9000})
+        for (const int length : {3, 8, 9, 264})
+        {
+            const QByteArray after = literals(100) + reference(length, 100) + literals(8192) + reference(length, 8192) + literals(100);
+            for (const int beyond : {1, 2, 8192 - written})
+            {
+                if (beyond < 1 || written + beyond > 8192)
+                    continue;
+                const QByteArray stream = literals(written) + reference(length, written + beyond) + after;
+                EXPECT_EQ(expand(lzfDecompress, stream, 40000).result, -2) << written << " " << length << " " << beyond;
+                EXPECT_TRUE(sameAsLiblzfAroundItsSize(stream)) << written << " " << length << " " << beyond;
+            }
+            const QByteArray reaching = literals(written) + reference(length, std::min(written, 8192)) + after;
+            EXPECT_GT(expand(lzfDecompress, reaching, 40000).result, 0) << written << " " << length;
+            EXPECT_TRUE(sameAsLiblzfAroundItsSize(reaching)) << written << " " << length;
+        }
+}
+
 TEST(LzfDecompress, RealBlocksCutAtEveryByteAsLiblzf)
 {
     for (const QByteArray& block : compressedBlocks())

@@ -72,6 +72,38 @@ QByteArray streamOf(int records)
     return stream;
 }
 
+// Block one: record 0 and 4 bytes of record 1. Block two: the rest of record 1
+// and records 2 to 7, images for records 2 to 6. Then the stream ends.
+class TwoBlocks : public BlockSource
+{
+public:
+    TwoBlocks()
+    {
+        const QByteArray stream = streamOf(8);
+        contents[0] = stream.left(13);
+        contents[1] = stream.mid(13);
+        for (int i = 0; i < 2; ++i)
+        {
+            blocks[i].bytes = contents[i].data();
+            blocks[i].length = contents[i].size();
+        }
+        blocks[1].images = images;
+        blocks[1].imagesFrom = 5;
+        blocks[1].imageCount = 5;
+        blocks[2].status = BlockStatus::TruncatedLength;
+    }
+    ~TwoBlocks() override
+    {
+        for (StreamBlock& b : blocks)
+            b.bytes = b.images = nullptr;
+    }
+    const StreamBlock* nextBlock() override { return &blocks[std::min(handed++, 2)]; }
+    QByteArray contents[2];
+    char images[5 * 24] = {};
+    StreamBlock blocks[3];
+    int handed = 0;
+};
+
 // The file's bytes on device, positioned at the first block.
 bool openAtFirstBlock(const QByteArray& file, QBuffer* device)
 {
@@ -236,38 +268,6 @@ TEST(BlockReadAhead, NoBlockAfterACorruptOneIsImaged)
 
 TEST(RecordFramer, ImagedRecordsAreTakenFromWhereTheNextRecordStarts)
 {
-    // Block one: record 0 and 4 bytes of record 1. Block two: the rest of record 1
-    // and records 2 to 7, images for records 2 to 6.
-    class TwoBlocks : public BlockSource
-    {
-    public:
-        TwoBlocks()
-        {
-            const QByteArray stream = streamOf(8);
-            contents[0] = stream.left(13);
-            contents[1] = stream.mid(13);
-            for (int i = 0; i < 2; ++i)
-            {
-                blocks[i].bytes = contents[i].data();
-                blocks[i].length = contents[i].size();
-            }
-            blocks[1].images = images;
-            blocks[1].imagesFrom = 5;
-            blocks[1].imageCount = 5;
-            blocks[2].status = BlockStatus::TruncatedLength;
-        }
-        ~TwoBlocks() override
-        {
-            for (StreamBlock& b : blocks)
-                b.bytes = b.images = nullptr;
-        }
-        const StreamBlock* nextBlock() override { return &blocks[std::min(handed++, 2)]; }
-        QByteArray contents[2];
-        char images[5 * 24] = {};
-        StreamBlock blocks[3];
-        int handed = 0;
-    };
-
     for (const int inPlace : {0, 1, 4, 5})
     {
         TwoBlocks source;
@@ -306,4 +306,34 @@ TEST(RecordFramer, ImagedRecordsAreTakenFromWhereTheNextRecordStarts)
     ASSERT_FALSE(framer.start(&source, 5, true));
     const char *records = nullptr, *images = nullptr;
     EXPECT_EQ(framer.takeImagedRecords(24, &records, &images), 0);
+}
+
+TEST(RecordFramer, WholeRecordsAreTheCurrentBlocksFromTheNextRecordOn)
+{
+    TwoBlocks source;
+    RecordFramer framer;
+    ASSERT_FALSE(framer.start(&source, recordSize, false));
+    const char *start, *end, *records = nullptr;
+    EXPECT_EQ(framer.wholeRecords(100, &records), 0) << "no block held yet";
+    ASSERT_EQ(framer.next(&start, &end), RecordFramer::Frame::Record);
+    EXPECT_EQ(framer.wholeRecords(100, &records), 0) << "record 1 crosses into the next block";
+    ASSERT_EQ(framer.next(&start, &end), RecordFramer::Frame::Record);
+    EXPECT_EQ(QByteArray(start, recordSize), recordOf(1));
+    EXPECT_EQ(framer.wholeRecords(100, &records), 6);
+    EXPECT_EQ(records, source.contents[1].constData() + 5);
+    EXPECT_EQ(framer.wholeRecords(4, &records), 4) << "at most as many as asked";
+    framer.skipRecords(3);
+    ASSERT_EQ(framer.next(&start, &end), RecordFramer::Frame::Record);
+    EXPECT_EQ(QByteArray(start, recordSize), recordOf(5));
+    EXPECT_EQ(framer.wholeRecords(100, &records), 2);
+    EXPECT_EQ(QByteArray(records, recordSize), recordOf(6));
+    framer.skipRecords(2);
+    EXPECT_EQ(framer.wholeRecords(100, &records), 0);
+    EXPECT_EQ(framer.next(&start, &end), RecordFramer::Frame::BlockFailed);
+
+    // A layout with a variable part has no whole records to give.
+    TwoBlocks variable;
+    ASSERT_FALSE(framer.start(&variable, 5, true));
+    ASSERT_EQ(framer.next(&start, &end), RecordFramer::Frame::Record);
+    EXPECT_EQ(framer.wholeRecords(100, &records), 0);
 }
