@@ -340,8 +340,16 @@ int readInto(RunnerContext& context, const ReadOptions& options, const Input& in
         printError(QStringLiteral("vostrel: cannot write %1: %2").arg(output.name(), output.errorString()));
         return 1;
     }
-    // The same count serves the reader's workers and the formatting of rows.
-    TableWriter writer(output, format, options.threads ? options.threads : defaultThreadCount());
+    const int threads = options.threads ? options.threads : defaultThreadCount();
+    int formatting = threads;
+    if (format != TableFormat::GeoJson)
+    {
+        // GeoJson is written on the run thread: the reader takes every thread.
+        const ThreadShare share = shareThreads(threads);
+        reading.threads = share.reading;
+        formatting = share.formatting;
+    }
+    TableWriter writer(output, format, formatting);
     writer.setGeometryColumn(geometryColumn);
     const RunEnd run = runReader(context, reading, input, &writer);
     return settleOutput(output, writer, run, options.partial);

@@ -4,6 +4,9 @@
 #include "tableformat.h"
 
 #include <csignal>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <pthread.h>
 
 FormatPipeline::FormatPipeline(ByteSink& out, int workers, int batches) : out(out), workers(workers)
@@ -121,6 +124,10 @@ bool FormatPipeline::submit()
             threads.emplace_back([this] { work(); });
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
+#if defined(__SSE2__)
+    // pack() may have written the cells with streaming stores, which only a fence orders.
+    _mm_sfence();
+#endif
     std::unique_lock<std::mutex> lock(mutex);
     batch.formatted = false;
     queue.push_back(&batch);

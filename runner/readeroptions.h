@@ -22,7 +22,7 @@ struct ReaderOptions
     // A person converting a file wants its text right, whatever the action's own default.
     std::string encoding = "auto";
     bool latin1 = false;
-    int threads = 0; // 0: automatic; read's table writer takes the same count
+    int threads = 0; // 0: automatic; read shares the count with its table writer (shareThreads)
     bool geoJson = false; // SpatialObj fields as GeoJSON text
 };
 

@@ -4,7 +4,12 @@
 #include "celltext.h"
 #include "onerow.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 
 namespace
@@ -20,6 +25,25 @@ inline char* put(char* out, const char* piece, size_t size)
     else
         std::memcpy(out, piece, size);
     return out + size;
+}
+
+// Two fixed cells of a row of fixed cells only (streamed at a 16-byte boundary). The
+// batch's lines were last read by the worker that formatted it: an ordinary
+// store would first take each line back from that worker's cache, and the run
+// thread would wait on every one. A streaming store does not, so the pipeline
+// fences before a batch is handed on.
+inline void streamPair(char* at, quint64 first, quint64 second)
+{
+#if defined(__SSE2__)
+    if ((reinterpret_cast<uintptr_t>(at) & 15) == 0)
+    {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(at),
+                         _mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first)));
+        return;
+    }
+#endif
+    std::memcpy(at, &first, 8);
+    std::memcpy(at + 8, &second, 8);
 }
 
 QByteArray unitsOf(const QString& text)
@@ -63,20 +87,11 @@ void appendText(std::string& out, TableFormat format, const QString& text)
     out.append(piece.data(), size_t(end - piece.data()));
 }
 
-size_t cellSize(MetaTypeColumn type, const char* cell)
+size_t stringCellSize(const char* cell)
 {
-    switch (type)
-    {
-    case MetaTypeString:
-    {
-        quint32 n;
-        const int prefix = Cells::readPrefix(cell, &n);
-        return size_t(prefix) + (n ? 2 * size_t(n - 1) : 0);
-    }
-    case MetaTypeKey: return 4;
-    case MetaTypeFloat: return 8;
-    }
-    return 0;
+    quint32 n;
+    const int prefix = Cells::readPrefix(cell, &n);
+    return size_t(prefix) + (n ? 2 * size_t(n - 1) : 0);
 }
 } // namespace
 
@@ -93,7 +108,7 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
     rowStart = addPiece(json ? "{" : "");
     for (int i = 0; i < types.size(); ++i)
     {
-        fixedCellBytes += types.at(i) == MetaTypeFloat ? 8 : types.at(i) == MetaTypeKey ? 4 : 0;
+        fixedCellBytes += types.at(i) == MetaTypeString ? 0 : 8;
         std::string piece;
         if (i)
             piece += format == TableFormat::Tsv ? '\t' : ',';
@@ -107,6 +122,10 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
     }
     const std::string end = json ? "}\n" : format == TableFormat::Csv ? "\r\n" : "\n";
     rowEnd = addPiece(end);
+    fixedOnly = std::find(this->types.begin(), this->types.end(), MetaTypeString) == this->types.end();
+    // Whole 16-byte pairs, so that every row of a batch stays aligned for them.
+    if (fixedOnly)
+        fixedCellBytes = (fixedCellBytes + 15) & ~size_t(15);
     pieces.append(pieceSlack, '\0');
     if (json)
         return;
@@ -135,6 +154,7 @@ const char* TableFormatter::writeRow(TextBuffer& out, const OneRow* row, const c
     const bool json = format == TableFormat::Jsonl;
     if (!packed && size_t(row->numberOfColumns) != types.size())
         return nullptr;
+    const char* const packedStart = next;
     const size_t start = out.size();
     char* p = out.room(rowRoom);
     p = put(p, pieces.data() + rowStart.first, rowStart.second);
@@ -169,7 +189,7 @@ const char* TableFormatter::writeRow(TextBuffer& out, const OneRow* row, const c
         }
         case MetaTypeKey:
         {
-            next = cell + 4;
+            next = cell + 8;
             const quint32 key = Cells::keyCellValue(cell);
             if (key != Cells::missingKey)
                 p = writeUnsigned(p, key);
@@ -201,6 +221,8 @@ const char* TableFormatter::writeRow(TextBuffer& out, const OneRow* row, const c
     }
     p = put(p, pieces.data() + rowEnd.first, rowEnd.second);
     out.commit(p);
+    if (packed && fixedOnly)
+        next = packedStart + fixedCellBytes;
     return packed ? next : pieces.data();
 }
 
@@ -211,32 +233,55 @@ bool TableFormatter::row(TextBuffer& out, const OneRow& row) const
 
 bool TableFormatter::pack(TextBuffer& out, const OneRow& row) const
 {
-    if (size_t(row.numberOfColumns) != types.size())
+    const int columns = row.numberOfColumns;
+    if (size_t(columns) != types.size())
         return false;
-    const size_t start = out.size();
+    const size_t count = types.size();
+    const MetaTypeColumn* const wanted = types.data();
+    // Every type before any store, and without a branch per column: this runs for every row.
+    bool differ = false;
+    for (int i = 0; i < columns; ++i)
+        differ |= row.getMetaType(i).type != wanted[i];
+    if (differ)
+        return false;
+    const char* const* const cells = row.cellAddresses;
     // One room for the fixed cells; each text asks for its own.
     char* p = out.room(fixedCellBytes);
-    for (size_t i = 0; i < types.size(); ++i)
+    if (fixedOnly)
     {
-        const char* cell = row.cellAddresses[i];
-        if (row.getMetaType(int(i)).type != types[i])
-        {
-            out.truncate(start);
-            return false;
-        }
-        switch (types[i])
+        const auto bitsOf = [&](size_t i) {
+            quint64 bits = 0;
+            if (wanted[i] == MetaTypeFloat)
+                std::memcpy(&bits, cells[i], 8);
+            else
+                std::memcpy(&bits, cells[i], 4);
+            return bits;
+        };
+        for (size_t i = 0; i < count; i += 2)
+            streamPair(p + 8 * i, bitsOf(i), i + 1 < count ? bitsOf(i + 1) : 0);
+        out.commit(p + fixedCellBytes);
+        return true;
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        const char* cell = cells[i];
+        switch (wanted[i])
         {
         case MetaTypeFloat:
             std::memcpy(p, cell, 8);
             p += 8;
             break;
         case MetaTypeKey:
-            std::memcpy(p, cell, 4);
-            p += 4;
+        {
+            quint64 bits = 0;
+            std::memcpy(&bits, cell, 4);
+            std::memcpy(p, &bits, 8);
+            p += 8;
             break;
+        }
         case MetaTypeString:
         {
-            const size_t size = cellSize(MetaTypeString, cell);
+            const size_t size = stringCellSize(cell);
             out.commit(p);
             p = out.room(size + fixedCellBytes);
             std::memcpy(p, cell, size);

@@ -38,7 +38,10 @@ public:
     // One row of the host. row() and pack() write nothing and return false when
     // the row's columns are not those this was made for.
     bool row(TextBuffer& out, const OneRow& row) const;
-    // Copies the row's cells one after the other, each in its own byte form.
+    // Copies the row's cells one after the other: texts in their own byte form,
+    // Float and Key cells in 8 bytes each (a Key's 4, then zeros). A row of
+    // Float and Key cells only is padded with zeros to a multiple of 16 bytes
+    // (written fastest when out holds only such rows, from a 16-byte boundary).
     bool pack(TextBuffer& out, const OneRow& row) const;
     // One row from cells that pack() wrote at packed; returns the end of its cells.
     const char* packedRow(TextBuffer& out, const char* packed) const;
@@ -51,7 +54,8 @@ private:
 
     TableFormat format;
     std::vector<MetaTypeColumn> types;
-    size_t fixedCellBytes = 0; // of the Key and Float cells of a row
+    size_t fixedCellBytes = 0; // of the Key and Float cells of a row, packed
+    bool fixedOnly = false;    // no String cell: a row's packed size is fixedCellBytes, padded
     // What comes around the cells (separators, keys), as offset and size in pieces.
     std::string pieces;
     std::vector<std::pair<size_t, size_t>> before;

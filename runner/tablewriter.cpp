@@ -24,6 +24,19 @@ int defaultThreadCount()
     return 1 + std::clamp(cores - 1, 0, 4);
 }
 
+ThreadShare shareThreads(int threads)
+{
+    const int workers = threads - 1;
+    if (workers <= 1)
+        return {threads, threads};
+    // Two reader workers image blocks as fast as a run thread that also packs
+    // rows takes them (one only expands, leaving the imaging to it); more take
+    // cores from formatting. Formatters wait on batches and on the sink, so
+    // they get the other workers and one more.
+    const int reading = std::max(2, workers / 2);
+    return {1 + reading, 2 + workers - reading};
+}
+
 TableWriter::TableWriter(ByteSink& out, TableFormat format, int threads, int batchRows)
     : out(out), format(format), batchRows(std::max(batchRows, 1))
 {

@@ -48,3 +48,16 @@ private:
 // Threads for the command's work by default: the calling thread and one
 // worker per further core, at most 4 workers.
 int defaultThreadCount();
+
+// How `read` shares a thread count between the reader's workers and the
+// writer's, which compete for the same cores. Each side's count is the run
+// thread and its workers, as the action's `threads` setting and TableWriter
+// take it: with N - 1 = W workers, W / 2 (at least 2) read ahead and the
+// other W - W / 2, and one more, format; with one worker or none, each side
+// gets the count as it is.
+struct ThreadShare
+{
+    int reading;
+    int formatting;
+};
+ThreadShare shareThreads(int threads);

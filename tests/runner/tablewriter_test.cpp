@@ -305,6 +305,40 @@ TEST(TableWriter, ThreadsWriteTheSameBytesAsOneThread)
     }
 }
 
+// Rows of numbers only, whose cells the workers get in padded pairs: an odd and
+// an even count of columns, a Key among Floats and alone, give the rows' bytes
+// with workers as without, and as the reference forms.
+TEST(TableWriter, RowsOfNumbersOnlyThroughWorkers)
+{
+    const Table odd = oddTable(6000);
+    const std::vector<int> columnSets[] = {{1, 2, 4}, {2, 1}, {2}, {1, 4, 2, 1, 2}};
+    for (const std::vector<int>& columns : columnSets)
+    {
+        Table table;
+        for (const int c : columns)
+        {
+            table.names.append(odd.names.at(c) + QString::number(table.names.size()));
+            table.types.append(odd.types.at(c));
+        }
+        for (const QVector<QByteArray>& cells : odd.rows)
+        {
+            QVector<QByteArray> picked;
+            for (const int c : columns)
+                picked.append(cells.at(c));
+            table.rows.append(picked);
+        }
+        for (const TableFormat format : formats)
+            for (const int threads : {1, 3})
+                for (const int batchRows : {1, 7, 4096})
+                {
+                    MemorySink sink;
+                    ASSERT_TRUE(writeTable(table, sink, format, threads, batchRows));
+                    ASSERT_EQ(sink.text, table.expected(format))
+                        << columns.size() << ' ' << int(format) << ' ' << threads << ' ' << batchRows;
+                }
+    }
+}
+
 // A run that stops early: what was delivered is written, and the workers end.
 TEST(TableWriter, StopMidwayWritesWhatCame)
 {
@@ -428,4 +462,22 @@ TEST(TableWriter, DefaultThreadsFollowTheCoresAvailable)
         EXPECT_EQ(defaultThreadCount(), c.threads) << c.cores;
     }
     ASSERT_EQ(sched_setaffinity(0, sizeof available, &available), 0);
+}
+
+// read's thread count, shared: the reader's workers image blocks (two or more),
+// the formatters take the rest and one more; small counts stay whole on both sides.
+TEST(TableWriter, ReadSharesItsThreads)
+{
+    const struct
+    {
+        int threads;
+        int reading;
+        int formatting;
+    } cases[] = {{1, 1, 1}, {2, 2, 2}, {3, 3, 2}, {4, 3, 3}, {5, 3, 4}, {8, 4, 6}, {64, 32, 34}};
+    for (const auto& c : cases)
+    {
+        const ThreadShare share = shareThreads(c.threads);
+        EXPECT_EQ(share.reading, c.reading) << c.threads;
+        EXPECT_EQ(share.formatting, c.formatting) << c.threads;
+    }
 }
