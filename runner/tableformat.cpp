@@ -125,7 +125,18 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
     fixedOnly = std::find(this->types.begin(), this->types.end(), MetaTypeString) == this->types.end();
     // Whole 16-byte pairs, so that every row of a batch stays aligned for them.
     if (fixedOnly)
+    {
         fixedCellBytes = (fixedCellBytes + 15) & ~size_t(15);
+        for (int i = 0; i < types.size(); ++i)
+        {
+            const quint32 at = quint32(fixedPieces.size());
+            if (i == 0)
+                fixedPieces.append(pieces, rowStart.first, rowStart.second);
+            fixedPieces.append(pieces, before[size_t(i)].first, before[size_t(i)].second);
+            fixedCells.push_back({at, quint32(fixedPieces.size() - at), types.at(i) == MetaTypeKey});
+        }
+        fixedPieces.append(pieceSlack, '\0');
+    }
     pieces.append(pieceSlack, '\0');
     if (json)
         return;
@@ -148,10 +159,69 @@ void TableFormatter::header(TextBuffer& out) const
     out.append(headerLine.data(), headerLine.size());
 }
 
+template<bool json, bool packed>
+const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, const char* next) const
+{
+    const size_t count = fixedCells.size();
+    const char* const* cellAt = nullptr;
+    if (!packed)
+    {
+        const int columns = row->numberOfColumns;
+        if (size_t(columns) != count)
+            return nullptr;
+        const MetaTypeColumn* const wanted = types.data();
+        bool differ = false;
+        for (int i = 0; i < columns; ++i)
+            differ |= row->getMetaType(i).type != wanted[i];
+        if (differ)
+            return nullptr;
+        cellAt = row->cellAddresses;
+    }
+    // In locals: every byte stored through p might otherwise alias the members.
+    const FixedCell* const cells = fixedCells.data();
+    const char* const piecesAt = fixedPieces.data();
+    char* p = out.room(rowRoom);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const FixedCell cell = cells[i];
+        const char* const at = packed ? next + 8 * i : cellAt[i];
+        p = put(p, piecesAt + cell.pieceAt, cell.pieceSize);
+        if (cell.key)
+        {
+            const quint32 key = Cells::keyCellValue(at);
+            if (key != Cells::missingKey)
+                p = writeUnsigned(p, key);
+            else if (json)
+                p = put(p, nullPiece, 4);
+            continue;
+        }
+        if (Cells::floatCellMissing(at))
+        {
+            if (json)
+                p = put(p, nullPiece, 4);
+            continue;
+        }
+        const double value = Cells::floatCellValue(at);
+        if (json && !std::isfinite(value))
+        {
+            *p++ = '"';
+            p = writeDouble(p, value);
+            *p++ = '"';
+        }
+        else
+            p = writeDouble(p, value);
+    }
+    p = put(p, pieces.data() + rowEnd.first, rowEnd.second);
+    out.commit(p);
+    return packed ? next + fixedCellBytes : piecesAt;
+}
+
 template<bool packed>
 const char* TableFormatter::writeRow(TextBuffer& out, const OneRow* row, const char* next) const
 {
     const bool json = format == TableFormat::Jsonl;
+    if (!fixedCells.empty())
+        return json ? writeFixedRow<true, packed>(out, row, next) : writeFixedRow<false, packed>(out, row, next);
     if (!packed && size_t(row->numberOfColumns) != types.size())
         return nullptr;
     const char* const packedStart = next;

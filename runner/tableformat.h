@@ -51,6 +51,10 @@ private:
     // the end of the packed cells, or null when the host's row does not fit.
     template<bool packed>
     const char* writeRow(TextBuffer& out, const OneRow* row, const char* next) const;
+    // writeRow for rows of Float and Key cells only, which are most rows of
+    // numbers: no text to make room for, so one room and no type per cell.
+    template<bool json, bool packed>
+    const char* writeFixedRow(TextBuffer& out, const OneRow* row, const char* next) const;
 
     TableFormat format;
     std::vector<MetaTypeColumn> types;
@@ -61,6 +65,16 @@ private:
     std::vector<std::pair<size_t, size_t>> before;
     std::pair<size_t, size_t> rowStart;
     std::pair<size_t, size_t> rowEnd;
+    // Rows of fixed cells only: for each cell, where its piece (the row's start
+    // with the first) is in fixedPieces, its size, and whether it is a Key cell.
+    struct FixedCell
+    {
+        quint32 pieceAt;
+        quint32 pieceSize;
+        bool key;
+    };
+    std::vector<FixedCell> fixedCells;
+    std::string fixedPieces;
     size_t rowRoom = 0; // a row's bytes at most, its texts aside
     std::string headerLine;
 };

@@ -426,14 +426,39 @@ TEST(TableWriter, ColumnsThatChangeMidRun)
         row.cellAddresses[0] = number.constData();
         row.cellAddresses[1] = key.constData();
         writer.consume(row);
+        // Numbers still, the same count, a Key now a Float: read as a Float.
+        row.setMetaType(1, MetaInfo(MetaTypeFloat, -1));
+        row.cellAddresses[1] = number.constData();
+        writer.consume(row);
         // The same count, another type: the cell is read as what it now is.
         const QByteArray text = stringCell({'x', 'y', 'z', 'w', 'v'});
         row.setMetaType(1, MetaInfo(MetaTypeString, -1));
         row.cellAddresses[1] = text.constData();
         writer.consume(row);
         ASSERT_TRUE(writer.finish());
-        EXPECT_EQ(sink.text, "{\"a\":5}\n{\"a\":5}\n{\"a\":5}\n{\"a\":2.5,\"b\":5}\n{\"a\":2.5,\"b\":\"xyzwv\"}\n");
+        EXPECT_EQ(sink.text, "{\"a\":5}\n{\"a\":5}\n{\"a\":5}\n{\"a\":2.5,\"b\":5}\n{\"a\":2.5,\"b\":2.5}\n{\"a\":2.5,\"b\":\"xyzwv\"}\n");
     }
+}
+
+// A row of no columns is still a row: an empty object, an empty line.
+TEST(TableWriter, RowOfNoColumns)
+{
+    const struct
+    {
+        TableFormat format;
+        std::string text;
+    } cases[] = {{TableFormat::Csv, "\r\n\r\n\r\n"}, {TableFormat::Tsv, "\n\n\n"}, {TableFormat::Jsonl, "{}\n{}\n"}};
+    for (const auto& c : cases)
+        for (const int threads : {1, 3})
+        {
+            MemorySink sink;
+            OneRow row;
+            TableWriter writer(sink, c.format, threads, 1);
+            writer.consume(row);
+            writer.consume(row);
+            ASSERT_TRUE(writer.finish());
+            EXPECT_EQ(sink.text, c.text) << int(c.format) << ' ' << threads;
+        }
 }
 
 // One worker per core beyond the first that the process may run on, at most 4.
