@@ -4,9 +4,9 @@
 
 #include "decimaldigits.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Room writeDouble needs: it may write past the text's end within it.
 constexpr size_t doubleRoom = 32;
@@ -24,16 +24,27 @@ char* writeNotWholeDouble(char* out, double value);
 inline char* writeDouble(char* out, double value)
 {
     // Whole numbers read as integers (not 1e+05), and are quicker to write:
-    // inline, since a table of numbers holds mostly them.
-    if (std::fabs(value) < 9007199254740992.0)
+    // inline, since a table of numbers holds mostly them. Told from the bits,
+    // without the latency of converting to an integer and back.
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    const uint64_t sign = bits >> 63;
+    // Of |value| in [2^0, 2^53): the places of its significand below the point.
+    const uint64_t places = 1075 - ((bits >> 52) & 0x7FF);
+    if (places <= 52)
     {
-        const int64_t whole = int64_t(value);
-        if (double(whole) == value)
+        const uint64_t significand = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+        if ((significand & ((uint64_t(1) << places) - 1)) == 0)
         {
-            if (std::signbit(value))
-                *out++ = '-';
-            return DecimalDigits::putWholeNumber(out, uint64_t(whole < 0 ? -whole : whole));
+            *out = '-';
+            return DecimalDigits::putWholeNumber(out + sign, significand >> places);
         }
+    }
+    else if ((bits << 1) == 0)
+    {
+        *out = '-';
+        out[sign] = '0';
+        return out + sign + 1;
     }
     return writeNotWholeDouble(out, value);
 }
