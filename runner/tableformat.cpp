@@ -202,14 +202,13 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
             continue;
         }
         const double value = Cells::floatCellValue(at);
-        if (json && !std::isfinite(value))
-        {
-            *p++ = '"';
-            p = writeDouble(p, value);
-            *p++ = '"';
-        }
-        else
-            p = writeDouble(p, value);
+        // One call of writeDouble, so that it is made inline here: quotes without a branch.
+        const bool quoted = json && !std::isfinite(value);
+        if (json)
+            *p = '"', p += quoted;
+        p = writeDouble(p, value);
+        if (json)
+            *p = '"', p += quoted;
     }
     p = put(p, pieces.data() + rowEnd.first, rowEnd.second);
     out.commit(p);
