@@ -202,8 +202,11 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
             continue;
         }
         const double value = Cells::floatCellValue(at);
-        // One call of writeDouble, so that it is made inline here: quotes without a branch.
-        const bool quoted = json && !std::isfinite(value);
+        // One call of writeDouble, so that it is made inline here: quotes without
+        // a branch, around a value of every exponent bit set (not finite).
+        quint64 bits;
+        std::memcpy(&bits, at, 8);
+        const bool quoted = json && (~bits & 0x7FF0000000000000ull) == 0;
         if (json)
             *p = '"', p += quoted;
         p = writeDouble(p, value);
