@@ -27,6 +27,15 @@ inline char* put(char* out, const char* piece, size_t size)
     return out + size;
 }
 
+// A Key cell's text: nothing when missing, or JSON's null.
+inline char* putKey(char* out, const char* cell, bool json)
+{
+    const quint32 key = Cells::keyCellValue(cell);
+    if (key != Cells::missingKey)
+        return writeUnsigned(out, key);
+    return json ? put(out, nullPiece, 4) : out;
+}
+
 // Two fixed cells of a row of fixed cells only (streamed at a 16-byte boundary). The
 // batch's lines were last read by the worker that formatted it: an ordinary
 // store would first take each line back from that worker's cache, and the run
@@ -188,11 +197,7 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
         p = put(p, piecesAt + cell.pieceAt, cell.pieceSize);
         if (cell.key)
         {
-            const quint32 key = Cells::keyCellValue(at);
-            if (key != Cells::missingKey)
-                p = writeUnsigned(p, key);
-            else if (json)
-                p = put(p, nullPiece, 4);
+            p = putKey(p, at, json);
             continue;
         }
         if (Cells::floatCellMissing(at))
@@ -262,11 +267,7 @@ const char* TableFormatter::writeRow(TextBuffer& out, const OneRow* row, const c
         case MetaTypeKey:
         {
             next = cell + 8;
-            const quint32 key = Cells::keyCellValue(cell);
-            if (key != Cells::missingKey)
-                p = writeUnsigned(p, key);
-            else if (json)
-                p = put(p, nullPiece, 4);
+            p = putKey(p, cell, json);
             break;
         }
         case MetaTypeFloat:
