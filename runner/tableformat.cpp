@@ -168,6 +168,19 @@ void TableFormatter::header(TextBuffer& out) const
     out.append(headerLine.data(), headerLine.size());
 }
 
+inline bool TableFormatter::sameTypes(const OneRow& row) const
+{
+    const int columns = row.numberOfColumns;
+    if (size_t(columns) != types.size())
+        return false;
+    const MetaTypeColumn* const wanted = types.data();
+    // Without a branch per column: this runs for every row.
+    bool differ = false;
+    for (int i = 0; i < columns; ++i)
+        differ |= row.getMetaType(i).type != wanted[i];
+    return !differ;
+}
+
 template<bool json, bool packed>
 const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, const char* next) const
 {
@@ -175,14 +188,7 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
     const char* const* cellAt = nullptr;
     if (!packed)
     {
-        const int columns = row->numberOfColumns;
-        if (size_t(columns) != count)
-            return nullptr;
-        const MetaTypeColumn* const wanted = types.data();
-        bool differ = false;
-        for (int i = 0; i < columns; ++i)
-            differ |= row->getMetaType(i).type != wanted[i];
-        if (differ)
+        if (!sameTypes(*row))
             return nullptr;
         cellAt = row->cellAddresses;
     }
@@ -231,7 +237,6 @@ const char* TableFormatter::writeRow(TextBuffer& out, const OneRow* row, const c
         return json ? writeFixedRow<true, packed>(out, row, next) : writeFixedRow<false, packed>(out, row, next);
     if (!packed && size_t(row->numberOfColumns) != types.size())
         return nullptr;
-    const char* const packedStart = next;
     const size_t start = out.size();
     char* p = out.room(rowRoom);
     p = put(p, pieces.data() + rowStart.first, rowStart.second);
@@ -294,8 +299,6 @@ const char* TableFormatter::writeRow(TextBuffer& out, const OneRow* row, const c
     }
     p = put(p, pieces.data() + rowEnd.first, rowEnd.second);
     out.commit(p);
-    if (packed && fixedOnly)
-        next = packedStart + fixedCellBytes;
     return packed ? next : pieces.data();
 }
 
@@ -306,17 +309,10 @@ bool TableFormatter::row(TextBuffer& out, const OneRow& row) const
 
 bool TableFormatter::pack(TextBuffer& out, const OneRow& row) const
 {
-    const int columns = row.numberOfColumns;
-    if (size_t(columns) != types.size())
+    if (!sameTypes(row))
         return false;
     const size_t count = types.size();
     const MetaTypeColumn* const wanted = types.data();
-    // Every type before any store, and without a branch per column: this runs for every row.
-    bool differ = false;
-    for (int i = 0; i < columns; ++i)
-        differ |= row.getMetaType(i).type != wanted[i];
-    if (differ)
-        return false;
     const char* const* const cells = row.cellAddresses;
     // One room for the fixed cells; each text asks for its own.
     char* p = out.room(fixedCellBytes);

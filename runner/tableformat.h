@@ -47,6 +47,8 @@ public:
     const char* packedRow(TextBuffer& out, const char* packed) const;
 
 private:
+    // The row has these columns' count and types, checked before any cell is read.
+    bool sameTypes(const OneRow& row) const;
     // One row, from the host's row or from its packed cells at next; returns
     // the end of the packed cells, or null when the host's row does not fit.
     template<bool packed>
