@@ -116,17 +116,32 @@ private:
             const char* cell = cells[i];
             quint32 n;
             const int prefix = Cells::readPrefix(cell, &n);
-            // Every byte of the units is read, eight at a time.
             const char* units = cell + prefix;
             const size_t bytes = n > 1 ? 2 * size_t(n - 1) : 0;
-            size_t at = 0;
-            for (quint64 word; at + 8 <= bytes; at += 8)
+            if (bytes >= 8)
             {
-                std::memcpy(&word, units + at, 8);
+                quint64 word;
+                for (size_t at = 0; at + 8 <= bytes; at += 8)
+                {
+                    std::memcpy(&word, units + at, 8);
+                    sum += word;
+                }
+                std::memcpy(&word, units + bytes - 8, 8);
                 sum += word;
             }
-            for (; at < bytes; ++at)
-                sum += quint8(units[at]);
+            else if (bytes >= 4)
+            {
+                quint32 first, last;
+                std::memcpy(&first, units, 4);
+                std::memcpy(&last, units + bytes - 4, 4);
+                sum += first + quint64(last);
+            }
+            else if (bytes == 2)
+            {
+                quint16 unit;
+                std::memcpy(&unit, units, 2);
+                sum += unit;
+            }
         }
         return sum;
     }
