@@ -96,6 +96,35 @@ void appendText(std::string& out, TableFormat format, const QString& text)
     out.append(piece.data(), size_t(end - piece.data()));
 }
 
+// Copies size bytes with moves that overlap rather than by a call: most texts
+// are short, and a row holds several.
+inline void copyCell(char* out, const char* cell, size_t size)
+{
+    if (size >= 16)
+    {
+        for (size_t at = 0; at + 16 < size; at += 16)
+            std::memcpy(out + at, cell + at, 16);
+        std::memcpy(out + size - 16, cell + size - 16, 16);
+    }
+    else if (size >= 8)
+    {
+        std::memcpy(out, cell, 8);
+        std::memcpy(out + size - 8, cell + size - 8, 8);
+    }
+    else if (size >= 4)
+    {
+        std::memcpy(out, cell, 4);
+        std::memcpy(out + size - 4, cell + size - 4, 4);
+    }
+    else
+    {
+        // One to three bytes: a cell holds at least its length's prefix.
+        out[0] = cell[0];
+        out[size / 2] = cell[size / 2];
+        out[size - 1] = cell[size - 1];
+    }
+}
+
 size_t stringCellSize(const char* cell)
 {
     quint32 n;
@@ -353,7 +382,7 @@ bool TableFormatter::pack(TextBuffer& out, const OneRow& row) const
             const size_t size = stringCellSize(cell);
             out.commit(p);
             p = out.room(size + fixedCellBytes);
-            std::memcpy(p, cell, size);
+            copyCell(p, cell, size);
             p += size;
             break;
         }
