@@ -43,6 +43,9 @@ public:
     // Float and Key cells only is padded with zeros to a multiple of 16 bytes
     // (written fastest when out holds only such rows, from a 16-byte boundary).
     bool pack(TextBuffer& out, const OneRow& row) const;
+    // Whether pack() writes rows of these columns with streaming stores itself
+    // (Float and Key cells only), a whole 16 bytes at a time.
+    bool packsStreamed() const { return fixedOnly; }
     // One row from cells that pack() wrote at packed; returns the end of its cells.
     const char* packedRow(TextBuffer& out, const char* packed) const;
 

@@ -57,9 +57,28 @@ TableWriter::~TableWriter()
     finish();
 }
 
+bool TableWriter::handOn()
+{
+    streaming.flush(pipeline->current().cells);
+    return pipeline->submit();
+}
+
+bool TableWriter::packRow(RowBatch& batch, const OneRow& row)
+{
+    if (formatter->packsStreamed())
+        return formatter->pack(batch.cells, row);
+    // The batch's lines were last read by the worker that formatted it (see
+    // TableFormatter::pack): the row is made in a buffer of this thread's own.
+    staging.clear();
+    if (!formatter->pack(staging, row))
+        return false;
+    streaming.append(batch.cells, staging.data(), staging.size());
+    return true;
+}
+
 void TableWriter::useColumns(const OneRow& row)
 {
-    if (pipeline && pipeline->current().rows && !pipeline->submit())
+    if (pipeline && pipeline->current().rows && !handOn())
         failed = true;
     formatter = std::make_shared<const TableFormatter>(format, row);
 }
@@ -108,16 +127,16 @@ void TableWriter::consume(const OneRow& row)
     RowBatch* batch = &pipeline->current();
     if (!batch->rows)
         batch->formatter = formatter;
-    if (!formatter->pack(batch->cells, row))
+    if (!packRow(*batch, row))
     {
         // New columns: the rows before them go in a batch of their own.
         useColumns(row);
         batch = &pipeline->current();
         batch->formatter = formatter;
-        formatter->pack(batch->cells, row);
+        packRow(*batch, row);
     }
     if (++batch->rows >= size_t(batchRows) || batch->cells.size() >= batchBytes)
-        if (!pipeline->submit())
+        if (!handOn())
             failed = true;
 }
 
@@ -125,6 +144,8 @@ bool TableWriter::finish()
 {
     if (features)
         return features->finish();
+    if (pipeline)
+        streaming.flush(pipeline->current().cells);
     if (pipeline && !pipeline->drain())
         failed = true;
     if (!buffer.empty())

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "rundriver.h"
+#include "streamingappend.h"
 #include "tableformat.h"
 #include "textbuffer.h"
 
 #include <memory>
 
 class ByteSink;
+struct RowBatch;
 class FormatPipeline;
 class GeoJsonWriter;
 
@@ -33,6 +35,10 @@ public:
 
 private:
     void useColumns(const OneRow& row);
+    // Packs the row into the batch, as TableFormatter::pack().
+    bool packRow(RowBatch& batch, const OneRow& row);
+    // Hands the current batch on, its streamed bytes written.
+    bool handOn();
 
     ByteSink& out;
     TableFormat format;
@@ -41,6 +47,9 @@ private:
     std::unique_ptr<FormatPipeline> pipeline;
     std::unique_ptr<GeoJsonWriter> features; // GeoJson: rows go there, on this thread
     TextBuffer buffer;
+    // Rows with texts are packed here first, then streamed into the batch.
+    TextBuffer staging;
+    StreamingAppend streaming;
     bool headerWritten = false;
     bool failed = false;
 };

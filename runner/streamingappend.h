@@ -1,0 +1,67 @@
+#pragma once
+
+#include "textbuffer.h"
+
+#include <cstddef>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Appends bytes to a buffer that another thread read last, with streaming
+// stores of whole aligned 16 bytes: an ordinary store would first take each
+// line back from that thread's cache. The bytes after the last whole 16 wait
+// here until more come or flush() writes them, so the buffer holds all it was
+// given only after flush(); its size() counts them all along. The buffer's
+// bytes must start on a 16-byte boundary, and only this appends to it until
+// the flush. Readers on other threads need a store fence after the flush.
+class StreamingAppend
+{
+public:
+    void append(TextBuffer& out, const char* bytes, size_t n)
+    {
+        char* const end = out.room(n);
+        char* line = end - waiting; // on a 16-byte boundary
+        size_t at = 0;
+        if (waiting)
+        {
+            at = n < 16 - waiting ? n : 16 - waiting;
+            std::memcpy(pending + waiting, bytes, at);
+            waiting += at;
+            if (waiting < 16)
+            {
+                out.commit(end + n);
+                return;
+            }
+            stream(line, pending);
+            line += 16;
+            waiting = 0;
+        }
+        for (; at + 16 <= n; at += 16, line += 16)
+            stream(line, bytes + at);
+        waiting = n - at;
+        std::memcpy(pending, bytes + at, waiting);
+        out.commit(end + n);
+    }
+
+    // Writes the bytes that wait; out must be the buffer they were given for.
+    void flush(TextBuffer& out)
+    {
+        if (waiting)
+            std::memcpy(out.room(0) - waiting, pending, waiting);
+        waiting = 0;
+    }
+
+private:
+    static void stream(char* line, const char* from)
+    {
+#if defined(__SSE2__)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(line), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+#else
+        std::memcpy(line, from, 16);
+#endif
+    }
+
+    char pending[16];
+    size_t waiting = 0;
+};
