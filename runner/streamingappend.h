@@ -18,6 +18,10 @@
 class StreamingAppend
 {
 public:
+    // The 16 bytes after the n at bytes must be readable: what waits is copied
+    // in whole 16s, without a call.
+    static constexpr size_t slack = 16;
+
     void append(TextBuffer& out, const char* bytes, size_t n)
     {
         char* const end = out.room(n);
@@ -26,7 +30,7 @@ public:
         if (waiting)
         {
             at = n < 16 - waiting ? n : 16 - waiting;
-            std::memcpy(pending + waiting, bytes, at);
+            std::memcpy(pending + waiting, bytes, 16);
             waiting += at;
             if (waiting < 16)
             {
@@ -40,7 +44,7 @@ public:
         for (; at + 16 <= n; at += 16, line += 16)
             stream(line, bytes + at);
         waiting = n - at;
-        std::memcpy(pending, bytes + at, waiting);
+        std::memcpy(pending, bytes + at, 16);
         out.commit(end + n);
     }
 
@@ -62,6 +66,6 @@ private:
 #endif
     }
 
-    char pending[16];
+    char pending[32]; // the bytes that wait, and room for a whole 16 after them
     size_t waiting = 0;
 };

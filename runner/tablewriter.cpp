@@ -72,6 +72,7 @@ bool TableWriter::packRow(RowBatch& batch, const OneRow& row)
     staging.clear();
     if (!formatter->pack(staging, row))
         return false;
+    staging.room(StreamingAppend::slack);
     streaming.append(batch.cells, staging.data(), staging.size());
     return true;
 }

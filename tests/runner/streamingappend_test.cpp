@@ -18,7 +18,8 @@ TEST(StreamingAppend, HoldsWhatWasAppendedAfterTheFlush)
             std::string piece;
             for (size_t i = 0; i < n; ++i)
                 piece += char('a' + (expected.size() + i) % 26);
-            streaming.append(out, piece.data(), piece.size());
+            const std::string slack(StreamingAppend::slack, '#');
+            streaming.append(out, (piece + slack).data(), piece.size());
             expected += piece;
             ASSERT_EQ(out.size(), expected.size());
         };
