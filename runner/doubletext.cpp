@@ -21,7 +21,8 @@ struct Decimal
 // fmt's Dragonbox finds the shortest decimal that reads back to a double about
 // three times faster than libstdc++'s std::to_chars; fmt lays it out in its own
 // way, unlike std::to_chars, so only its (significand, exponent) step is used.
-// That step is in fmt's internal namespace (exported by libfmt.so.9): keep it here.
+// That step is in fmt's internal namespace: keep it here. fmt is used from its
+// headers alone, so that the step is compiled here, without a call into libfmt.
 inline Decimal shortestDecimal(double value)
 {
     const auto decimal = fmt::detail::dragonbox::to_decimal(value);
