@@ -116,6 +116,8 @@ private:
             const char* cell = cells[i];
             quint32 n;
             const int prefix = Cells::readPrefix(cell, &n);
+            // Every byte of the units is read, eight at a time; the last word
+            // overlaps the one before, so that no loop goes byte by byte.
             const char* units = cell + prefix;
             const size_t bytes = n > 1 ? 2 * size_t(n - 1) : 0;
             if (bytes >= 8)
