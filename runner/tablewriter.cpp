@@ -68,7 +68,7 @@ bool TableWriter::packRow(RowBatch& batch, const OneRow& row)
     if (formatter->packsStreamed())
         return formatter->pack(batch.cells, row);
     // The batch's lines were last read by the worker that formatted it (see
-    // TableFormatter::pack): the row is made in a buffer of this thread's own.
+    // StreamingAppend): the row is made in a buffer of this thread's own.
     staging.clear();
     if (!formatter->pack(staging, row))
         return false;
@@ -146,9 +146,11 @@ bool TableWriter::finish()
     if (features)
         return features->finish();
     if (pipeline)
+    {
         streaming.flush(pipeline->current().cells);
-    if (pipeline && !pipeline->drain())
-        failed = true;
+        if (!pipeline->drain())
+            failed = true;
+    }
     if (!buffer.empty())
     {
         if (!failed && !out.write(buffer.data(), buffer.size()))
