@@ -3,6 +3,7 @@
 #include "textbuffer.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,6 +16,37 @@
 // given only after flush(); its size() counts them all along. The buffer's
 // bytes must start on a 16-byte boundary, and only this appends to it until
 // the flush. Readers on other threads need a store fence after the flush.
+// Streams n bytes (a multiple of 4) from from to at, zeros after them up to
+// the next multiple of 16, as StreamingAppend does; at is on a 16-byte boundary
+// (else the bytes are copied as they are). Reads nothing past from + n.
+inline void streamCopy(char* at, const char* from, size_t n)
+{
+#if defined(__SSE2__)
+    if ((reinterpret_cast<uintptr_t>(at) & 15) == 0)
+    {
+        size_t done = 0;
+        for (; done + 16 <= n; done += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(at + done),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + done)));
+        const size_t tail = n - done;
+        if (tail == 0)
+            return;
+        int word;
+        std::memcpy(&word, from + done + (tail == 12 ? 8 : 0), 4);
+        __m128i last = _mm_cvtsi32_si128(word);
+        if (tail >= 8)
+        {
+            const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + done));
+            last = tail == 8 ? low : _mm_unpacklo_epi64(low, last);
+        }
+        _mm_stream_si128(reinterpret_cast<__m128i*>(at + done), last);
+        return;
+    }
+#endif
+    std::memcpy(at, from, n);
+    std::memset(at + n, 0, ((n + 15) & ~size_t(15)) - n);
+}
+
 class StreamingAppend
 {
 public:

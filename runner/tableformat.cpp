@@ -3,6 +3,7 @@
 #include "cells.h"
 #include "celltext.h"
 #include "onerow.h"
+#include "streamingappend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +55,10 @@ inline void streamPair(char* at, quint64 first, quint64 second)
     std::memcpy(at, &first, 8);
     std::memcpy(at + 8, &second, 8);
 }
+
+// A packed row of fixed cells placed side by side is assembled here when its
+// cells have moved: at most this many bytes.
+constexpr size_t sideBySideRoom = 256;
 
 QByteArray unitsOf(const QString& text)
 {
@@ -161,19 +166,18 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
     const std::string end = json ? "}\n" : format == TableFormat::Csv ? "\r\n" : "\n";
     rowEnd = addPiece(end);
     fixedOnly = std::find(this->types.begin(), this->types.end(), MetaTypeString) == this->types.end();
-    // Whole 16-byte pairs, so that every row of a batch stays aligned for them.
     if (fixedOnly)
     {
-        fixedCellBytes = (fixedCellBytes + 15) & ~size_t(15);
         for (int i = 0; i < types.size(); ++i)
         {
             const quint32 at = quint32(fixedPieces.size());
             if (i == 0)
                 fixedPieces.append(pieces, rowStart.first, rowStart.second);
             fixedPieces.append(pieces, before[size_t(i)].first, before[size_t(i)].second);
-            fixedCells.push_back({at, quint32(fixedPieces.size() - at), types.at(i) == MetaTypeKey});
+            fixedCells.push_back({at, quint32(fixedPieces.size() - at), 0, types.at(i) == MetaTypeKey});
         }
         fixedPieces.append(pieceSlack, '\0');
+        placeFixedCells(nullptr);
     }
     pieces.append(pieceSlack, '\0');
     if (json)
@@ -190,24 +194,55 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
 TableFormatter::TableFormatter(TableFormat format, const OneRow& row)
     : TableFormatter(format, row.getColNamesDeep(), typesOf(row))
 {
+    if (fixedOnly)
+        placeFixedCells(&row);
+}
+
+void TableFormatter::placeFixedCells(const OneRow* row)
+{
+    const size_t count = fixedCells.size();
+    for (size_t i = 0; i < count; ++i)
+        fixedCells[i].packedAt = quint32(8 * i);
+    // Whole 16 bytes, so that every row of a batch stays aligned for streaming.
+    fixedCellBytes = (8 * count + 15) & ~size_t(15);
+    sideBySide.clear();
+    sideBySideFrom = nullptr;
+    sideBySideBytes = 0;
+    if (!row || !row->cellAddresses || count == 0 || count > sideBySideRoom / 4)
+        return;
+    const char* const* cells = row->cellAddresses;
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = i;
+    const auto address = [cells](size_t i) { return reinterpret_cast<uintptr_t>(cells[i]); };
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return address(a) < address(b); });
+    const uintptr_t from = address(order.front());
+    if (from == 0)
+        return;
+    // One copy reads the bytes between the cells too: only a gap of at most 4
+    // bytes (the rest of a Key's 8-byte slot) is allowed, which lies on the
+    // page of a cell beside it; cells may not overlap.
+    uintptr_t end = from;
+    for (const size_t i : order)
+    {
+        const uintptr_t at = address(i);
+        if (at < end || at - end > 4 || (at - from) % 4 != 0)
+            return;
+        end = at + (fixedCells[i].key ? 4 : 8);
+    }
+    if (end - from > sideBySideRoom)
+        return;
+    for (size_t i = 0; i < count; ++i)
+        fixedCells[i].packedAt = quint32(address(i) - from);
+    sideBySide.assign(cells, cells + count);
+    sideBySideFrom = cells[order.front()];
+    sideBySideBytes = size_t(end - from);
+    fixedCellBytes = (sideBySideBytes + 15) & ~size_t(15);
 }
 
 void TableFormatter::header(TextBuffer& out) const
 {
     out.append(headerLine.data(), headerLine.size());
-}
-
-inline bool TableFormatter::sameTypes(const OneRow& row) const
-{
-    const int columns = row.numberOfColumns;
-    if (size_t(columns) != types.size())
-        return false;
-    const MetaTypeColumn* const wanted = types.data();
-    // Without a branch per column: this runs for every row.
-    bool differ = false;
-    for (int i = 0; i < columns; ++i)
-        differ |= row.getMetaType(i).type != wanted[i];
-    return !differ;
 }
 
 template<bool json, bool packed>
@@ -228,7 +263,7 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
     for (size_t i = 0; i < count; ++i)
     {
         const FixedCell cell = cells[i];
-        const char* const at = packed ? next + 8 * i : cellAt[i];
+        const char* const at = packed ? next + cell.packedAt : cellAt[i];
         p = put(p, piecesAt + cell.pieceAt, cell.pieceSize);
         if (cell.key)
         {
@@ -347,16 +382,7 @@ bool TableFormatter::pack(TextBuffer& out, const OneRow& row) const
     char* p = out.room(fixedCellBytes);
     if (fixedOnly)
     {
-        const auto bitsOf = [&](size_t i) {
-            quint64 bits = 0;
-            if (wanted[i] == MetaTypeFloat)
-                std::memcpy(&bits, cells[i], 8);
-            else
-                std::memcpy(&bits, cells[i], 4);
-            return bits;
-        };
-        for (size_t i = 0; i < count; i += 2)
-            streamPair(p + 8 * i, bitsOf(i), i + 1 < count ? bitsOf(i + 1) : 0);
+        packFixed(p, row);
         out.commit(p + fixedCellBytes);
         return true;
     }
@@ -390,6 +416,33 @@ bool TableFormatter::pack(TextBuffer& out, const OneRow& row) const
     }
     out.commit(p);
     return true;
+}
+
+void TableFormatter::packFixed(char* p, const OneRow& row) const
+{
+    const char* const* const cells = row.cellAddresses;
+    const size_t count = fixedCells.size();
+    const FixedCell* const placed = fixedCells.data();
+    if (sideBySideBytes)
+    {
+        if (cellsInPlace(row))
+            return streamCopy(p, sideBySideFrom, sideBySideBytes);
+        alignas(16) char assembled[sideBySideRoom];
+        std::memset(assembled, 0, fixedCellBytes);
+        for (size_t i = 0; i < count; ++i)
+            std::memcpy(assembled + placed[i].packedAt, cells[i], placed[i].key ? 4 : 8);
+        return streamCopy(p, assembled, fixedCellBytes);
+    }
+    const auto bitsOf = [&](size_t i) {
+        quint64 bits = 0;
+        if (placed[i].key)
+            std::memcpy(&bits, cells[i], 4);
+        else
+            std::memcpy(&bits, cells[i], 8);
+        return bits;
+    };
+    for (size_t i = 0; i < count; i += 2)
+        streamPair(p + 8 * i, bitsOf(i), i + 1 < count ? bitsOf(i + 1) : 0);
 }
 
 const char* TableFormatter::packedRow(TextBuffer& out, const char* packed) const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "metainfo.h"
+#include "onerow.h"
+#include "streamingappend.h"
 #include "textbuffer.h"
 
 #include <QString>
@@ -8,8 +10,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-class OneRow;
 
 enum class TableFormat
 {
@@ -30,7 +30,10 @@ class TableFormatter
 {
 public:
     TableFormatter(TableFormat format, const QVector<QString>& names, const QVector<MetaTypeColumn>& types);
-    // The columns of the row, as they stand.
+    // The columns of the row, as they stand. When its cells are set (a row that
+    // is delivered), a row of Float and Key cells only whose cells lie side by
+    // side is packed as one copy of their bytes for as long as the cells stay
+    // where they are, as an action's cells mostly do.
     TableFormatter(TableFormat format, const OneRow& row);
 
     // The header line (nothing for JSONL).
@@ -40,9 +43,24 @@ public:
     bool row(TextBuffer& out, const OneRow& row) const;
     // Copies the row's cells one after the other: texts in their own byte form,
     // Float and Key cells in 8 bytes each (a Key's 4, then zeros). A row of
-    // Float and Key cells only is padded with zeros to a multiple of 16 bytes
-    // (written fastest when out holds only such rows, from a 16-byte boundary).
+    // Float and Key cells only takes a multiple of 16 bytes, each cell where
+    // the formatter says (written fastest when out holds only such rows, from
+    // a 16-byte boundary).
     bool pack(TextBuffer& out, const OneRow& row) const;
+    // Whether pack() copies the cells of the row, as they lie now, at once
+    // (see the constructor); a formatter made from the row may when this does not.
+    bool copiesCellsOf(const OneRow& row) const { return sideBySideBytes && sameTypes(row) && cellsInPlace(row); }
+    // pack() of a row that copiesCellsOf(), made inline where each row is
+    // handed on; false, and nothing written, for any other row.
+    bool packInPlace(TextBuffer& out, const OneRow& row) const
+    {
+        if (!copiesCellsOf(row))
+            return false;
+        char* const p = out.room(fixedCellBytes);
+        streamCopy(p, sideBySideFrom, sideBySideBytes);
+        out.commit(p + fixedCellBytes);
+        return true;
+    }
     // Whether pack() writes rows of these columns with streaming stores itself
     // (Float and Key cells only), a whole 16 bytes at a time.
     bool packsStreamed() const { return fixedOnly; }
@@ -51,7 +69,34 @@ public:
 
 private:
     // The row has these columns' count and types, checked before any cell is read.
-    bool sameTypes(const OneRow& row) const;
+    bool sameTypes(const OneRow& row) const
+    {
+        const int columns = row.numberOfColumns;
+        if (size_t(columns) != types.size())
+            return false;
+        const MetaTypeColumn* const wanted = types.data();
+        // Without a branch per column: this runs for every row.
+        bool differ = false;
+        for (int i = 0; i < columns; ++i)
+            differ |= row.getMetaType(i).type != wanted[i];
+        return !differ;
+    }
+    // Where each cell of a row of fixed cells only is packed: side by side as
+    // in the row it was made from when those cells allow one copy, else 8
+    // bytes apart.
+    void placeFixedCells(const OneRow* row);
+    // A row of fixed cells only, packed as placed, streamed at p.
+    void packFixed(char* p, const OneRow& row) const;
+    // The row's cells are where the one copy of them expects them.
+    bool cellsInPlace(const OneRow& row) const
+    {
+        const char* const* const cells = row.cellAddresses;
+        const char* const* const was = sideBySide.data();
+        bool moved = false;
+        for (size_t i = 0; i < sideBySide.size(); ++i)
+            moved |= cells[i] != was[i];
+        return !moved;
+    }
     // One row, from the host's row or from its packed cells at next; returns
     // the end of the packed cells, or null when the host's row does not fit.
     template<bool packed>
@@ -63,7 +108,7 @@ private:
 
     TableFormat format;
     std::vector<MetaTypeColumn> types;
-    size_t fixedCellBytes = 0; // of the Key and Float cells of a row, packed
+    size_t fixedCellBytes = 0; // of the Key and Float cells of a row, packed (rows of fixed cells only: padded)
     bool fixedOnly = false;    // no String cell: a row's packed size is fixedCellBytes, padded
     // What comes around the cells (separators, keys), as offset and size in pieces.
     std::string pieces;
@@ -76,9 +121,15 @@ private:
     {
         quint32 pieceAt;
         quint32 pieceSize;
+        quint32 packedAt; // the cell's offset in the packed row
         bool key;
     };
     std::vector<FixedCell> fixedCells;
+    // The cells packed by one copy: the row's cell addresses, and the bytes
+    // from the first of them that hold them all (0: no such copy).
+    std::vector<const char*> sideBySide;
+    const char* sideBySideFrom = nullptr;
+    size_t sideBySideBytes = 0;
     std::string fixedPieces;
     size_t rowRoom = 0; // a row's bytes at most, its texts aside
     std::string headerLine;

@@ -59,6 +59,7 @@ TableWriter::~TableWriter()
 
 bool TableWriter::handOn()
 {
+    inPlace = nullptr;
     streaming.flush(pipeline->current().cells);
     return pipeline->submit();
 }
@@ -79,6 +80,7 @@ bool TableWriter::packRow(RowBatch& batch, const OneRow& row)
 
 void TableWriter::useColumns(const OneRow& row)
 {
+    inPlace = nullptr;
     if (pipeline && pipeline->current().rows && !handOn())
         failed = true;
     formatter = std::make_shared<const TableFormatter>(format, row);
@@ -97,6 +99,14 @@ void TableWriter::columns(const OneRow& row)
 
 void TableWriter::consume(const OneRow& row)
 {
+    // Most rows of numbers: their cells where they were, into the batch begun.
+    if (inPlace && inPlace->formatter->packInPlace(inPlace->cells, row))
+    {
+        if ((++inPlace->rows >= size_t(batchRows) || inPlace->cells.size() >= batchBytes) && !handOn())
+            failed = true;
+        return;
+    }
+    inPlace = nullptr;
     if (features)
         return features->consume(row);
     if (!headerWritten)
@@ -127,7 +137,13 @@ void TableWriter::consume(const OneRow& row)
     }
     RowBatch* batch = &pipeline->current();
     if (!batch->rows)
+    {
+        // Cells move, as a reader's first rows, whose values are often missing,
+        // may hold constant cells: each batch takes them as they lie at its start.
+        if (formatter->packsStreamed() && !formatter->copiesCellsOf(row))
+            formatter = std::make_shared<const TableFormatter>(format, row);
         batch->formatter = formatter;
+    }
     if (!packRow(*batch, row))
     {
         // New columns: the rows before them go in a batch of their own.
@@ -137,8 +153,12 @@ void TableWriter::consume(const OneRow& row)
         packRow(*batch, row);
     }
     if (++batch->rows >= size_t(batchRows) || batch->cells.size() >= batchBytes)
+    {
         if (!handOn())
             failed = true;
+    }
+    else if (batch->formatter->copiesCellsOf(row))
+        inPlace = batch;
 }
 
 bool TableWriter::finish()
@@ -147,6 +167,7 @@ bool TableWriter::finish()
         return features->finish();
     if (pipeline)
     {
+        inPlace = nullptr;
         streaming.flush(pipeline->current().cells);
         if (!pipeline->drain())
             failed = true;

@@ -50,6 +50,8 @@ private:
     // Rows with texts are packed here first, then streamed into the batch.
     TextBuffer staging;
     StreamingAppend streaming;
+    // The batch begun when its rows' cells are copied in place (TableFormatter::packInPlace), else null.
+    RowBatch* inPlace = nullptr;
     bool headerWritten = false;
     bool failed = false;
 };

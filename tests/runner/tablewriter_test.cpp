@@ -339,6 +339,82 @@ TEST(TableWriter, RowsOfNumbersOnlyThroughWorkers)
     }
 }
 
+// Rows of numbers whose cells stay where they are from row to row, as an
+// action's value slots do, and which the workers get as one copy of the cells'
+// bytes: laid out every way the copy must take apart, and cells that move now
+// and then or lie too far apart for one copy.
+TEST(TableWriter, RowsOfNumbersWhoseCellsStayPut)
+{
+    const Table odd = oddTable(3000);
+    const int floats = 1, key = 2; // columns of oddTable
+    const struct
+    {
+        const char* what;
+        std::vector<int> columns;
+        std::vector<int> offsets; // of each cell in one slot area
+        int moveEvery;            // every this many rows the second cell lies elsewhere (0: never)
+    } cases[] = {
+        {"8-byte slots, a Key among Floats", {floats, key, floats}, {0, 8, 16}, 0},
+        {"ends on a Key", {floats, floats, key}, {0, 8, 16}, 0},
+        {"a Float and a Key: 12 bytes", {floats, key}, {0, 8}, 0},
+        {"Keys side by side", {key, key, key}, {0, 4, 8}, 0},
+        {"cells in reverse order", {key, floats, floats}, {16, 8, 0}, 0},
+        {"seventeen Floats", std::vector<int>(17, floats), {0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 96, 104, 112, 120, 128}, 0},
+        {"a cell that moves now and then", {floats, key, floats}, {0, 8, 16}, 3},
+        {"too far apart for one copy", {floats, key}, {0, 16}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        Table table;
+        for (const int column : c.columns)
+        {
+            table.names.append(QStringLiteral("c") + QString::number(table.names.size()));
+            table.types.append(odd.types.at(column));
+        }
+        for (const QVector<QByteArray>& cells : odd.rows)
+        {
+            QVector<QByteArray> picked;
+            for (const int column : c.columns)
+                picked.append(cells.at(column));
+            table.rows.append(picked);
+        }
+        for (const TableFormat format : formats)
+            for (const int batchRows : {1, 7, 4096})
+            {
+                MemorySink sink;
+                OneRow row;
+                row.setNumberOfColumns(table.types.size());
+                row.setColName(table.names);
+                for (int i = 0; i < table.types.size(); ++i)
+                    row.setMetaType(i, MetaInfo(table.types.at(i), -1));
+                std::vector<char> slotArea(256, char(0xA5));
+                std::vector<char> elsewhere(8);
+                TableWriter writer(sink, format, 3, batchRows);
+                // Before any cell is set, as the run driver may.
+                writer.columns(row);
+                for (int r = 0; r < table.rows.size(); ++r)
+                {
+                    const QVector<QByteArray>& cells = table.rows.at(r);
+                    for (int i = 0; i < cells.size(); ++i)
+                    {
+                        std::memcpy(slotArea.data() + c.offsets.at(size_t(i)), cells.at(i).constData(), size_t(cells.at(i).size()));
+                        row.cellAddresses[i] = slotArea.data() + c.offsets.at(size_t(i));
+                    }
+                    if (c.moveEvery && r % c.moveEvery == 0)
+                    {
+                        // What the slot holds now is no cell's.
+                        std::memcpy(elsewhere.data(), cells.at(1).constData(), size_t(cells.at(1).size()));
+                        std::memset(slotArea.data() + c.offsets.at(1), 0x5A, size_t(cells.at(1).size()));
+                        row.cellAddresses[1] = elsewhere.data();
+                    }
+                    writer.consume(row);
+                }
+                ASSERT_TRUE(writer.finish());
+                ASSERT_TRUE(sink.text == table.expected(format)) << c.what << ' ' << int(format) << ' ' << batchRows;
+            }
+    }
+}
+
 // A run that stops early: what was delivered is written, and the workers end.
 TEST(TableWriter, StopMidwayWritesWhatCame)
 {
