@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <pthread.h>
 #include <thread>
 #include <unistd.h>
@@ -19,9 +18,21 @@ std::atomic<int> Interruption::Detail::caught{0};
 namespace
 {
 using Interruption::Detail::caught;
-int wake[2] = {-1, -1};
-const char signalByte = 's';
-const char quitByte = 'q';
+
+// SIGINT and SIGTERM are blocked in every thread and taken by the watch
+// thread, synchronously: a handler may run on whichever thread the signal
+// lands on, and under a sanitizer only once that thread calls into it again,
+// which a thread waiting for ever never does. The watch then wakes the main
+// thread, whose blocked call (a read of input, the opening of a FIFO) returns.
+int wakeSignal()
+{
+    return SIGRTMIN;
+}
+// Ends the watch, sent to it alone.
+int quitSignal()
+{
+    return SIGRTMIN + 1;
+}
 
 // Long enough for a run that gets its input to reach its next row.
 const std::chrono::milliseconds grace(500);
@@ -36,6 +47,7 @@ struct Watch
     int settling = 0;
     bool ended = false; // the program ends, or has reported, on its own
     Output* output = nullptr;
+    pthread_t mainThread;
     std::thread thread;
 };
 
@@ -46,16 +58,27 @@ Watch& watch()
     return *instance;
 }
 
+// Only so that a blocked call returns with EINTR (no SA_RESTART).
+void onWake(int)
+{
+}
+
+// The watch's thread, while it takes the signals.
+std::atomic<bool> watching{false};
+pthread_t watchThread;
+
+// A thread that does not block the signals (none is started so) hands them to the watch.
 void onSignal(int number)
 {
+    if (watching.load())
+    {
+        const int saved = errno;
+        ::pthread_kill(watchThread, number);
+        errno = saved;
+        return;
+    }
     int none = 0;
     caught.compare_exchange_strong(none, number);
-    const int saved = errno;
-    if (::write(wake[1], &signalByte, 1) < 0)
-    {
-        // A full pipe already holds a wake-up.
-    }
-    errno = saved;
 }
 
 [[noreturn]] void forceEnd(Watch& w)
@@ -74,17 +97,20 @@ void onSignal(int number)
 void watchForStalls()
 {
     Watch& w = watch();
-    for (;;)
-    {
-        char byte;
-        const ssize_t n = ::read(wake[0], &byte, 1);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || byte == quitByte)
-            return;
-        if (byte == signalByte)
-            break;
-    }
+    sigset_t awaited;
+    sigemptyset(&awaited);
+    sigaddset(&awaited, SIGINT);
+    sigaddset(&awaited, SIGTERM);
+    sigaddset(&awaited, quitSignal());
+    int number;
+    do
+        number = ::sigwaitinfo(&awaited, nullptr);
+    while (number < 0);
+    if (number == quitSignal())
+        return;
+    int none = 0;
+    caught.compare_exchange_strong(none, number);
+    ::pthread_kill(w.mainThread, wakeSignal());
     std::unique_lock<std::mutex> lock(w.mutex);
     // Each time the command stops settling, the run has another grace to end on its own.
     while (w.changed.wait_for(lock, grace, [&] { return w.ended || w.settling > 0; }))
@@ -100,25 +126,28 @@ void watchForStalls()
 Interruption::Installed::Installed()
 {
     Watch& w = watch();
-    if (::pipe(wake) != 0)
-        wake[0] = wake[1] = -1;
-    else
-    {
-        // The handler never waits.
-        ::fcntl(wake[1], F_SETFL, ::fcntl(wake[1], F_GETFL) | O_NONBLOCK);
-        ::fcntl(wake[0], F_SETFD, FD_CLOEXEC);
-        ::fcntl(wake[1], F_SETFD, FD_CLOEXEC);
-        // The watch takes no signal: they interrupt the threads that wait for input.
-        sigset_t all, before;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &before);
-        w.thread = std::thread(watchForStalls);
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    }
+    w.mainThread = ::pthread_self();
     struct sigaction action = {};
-    action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a read blocked on a terminal or a pipe may return, and the run end.
+    // No SA_RESTART: a read blocked on a terminal or a pipe returns, and the run ends.
+    action.sa_handler = onWake;
+    sigaction(wakeSignal(), &action, nullptr);
+    // Blocked here, before any other thread starts: every thread inherits it.
+    sigset_t taken;
+    sigemptyset(&taken);
+    sigaddset(&taken, SIGINT);
+    sigaddset(&taken, SIGTERM);
+    sigaddset(&taken, quitSignal());
+    pthread_sigmask(SIG_BLOCK, &taken, nullptr);
+    // The watch takes no signal but those it waits for.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    w.thread = std::thread(watchForStalls);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    watchThread = w.thread.native_handle();
+    watching.store(true);
+    action.sa_handler = onSignal;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
@@ -131,14 +160,10 @@ Interruption::Installed::~Installed()
         w.ended = true;
     }
     w.changed.notify_all();
-    if (w.thread.joinable())
-    {
-        // The watch may be reading the pipe; if it is full, the watch has left it and sees ended.
-        while (::write(wake[1], &quitByte, 1) < 0 && errno == EINTR)
-        {
-        }
-        w.thread.join();
-    }
+    watching.store(false);
+    // Waiting for a signal, or for the end of a grace, which ended ends.
+    ::pthread_kill(w.thread.native_handle(), quitSignal());
+    w.thread.join();
 }
 
 int Interruption::exitStatus()

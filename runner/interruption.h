@@ -20,7 +20,10 @@ class Output;
 // run itself by then.
 namespace Interruption
 {
-// The handlers and the watch, for the life of the object.
+// The watch, for the life of the object: it takes the two signals, which the
+// thread that makes it blocks, so make it before any other thread starts (they
+// inherit the block; so would a program started, and none is). The thread that
+// made it is woken from a blocked call by the signal, which then returns EINTR.
 class Installed
 {
 public:
