@@ -116,6 +116,34 @@ struct Table
         return out;
     }
 
+    // The host row of these columns, its cells not yet set.
+    void describe(OneRow& row) const
+    {
+        row.setNumberOfColumns(types.size());
+        row.setColName(names);
+        for (int i = 0; i < types.size(); ++i)
+            row.setMetaType(i, MetaInfo(types.at(i), -1));
+    }
+
+    // The table of these columns of this one (each name made unique by its place), in this order.
+    Table picked(const std::vector<int>& columns) const
+    {
+        Table table;
+        for (const int c : columns)
+        {
+            table.names.append(names.at(c) + QString::number(table.names.size()));
+            table.types.append(types.at(c));
+        }
+        for (const QVector<QByteArray>& cells : rows)
+        {
+            QVector<QByteArray> chosen;
+            for (const int c : columns)
+                chosen.append(cells.at(c));
+            table.rows.append(chosen);
+        }
+        return table;
+    }
+
     static std::string cellText(TableFormat format, MetaTypeColumn type, const char* cell)
     {
         const std::string missing = format == TableFormat::Jsonl ? "null" : "";
@@ -150,10 +178,7 @@ template<typename Sink>
 bool writeTable(const Table& table, Sink& sink, TableFormat format, int threads, int batchRows, int rowCount = -1)
 {
     OneRow row;
-    row.setNumberOfColumns(table.types.size());
-    row.setColName(table.names);
-    for (int i = 0; i < table.types.size(); ++i)
-        row.setMetaType(i, MetaInfo(table.types.at(i), -1));
+    table.describe(row);
     TableWriter writer(sink, format, threads, batchRows);
     writer.columns(row);
     QByteArray scratch;
@@ -314,19 +339,7 @@ TEST(TableWriter, RowsOfNumbersOnlyThroughWorkers)
     const std::vector<int> columnSets[] = {{1, 2, 4}, {2, 1}, {2}, {1, 4, 2, 1, 2}};
     for (const std::vector<int>& columns : columnSets)
     {
-        Table table;
-        for (const int c : columns)
-        {
-            table.names.append(odd.names.at(c) + QString::number(table.names.size()));
-            table.types.append(odd.types.at(c));
-        }
-        for (const QVector<QByteArray>& cells : odd.rows)
-        {
-            QVector<QByteArray> picked;
-            for (const int c : columns)
-                picked.append(cells.at(c));
-            table.rows.append(picked);
-        }
+        const Table table = odd.picked(columns);
         for (const TableFormat format : formats)
             for (const int threads : {1, 3})
                 for (const int batchRows : {1, 7, 4096})
@@ -365,28 +378,13 @@ TEST(TableWriter, RowsOfNumbersWhoseCellsStayPut)
     };
     for (const auto& c : cases)
     {
-        Table table;
-        for (const int column : c.columns)
-        {
-            table.names.append(QStringLiteral("c") + QString::number(table.names.size()));
-            table.types.append(odd.types.at(column));
-        }
-        for (const QVector<QByteArray>& cells : odd.rows)
-        {
-            QVector<QByteArray> picked;
-            for (const int column : c.columns)
-                picked.append(cells.at(column));
-            table.rows.append(picked);
-        }
+        const Table table = odd.picked(c.columns);
         for (const TableFormat format : formats)
             for (const int batchRows : {1, 7, 4096})
             {
                 MemorySink sink;
                 OneRow row;
-                row.setNumberOfColumns(table.types.size());
-                row.setColName(table.names);
-                for (int i = 0; i < table.types.size(); ++i)
-                    row.setMetaType(i, MetaInfo(table.types.at(i), -1));
+                table.describe(row);
                 std::vector<char> slotArea(256, char(0xA5));
                 std::vector<char> elsewhere(8);
                 TableWriter writer(sink, format, 3, batchRows);
@@ -436,10 +434,7 @@ TEST(TableWriter, WriteFailureIsReportedAndEndsTheWorkers)
     {
         FullSink sink(100000);
         OneRow row;
-        row.setNumberOfColumns(table.types.size());
-        row.setColName(table.names);
-        for (int i = 0; i < table.types.size(); ++i)
-            row.setMetaType(i, MetaInfo(table.types.at(i), -1));
+        table.describe(row);
         TableWriter writer(sink, TableFormat::Csv, threads, 100);
         writer.columns(row);
         for (const QVector<QByteArray>& cells : table.rows)
@@ -462,10 +457,7 @@ TEST(TableWriter, DestroyedWriterWritesWhatCame)
     MemorySink sink;
     {
         OneRow row;
-        row.setNumberOfColumns(table.types.size());
-        row.setColName(table.names);
-        for (int i = 0; i < table.types.size(); ++i)
-            row.setMetaType(i, MetaInfo(table.types.at(i), -1));
+        table.describe(row);
         TableWriter writer(sink, TableFormat::Tsv, 4, 10);
         writer.columns(row);
         for (const QVector<QByteArray>& cells : table.rows)
