@@ -9,16 +9,10 @@
 #include <emmintrin.h>
 #endif
 
-// Appends bytes to a buffer that another thread read last, with streaming
-// stores of whole aligned 16 bytes: an ordinary store would first take each
-// line back from that thread's cache. The bytes after the last whole 16 wait
-// here until more come or flush() writes them, so the buffer holds all it was
-// given only after flush(); its size() counts them all along. The buffer's
-// bytes must start on a 16-byte boundary, and only this appends to it until
-// the flush. Readers on other threads need a store fence after the flush.
-// Streams n bytes (a multiple of 4) from from to at, zeros after them up to
-// the next multiple of 16, as StreamingAppend does; at is on a 16-byte boundary
-// (else the bytes are copied as they are). Reads nothing past from + n.
+// Copies n bytes (a multiple of 4) from from to at with streaming stores, for
+// the reason StreamingAppend gives, and zeros after them up to the next
+// multiple of 16. at is on a 16-byte boundary (else the bytes are copied with
+// ordinary stores). Reads nothing past from + n.
 inline void streamCopy(char* at, const char* from, size_t n)
 {
 #if defined(__SSE2__)
@@ -47,6 +41,13 @@ inline void streamCopy(char* at, const char* from, size_t n)
     std::memset(at + n, 0, ((n + 15) & ~size_t(15)) - n);
 }
 
+// Appends bytes to a buffer that another thread read last, with streaming
+// stores of whole aligned 16 bytes: an ordinary store would first take each
+// line back from that thread's cache. The bytes after the last whole 16 wait
+// here until more come or flush() writes them, so the buffer holds all it was
+// given only after flush(); its size() counts them all along. The buffer's
+// bytes must start on a 16-byte boundary, and only this appends to it until
+// the flush. Readers on other threads need a store fence after the flush.
 class StreamingAppend
 {
 public:
