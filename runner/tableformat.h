@@ -6,6 +6,7 @@
 #include "textbuffer.h"
 
 #include <QString>
+#include <cstdint>
 #include <QVector>
 #include <string>
 #include <utility>
@@ -75,11 +76,12 @@ private:
         if (size_t(columns) != types.size())
             return false;
         const MetaTypeColumn* const wanted = types.data();
-        // Without a branch per column: this runs for every row.
-        bool differ = false;
+        // Without a branch per column, and in bits that SSE2 compares several
+        // at once: this runs for every row.
+        unsigned differ = 0;
         for (int i = 0; i < columns; ++i)
-            differ |= row.getMetaType(i).type != wanted[i];
-        return !differ;
+            differ |= unsigned(row.getMetaType(i).type) ^ unsigned(wanted[i]);
+        return differ == 0;
     }
     // Where each cell of a row of fixed cells only is packed: side by side as
     // in the row it was made from when those cells allow one copy, else 8
@@ -92,10 +94,10 @@ private:
     {
         const char* const* const cells = row.cellAddresses;
         const char* const* const was = sideBySide.data();
-        bool moved = false;
+        uintptr_t moved = 0;
         for (size_t i = 0; i < sideBySide.size(); ++i)
-            moved |= cells[i] != was[i];
-        return !moved;
+            moved |= reinterpret_cast<uintptr_t>(cells[i]) ^ reinterpret_cast<uintptr_t>(was[i]);
+        return moved == 0;
     }
     // One row, from the host's row or from its packed cells at next; returns
     // the end of the packed cells, or null when the host's row does not fit.
