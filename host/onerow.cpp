@@ -2,9 +2,21 @@
 
 #include "cells.h"
 
+#include <atomic>
 #include <cstdlib>
 
-OneRow::OneRow() = default;
+namespace
+{
+// Rows are made and changed on several threads at once (actions of several runs).
+std::atomic<quint64> lastLayoutStamp{0};
+
+quint64 newLayoutStamp()
+{
+    return lastLayoutStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+} // namespace
+
+OneRow::OneRow() : layout(newLayoutStamp()) {}
 
 OneRow::~OneRow()
 {
@@ -30,6 +42,7 @@ void OneRow::setNumberOfColumns(int count)
     for (int i = numberOfColumns; i < count; ++i)
         metaTypes[i] = MetaInfo(MetaTypeString, -1);
     numberOfColumns = count;
+    layout = newLayoutStamp();
 }
 
 void OneRow::setColName(const QVector<QString>& newNames)
@@ -41,7 +54,10 @@ void OneRow::setColName(const QVector<QString>& newNames)
 void OneRow::setMetaType(int column, const MetaInfo& info)
 {
     if (column >= 0 && column < numberOfColumns)
+    {
         metaTypes[column] = info;
+        layout = newLayoutStamp();
+    }
 }
 
 int OneRow::getIndexOfColumn(const QString& name) const
@@ -64,6 +80,7 @@ void OneRow::copyFrom(const OneRow* other)
     setNumberOfColumns(other->numberOfColumns);
     names = other->names;
     metaTypes = other->metaTypes;
+    layout = newLayoutStamp();
     for (int i = 0; i < numberOfColumns; ++i)
         cellAddresses[i] = other->cellAddresses[i];
 }

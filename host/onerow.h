@@ -29,6 +29,10 @@ public:
     QVector<QString> getColNamesDeep() const;
     // Columns, names, types and cell addresses of the other row.
     void copyFrom(const OneRow* other);
+    // Changes whenever the column count or a type is set, to a value no row has
+    // had before: a reader of many rows tells in one comparison that their types
+    // are still those it saw (with the count, which may be written directly).
+    quint64 layoutStamp() const { return layout; }
 
     const char** cellAddresses = nullptr;
     int numberOfColumns = 0;
@@ -37,4 +41,5 @@ private:
     QVector<QString> names;
     QVector<MetaInfo> metaTypes;
     int capacity = 0;
+    quint64 layout;
 };

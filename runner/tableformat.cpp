@@ -194,6 +194,7 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
 TableFormatter::TableFormatter(TableFormat format, const OneRow& row)
     : TableFormatter(format, row.getColNamesDeep(), typesOf(row))
 {
+    typesStamp = row.layoutStamp();
     if (fixedOnly)
         placeFixedCells(&row);
 }

@@ -75,6 +75,8 @@ private:
         const int columns = row.numberOfColumns;
         if (size_t(columns) != types.size())
             return false;
+        if (row.layoutStamp() == typesStamp)
+            return true;
         const MetaTypeColumn* const wanted = types.data();
         // Without a branch per column, and in bits that SSE2 compares several
         // at once: this runs for every row.
@@ -110,6 +112,7 @@ private:
 
     TableFormat format;
     std::vector<MetaTypeColumn> types;
+    quint64 typesStamp = 0; // of the row these types were read from (0: none)
     size_t fixedCellBytes = 0; // of the Key and Float cells of a row, packed (rows of fixed cells only: padded)
     bool fixedOnly = false;    // no String cell: a row's packed size is fixedCellBytes, padded
     // What comes around the cells (separators, keys), as offset and size in pieces.

@@ -1,4 +1,5 @@
 #include "globalparameters.h"
+#include "onerow.h"
 #include "rowbuffer.h"
 
 #include <gtest/gtest.h>
@@ -50,4 +51,25 @@ TEST(GlobalParameters, PathsUnderTheGraphFolderAreStoredRelative)
     }
     EXPECT_EQ(GlobalParameters().contractFile(QStringLiteral("/a/b")), QStringLiteral("/a/b"));
     EXPECT_EQ(GlobalParameters().expandFile(QStringLiteral("b")), QStringLiteral("b"));
+}
+
+// What a sink relies on to skip comparing the types of every row.
+TEST(OneRow, LayoutStampChangesWithTheCountOrATypeAndOnlyThen)
+{
+    OneRow row, other;
+    EXPECT_NE(row.layoutStamp(), other.layoutStamp());
+    const auto changes = [&row](const auto& change) {
+        const quint64 before = row.layoutStamp();
+        change();
+        return row.layoutStamp() != before;
+    };
+    EXPECT_TRUE(changes([&] { row.setNumberOfColumns(2); }));
+    EXPECT_TRUE(changes([&] { row.setMetaType(1, MetaInfo(MetaTypeKey, -1)); }));
+    EXPECT_TRUE(changes([&] { row.setMetaType(1, MetaInfo(MetaTypeKey, -1)); })) << "set again";
+    EXPECT_FALSE(changes([&] { row.setMetaType(2, MetaInfo(MetaTypeKey, -1)); })) << "no such column";
+    EXPECT_FALSE(changes([&] { row.setColName({QStringLiteral("a"), QStringLiteral("b")}); }));
+    EXPECT_FALSE(changes([&] { row.cellAddresses[0] = nullptr; }));
+    other.setNumberOfColumns(2);
+    EXPECT_TRUE(changes([&] { row.copyFrom(&other); }));
+    EXPECT_NE(row.layoutStamp(), other.layoutStamp()) << "a copy's types are its own to change";
 }

@@ -508,6 +508,40 @@ TEST(TableWriter, ColumnsThatChangeMidRun)
     }
 }
 
+// A type set anew while the cells stay where they are is seen at the next row,
+// on the one-copy path too: the writer tells types apart by the row's stamp.
+TEST(TableWriter, TypesThatChangeUnderCellsThatStayPut)
+{
+    for (const int threads : {1, 3})
+    {
+        MemorySink sink;
+        OneRow row;
+        row.setNumberOfColumns(2);
+        row.setColName({QStringLiteral("a"), QStringLiteral("b")});
+        row.setMetaType(0, MetaInfo(MetaTypeFloat, -1));
+        row.setMetaType(1, MetaInfo(MetaTypeFloat, -1));
+        alignas(8) char area[16];
+        row.cellAddresses[0] = area;
+        row.cellAddresses[1] = area + 8;
+        TableWriter writer(sink, TableFormat::Jsonl, threads, 4);
+        const QByteArray half = floatCell(0.5), seven = keyCell(7);
+        std::memcpy(area, half.constData(), 8);
+        std::memcpy(area + 8, half.constData(), 8);
+        for (int i = 0; i < 3; ++i)
+            writer.consume(row);
+        row.setMetaType(1, MetaInfo(MetaTypeKey, -1));
+        std::memcpy(area + 8, seven.constData(), 4);
+        writer.consume(row);
+        writer.consume(row);
+        // Set again to what it is: the same text.
+        row.setMetaType(1, MetaInfo(MetaTypeKey, -1));
+        writer.consume(row);
+        ASSERT_TRUE(writer.finish());
+        const std::string floats = "{\"a\":0.5,\"b\":0.5}\n", key = "{\"a\":0.5,\"b\":7}\n";
+        EXPECT_EQ(sink.text, floats + floats + floats + key + key + key) << threads;
+    }
+}
+
 // A row of no columns is still a row: an empty object, an empty line.
 TEST(TableWriter, RowOfNoColumns)
 {
