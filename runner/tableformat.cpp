@@ -278,16 +278,17 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
             continue;
         }
         const double value = Cells::floatCellValue(at);
-        // One call of writeDouble, so that it is made inline here: quotes without
-        // a branch, around a value of every exponent bit set (not finite).
+        // One call of writeDouble, so that it is made inline here: in JSON,
+        // quotes around a value of every exponent bit set (not finite), which
+        // is rare enough for a branch that is always foreseen.
         quint64 bits;
         std::memcpy(&bits, at, 8);
         const bool quoted = json && (~bits & 0x7FF0000000000000ull) == 0;
-        if (json)
-            *p = '"', p += quoted;
+        if (quoted) [[unlikely]]
+            *p++ = '"';
         p = writeDouble(p, value);
-        if (json)
-            *p = '"', p += quoted;
+        if (quoted) [[unlikely]]
+            *p++ = '"';
     }
     p = put(p, pieces.data() + rowEnd.first, rowEnd.second);
     out.commit(p);
