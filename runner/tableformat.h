@@ -6,8 +6,8 @@
 #include "textbuffer.h"
 
 #include <QString>
-#include <cstdint>
 #include <QVector>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
