@@ -301,18 +301,12 @@ const char* TableFormatter::writeRow(TextBuffer& out, const OneRow* row, const c
     const bool json = format == TableFormat::Jsonl;
     if (!fixedCells.empty())
         return json ? writeFixedRow<true, packed>(out, row, next) : writeFixedRow<false, packed>(out, row, next);
-    if (!packed && size_t(row->numberOfColumns) != types.size())
+    if (!packed && !sameTypes(*row))
         return nullptr;
-    const size_t start = out.size();
     char* p = out.room(rowRoom);
     p = put(p, pieces.data() + rowStart.first, rowStart.second);
     for (size_t i = 0; i < types.size(); ++i)
     {
-        if (!packed && row->getMetaType(int(i)).type != types[i])
-        {
-            out.truncate(start);
-            return nullptr;
-        }
         const char* cell = packed ? next : row->cellAddresses[i];
         p = put(p, pieces.data() + before[i].first, before[i].second);
         switch (types[i])

@@ -34,12 +34,6 @@ public:
     size_t size() const { return length; }
     bool empty() const { return length == 0; }
     void clear() { length = 0; }
-    // Drops what came after the first n bytes.
-    void truncate(size_t n)
-    {
-        if (n < length)
-            length = n;
-    }
 
 private:
     void grow(size_t n);
