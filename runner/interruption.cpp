@@ -33,6 +33,16 @@ int quitSignal()
 {
     return SIGRTMIN + 1;
 }
+// What the watch takes: the two signals that end a run, and its quit.
+sigset_t takenSignals()
+{
+    sigset_t taken;
+    sigemptyset(&taken);
+    sigaddset(&taken, SIGINT);
+    sigaddset(&taken, SIGTERM);
+    sigaddset(&taken, quitSignal());
+    return taken;
+}
 
 // Long enough for a run that gets its input to reach its next row.
 const std::chrono::milliseconds grace(500);
@@ -97,11 +107,7 @@ void onSignal(int number)
 void watchForStalls()
 {
     Watch& w = watch();
-    sigset_t awaited;
-    sigemptyset(&awaited);
-    sigaddset(&awaited, SIGINT);
-    sigaddset(&awaited, SIGTERM);
-    sigaddset(&awaited, quitSignal());
+    const sigset_t awaited = takenSignals();
     int number;
     do
         number = ::sigwaitinfo(&awaited, nullptr);
@@ -133,11 +139,7 @@ Interruption::Installed::Installed()
     action.sa_handler = onWake;
     sigaction(wakeSignal(), &action, nullptr);
     // Blocked here, before any other thread starts: every thread inherits it.
-    sigset_t taken;
-    sigemptyset(&taken);
-    sigaddset(&taken, SIGINT);
-    sigaddset(&taken, SIGTERM);
-    sigaddset(&taken, quitSignal());
+    const sigset_t taken = takenSignals();
     pthread_sigmask(SIG_BLOCK, &taken, nullptr);
     // The watch takes no signal but those it waits for.
     sigset_t all, before;
