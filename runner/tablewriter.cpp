@@ -57,10 +57,15 @@ TableWriter::~TableWriter()
     finish();
 }
 
-bool TableWriter::handOn()
+void TableWriter::completeBatch()
 {
     inPlace = nullptr;
     streaming.flush(pipeline->current().cells);
+}
+
+bool TableWriter::handOn()
+{
+    completeBatch();
     return pipeline->submit();
 }
 
@@ -167,8 +172,7 @@ bool TableWriter::finish()
         return features->finish();
     if (pipeline)
     {
-        inPlace = nullptr;
-        streaming.flush(pipeline->current().cells);
+        completeBatch();
         if (!pipeline->drain())
             failed = true;
     }

@@ -37,7 +37,9 @@ private:
     void useColumns(const OneRow& row);
     // Packs the row into the batch, as TableFormatter::pack().
     bool packRow(RowBatch& batch, const OneRow& row);
-    // Hands the current batch on, its streamed bytes written.
+    // Writes the current batch's streamed bytes that wait, and ends packing it in place.
+    void completeBatch();
+    // Hands the current batch on, completed.
     bool handOn();
 
     ByteSink& out;
