@@ -3,6 +3,7 @@
 // Decimal digits of whole numbers, written in place for the number texts of
 // doubletext; here so that a whole number's text is made where it is called.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -18,6 +19,31 @@ inline constexpr char digitPairs[] = "00010203040506070809"
                               "70717273747576777879"
                               "80818283848586878889"
                               "90919293949596979899";
+
+// The word (of 4 or 8 bytes) whose bytes, as stored, are bytes; and the last
+// of those bytes: tables of short texts keep a length there.
+template<typename Word, size_t n>
+constexpr Word wordOf(const uint8_t (&bytes)[n])
+{
+    static_assert(sizeof(Word) == n);
+    Word word = 0;
+    for (size_t i = 0; i < n; ++i)
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        word |= Word(bytes[i]) << (8 * i);
+#else
+        word |= Word(bytes[i]) << (8 * (n - 1 - i));
+#endif
+    return word;
+}
+template<typename Word>
+constexpr unsigned lastByte(Word word)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return unsigned(word >> (8 * (sizeof(Word) - 1)));
+#else
+    return unsigned(word & 0xFF);
+#endif
+}
 
 inline void putPair(char* out, uint32_t pair)
 {
@@ -64,16 +90,6 @@ inline void putLastDigits(char* out, uint64_t digitValues, int count)
 #else
     putEightDigits(out, digitValues << (8 * (8 - count)));
 #endif
-}
-
-// Of n < 10^17, found by tests: a column's whole numbers are mostly alike in
-// size, so the tests are foreseen and the text's end is known before its digits.
-inline int digitCount(uint64_t n)
-{
-    int count = 1;
-    for (uint64_t bound = 10; count < 17 && n >= bound; bound *= 10)
-        ++count;
-    return count;
 }
 
 inline constexpr uint64_t powersOfTen[] = {1ull,
@@ -134,10 +150,84 @@ inline void putDigits(char* out, uint64_t value, int count)
     putEightDigits(out + count - 8, eightDigitValues(uint32_t(value % 100000000)));
 }
 
+// Each whole number below 1000 as text, in a word as stored: one load in place
+// of the divisions and tests for its digits and its length (8 KB, which stays
+// in the first-level cache while a table of numbers is written).
+struct SmallNumberTexts
+{
+    uint32_t words[1000] = {};  // its digits, and its length in the last byte
+    uint32_t padded[1000] = {}; // its three digits, leading zeros kept
+    constexpr SmallNumberTexts()
+    {
+        for (int n = 0; n < 1000; ++n)
+        {
+            const int length = n < 10 ? 1 : n < 100 ? 2 : 3;
+            uint8_t bytes[4] = {0, 0, 0, uint8_t(length)};
+            for (int i = length - 1, rest = n; i >= 0; --i, rest /= 10)
+                bytes[i] = uint8_t('0' + rest % 10);
+            words[n] = wordOf<uint32_t>(bytes);
+            const uint8_t three[4] = {uint8_t('0' + n / 100), uint8_t('0' + n / 10 % 10), uint8_t('0' + n % 10), 0};
+            padded[n] = wordOf<uint32_t>(three);
+        }
+    }
+};
+inline constexpr SmallNumberTexts smallNumberTexts;
+
+// Three digits of value < 1000, leading zeros kept; it writes 4 bytes.
+inline void putThreeDigits(char* out, uint32_t value)
+{
+    std::memcpy(out, &smallNumberTexts.padded[value], 4);
+}
+
+// The nine digits of value < 10^9, leading zeros kept; it writes 10 bytes.
+inline void putNineDigits(char* out, uint32_t value)
+{
+    const uint32_t high = value / 1000000;
+    const uint32_t rest = value - high * 1000000;
+    const uint32_t middle = rest / 1000;
+    putThreeDigits(out, high);
+    putThreeDigits(out + 3, middle);
+    putThreeDigits(out + 6, rest - middle * 1000);
+}
+
+// A whole number below 10^9, in groups of three digits from the tables: a
+// test per group, each its own stores, so that no count waits on the value.
+inline char* putBelowBillion(char* out, uint32_t value)
+{
+    if (value < 1000)
+    {
+        const uint32_t word = smallNumberTexts.words[value];
+        std::memcpy(out, &word, 4);
+        return out + lastByte(word);
+    }
+    if (value < 1000000)
+    {
+        const uint32_t high = value / 1000;
+        const uint32_t word = smallNumberTexts.words[high];
+        std::memcpy(out, &word, 4);
+        out += lastByte(word);
+        putThreeDigits(out, value - high * 1000);
+        return out + 3;
+    }
+    const uint32_t high = value / 1000000;
+    const uint32_t rest = value - high * 1000000;
+    const uint32_t middle = rest / 1000;
+    const uint32_t word = smallNumberTexts.words[high];
+    std::memcpy(out, &word, 4);
+    out += lastByte(word);
+    putThreeDigits(out, middle);
+    putThreeDigits(out + 3, rest - middle * 1000);
+    return out + 6;
+}
+
+// A whole number below 10^18.
 inline char* putWholeNumber(char* out, uint64_t value)
 {
-    const int count = digitCount(value);
-    putDigits(out, value, count);
-    return out + count;
+    if (value < 1000000000)
+        return putBelowBillion(out, uint32_t(value));
+    const uint64_t high = value / 1000000000;
+    out = putBelowBillion(out, uint32_t(high));
+    putNineDigits(out, uint32_t(value - high * 1000000000));
+    return out + 9;
 }
 } // namespace DecimalDigits

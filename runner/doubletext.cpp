@@ -29,40 +29,64 @@ inline Decimal shortestDecimal(double value)
     return {decimal.significand, decimal.exponent};
 }
 
-constexpr double scaleOfPlaces = 1e8;
+// Each thousandths t from 1 to 999 as the places of a decimal, ".ddd" without
+// its trailing zeros, in a word as stored with its length in the last byte.
+struct PlacesTexts
+{
+    uint64_t words[1000] = {};
+    constexpr PlacesTexts()
+    {
+        for (int t = 1; t < 1000; ++t)
+        {
+            uint8_t bytes[8] = {'.', uint8_t('0' + t / 100), uint8_t('0' + t / 10 % 10), uint8_t('0' + t % 10)};
+            int length = 4;
+            while (bytes[length - 1] == '0')
+                bytes[--length] = 0;
+            bytes[7] = uint8_t(length);
+            words[t] = wordOf<uint64_t>(bytes);
+        }
+    }
+};
+constexpr PlacesTexts placesTexts;
+
+// Rounds a nonnegative double below 2^51 to the nearest integer (ties to even).
+inline double nearestInteger(double value)
+{
+    return (value + 6755399441055744.0) - 6755399441055744.0;
+}
 
 // A decimal of at most 15 significant digits is the only one of that many digits
-// that reads back to its double, so when m / 10^8 reads back to the value (m and
-// 10^8 exact, their quotient correctly rounded as the reading is) and |m| < 10^15,
-// m * 10^-8 without its trailing zeros is the value's shortest text; from 0.001 on
+// that reads back to its double, so when m / 10^k reads back to the value (m and
+// 10^k exact, their quotient correctly rounded as the reading is) and |m| < 10^15,
+// m * 10^-k without its trailing zeros is the value's shortest text; from 0.001 on
 // its fixed form is never longer than the exponent form. Below 10^7 every decimal
-// of up to 8 places is found so, with one multiplication and one division, at a
-// fraction of the general method's cost. The value is not a whole number.
+// of up to 8 places is found so, at k = 3 (as most short decimals are: prices,
+// measures) or else k = 8, at a fraction of the general method's cost. The whole
+// part of m / 10^k is the value's, as no double lies between the value and a whole
+// number: it is taken from the value, beside the scaling. The value is not whole.
 inline char* writeShortDecimal(char* out, double value)
 {
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 0.001 && magnitude < 1e7))
         return nullptr;
-    const double scaled = magnitude * scaleOfPlaces;
-    // Round to the nearest integer (ties to even): exact below 2^51.
-    const double nearest = (scaled + 6755399441055744.0) - 6755399441055744.0;
-    if (nearest / scaleOfPlaces != magnitude)
-        return nullptr;
-    const uint64_t m = uint64_t(int64_t(nearest));
-    if (value < 0)
-        *out++ = '-';
-    out = putWholeNumber(out, m / 100000000);
-    *out = '.';
-    const uint32_t fraction = uint32_t(m % 100000000);
-    if (fraction % 100000 == 0)
+    const uint32_t whole = uint32_t(magnitude);
+    const double thousandths = nearestInteger(magnitude * 1e3);
+    if (thousandths / 1e3 == magnitude)
     {
-        // Up to 3 places, as most short decimals have: from the table.
-        const uint32_t thousandths = fraction / 100000;
-        out[1] = char('0' + thousandths / 100);
-        putPair(out + 2, thousandths % 100);
-        return out + 4 - (thousandths % 100 == 0) - (thousandths % 10 == 0);
+        const uint64_t places = placesTexts.words[uint64_t(int64_t(thousandths)) - uint64_t(whole) * 1000];
+        *out = '-';
+        out = putBelowBillion(out + std::signbit(value), whole);
+        std::memcpy(out, &places, 8);
+        return out + lastByte(places);
     }
-    const uint64_t digits = eightDigitValues(fraction);
+    const double hundredMillionths = nearestInteger(magnitude * 1e8);
+    if (hundredMillionths / 1e8 != magnitude)
+        return nullptr;
+    // 4 to 8 places, as up to 3 were found above.
+    const uint64_t digits = eightDigitValues(uint32_t(uint64_t(int64_t(hundredMillionths)) - uint64_t(whole) * 100000000));
+    *out = '-';
+    out = putBelowBillion(out + std::signbit(value), whole);
+    *out = '.';
     putEightDigits(out + 1, digits);
     return out + 9 - trailingZeroDigits(digits);
 }
