@@ -69,16 +69,18 @@ inline char* writeShortDecimal(char* out, double value)
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 0.001 && magnitude < 1e7))
         return nullptr;
-    const uint32_t whole = uint32_t(magnitude);
     const double thousandths = nearestInteger(magnitude * 1e3);
     if (thousandths / 1e3 == magnitude)
     {
-        const uint64_t places = placesTexts.words[uint64_t(int64_t(thousandths)) - uint64_t(whole) * 1000];
+        const uint32_t whole = uint32_t(magnitude);
+        const uint64_t m = uint64_t(int64_t(thousandths));
         *out = '-';
         out = putBelowBillion(out + std::signbit(value), whole);
+        const uint64_t places = placesTexts.words[m - uint64_t(whole) * 1000];
         std::memcpy(out, &places, 8);
         return out + lastByte(places);
     }
+    const uint32_t whole = uint32_t(magnitude);
     const double hundredMillionths = nearestInteger(magnitude * 1e8);
     if (hundredMillionths / 1e8 != magnitude)
         return nullptr;
