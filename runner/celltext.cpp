@@ -1,16 +1,10 @@
 #include "celltext.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-
-char* writeUnsigned(char* out, quint32 value)
-{
-    return std::to_chars(out, out + unsignedRoom, value).ptr;
-}
 
 namespace
 {

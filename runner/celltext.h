@@ -10,10 +10,13 @@
 // of what it wrote. Text is UTF-8; it is made from the UTF-16 units of a
 // string cell (low byte first), and an unpaired surrogate becomes '?'.
 
-// Room an unsigned number takes at most.
-constexpr size_t unsignedRoom = 10;
+// Room writeUnsigned needs: it may write one byte past the text's end.
+constexpr size_t unsignedRoom = 11;
 
-char* writeUnsigned(char* out, quint32 value);
+inline char* writeUnsigned(char* out, quint32 value)
+{
+    return DecimalDigits::putWholeNumber(out, value);
+}
 
 // Room the text of count units takes at most, in any of the forms below.
 inline size_t textRoom(size_t count)

@@ -192,6 +192,7 @@ inline void putNineDigits(char* out, uint32_t value)
 
 // A whole number below 10^9, in groups of three digits from the tables: a
 // test per group, each its own stores, so that no count waits on the value.
+// It writes at least 4 bytes, and up to one past the number's end.
 inline char* putBelowBillion(char* out, uint32_t value)
 {
     if (value < 1000)
@@ -220,7 +221,8 @@ inline char* putBelowBillion(char* out, uint32_t value)
     return out + 6;
 }
 
-// A whole number below 10^18.
+// A whole number below 10^18; it writes at least 4 bytes, and up to one past
+// the number's end.
 inline char* putWholeNumber(char* out, uint64_t value)
 {
     if (value < 1000000000)

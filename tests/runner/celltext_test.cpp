@@ -10,6 +10,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
 #include <random>
 
 namespace
@@ -221,11 +222,16 @@ TEST(DoubleText, MatchesShortestRoundTripEverywhere)
     }
 }
 
+// Every size of number, at the edges of its groups of three digits, in a room
+// of exactly unsignedRoom bytes (the AddressSanitizer pass sees any byte past it).
 TEST(UnsignedText, Table)
 {
-    char room[unsignedRoom];
-    EXPECT_EQ(std::string(room, writeUnsigned(room, 0)), "0");
-    EXPECT_EQ(std::string(room, writeUnsigned(room, 4294967294u)), "4294967294");
+    for (const quint32 value : {0u, 7u, 10u, 99u, 100u, 999u, 1000u, 9999u, 10000u, 100100u, 999999u, 1000000u, 1002003u,
+                                99999999u, 100000000u, 999999999u, 1000000000u, 1000000001u, 4294967294u})
+    {
+        const auto room = std::make_unique<char[]>(unsignedRoom);
+        EXPECT_EQ(std::string(room.get(), writeUnsigned(room.get(), value)), std::to_string(value));
+    }
 }
 
 TEST(CellText, EscapesTable)
