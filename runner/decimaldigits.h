@@ -1,7 +1,8 @@
 #pragma once
 
 // Decimal digits of whole numbers, written in place for the number texts of
-// doubletext; here so that a whole number's text is made where it is called.
+// doubletext and celltext; here so that a whole number's text is made where it
+// is called.
 
 #include <cstddef>
 #include <cstdint>
@@ -179,15 +180,28 @@ inline void putThreeDigits(char* out, uint32_t value)
     std::memcpy(out, &smallNumberTexts.padded[value], 4);
 }
 
+// The six digits of value < 10^6, leading zeros kept; it writes 7 bytes.
+inline void putSixDigits(char* out, uint32_t value)
+{
+    const uint32_t high = value / 1000;
+    putThreeDigits(out, high);
+    putThreeDigits(out + 3, value - high * 1000);
+}
+
 // The nine digits of value < 10^9, leading zeros kept; it writes 10 bytes.
 inline void putNineDigits(char* out, uint32_t value)
 {
     const uint32_t high = value / 1000000;
-    const uint32_t rest = value - high * 1000000;
-    const uint32_t middle = rest / 1000;
     putThreeDigits(out, high);
-    putThreeDigits(out + 3, middle);
-    putThreeDigits(out + 6, rest - middle * 1000);
+    putSixDigits(out + 3, value - high * 1000000);
+}
+
+// value < 1000 without leading zeros; it writes 4 bytes. Returns the end.
+inline char* putSmallNumber(char* out, uint32_t value)
+{
+    const uint32_t word = smallNumberTexts.words[value];
+    std::memcpy(out, &word, 4);
+    return out + lastByte(word);
 }
 
 // A whole number below 10^9, in groups of three digits from the tables: a
@@ -196,28 +210,17 @@ inline void putNineDigits(char* out, uint32_t value)
 inline char* putBelowBillion(char* out, uint32_t value)
 {
     if (value < 1000)
-    {
-        const uint32_t word = smallNumberTexts.words[value];
-        std::memcpy(out, &word, 4);
-        return out + lastByte(word);
-    }
+        return putSmallNumber(out, value);
     if (value < 1000000)
     {
         const uint32_t high = value / 1000;
-        const uint32_t word = smallNumberTexts.words[high];
-        std::memcpy(out, &word, 4);
-        out += lastByte(word);
+        out = putSmallNumber(out, high);
         putThreeDigits(out, value - high * 1000);
         return out + 3;
     }
     const uint32_t high = value / 1000000;
-    const uint32_t rest = value - high * 1000000;
-    const uint32_t middle = rest / 1000;
-    const uint32_t word = smallNumberTexts.words[high];
-    std::memcpy(out, &word, 4);
-    out += lastByte(word);
-    putThreeDigits(out, middle);
-    putThreeDigits(out + 3, rest - middle * 1000);
+    out = putSmallNumber(out, high);
+    putSixDigits(out, value - high * 1000000);
     return out + 6;
 }
 

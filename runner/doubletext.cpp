@@ -69,10 +69,10 @@ inline char* writeShortDecimal(char* out, double value)
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 0.001 && magnitude < 1e7))
         return nullptr;
+    const uint32_t whole = uint32_t(magnitude);
     const double thousandths = nearestInteger(magnitude * 1e3);
     if (thousandths / 1e3 == magnitude)
     {
-        const uint32_t whole = uint32_t(magnitude);
         const uint64_t m = uint64_t(int64_t(thousandths));
         *out = '-';
         out = putBelowBillion(out + std::signbit(value), whole);
@@ -80,7 +80,6 @@ inline char* writeShortDecimal(char* out, double value)
         std::memcpy(out, &places, 8);
         return out + lastByte(places);
     }
-    const uint32_t whole = uint32_t(magnitude);
     const double hundredMillionths = nearestInteger(magnitude * 1e8);
     if (hundredMillionths / 1e8 != magnitude)
         return nullptr;
