@@ -29,8 +29,8 @@ FormatPipeline::~FormatPipeline()
 
 void FormatPipeline::work()
 {
-    // The worker's own copy of the formatter, read for every cell.
-    std::shared_ptr<const TableFormatter> copied;
+    // The worker's own copy of the formatter, read for every cell. It holds no
+    // reference to the original: see formatted().
     std::unique_ptr<const TableFormatter> formatter;
     std::unique_lock<std::mutex> lock(mutex);
     for (;;)
@@ -41,11 +41,8 @@ void FormatPipeline::work()
         RowBatch* batch = queue.front();
         queue.pop_front();
         lock.unlock();
-        if (batch->formatter != copied)
-        {
-            copied = batch->formatter;
-            formatter = std::make_unique<const TableFormatter>(*copied);
-        }
+        if (!formatter || formatter->serial() != batch->formatter->serial())
+            formatter = std::make_unique<const TableFormatter>(*batch->formatter);
         format(*batch, *formatter);
         lock.lock();
         formatted(*batch, lock);
@@ -76,7 +73,11 @@ void FormatPipeline::formatted(RowBatch& batch, std::unique_lock<std::mutex>& lo
         due.cells.clear();
         due.text.clear();
         due.rows = 0;
-        due.formatter.reset();
+        // The batch keeps its formatter until the slot is filled again, so that
+        // the thread that made it also frees it. Freed here, its memory would go
+        // to this thread's cache of small blocks, and from there into the copy
+        // this thread makes next: beside the lines that the filling thread
+        // writes for every row, which would then bounce between the two.
         lock.lock();
         if (!written)
             failed = true;

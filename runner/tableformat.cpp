@@ -6,6 +6,7 @@
 #include "streamingappend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #if defined(__SSE2__)
@@ -136,10 +137,12 @@ size_t stringCellSize(const char* cell)
     const int prefix = Cells::readPrefix(cell, &n);
     return size_t(prefix) + (n ? 2 * size_t(n - 1) : 0);
 }
+
+std::atomic<quint64> nextSerial{1};
 } // namespace
 
 TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names, const QVector<MetaTypeColumn>& types)
-    : format(format), types(types.begin(), types.end())
+    : format(format), serialNumber(nextSerial++), types(types.begin(), types.end())
 {
     const bool json = format == TableFormat::Jsonl;
     const auto addPiece = [this](const std::string& piece) {

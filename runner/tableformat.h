@@ -65,6 +65,9 @@ public:
     // Whether pack() writes rows of these columns with streaming stores itself
     // (Float and Key cells only), a whole 16 bytes at a time.
     bool packsStreamed() const { return fixedOnly; }
+    // Tells formatters apart: a copy has its original's, no other formatter of
+    // the process has it (an address may be reused, this never is).
+    quint64 serial() const { return serialNumber; }
     // One row from cells that pack() wrote at packed; returns the end of its cells.
     const char* packedRow(TextBuffer& out, const char* packed) const;
 
@@ -111,6 +114,7 @@ private:
     const char* writeFixedRow(TextBuffer& out, const OneRow* row, const char* next) const;
 
     TableFormat format;
+    quint64 serialNumber;
     std::vector<MetaTypeColumn> types;
     quint64 typesStamp = 0; // of the row these types were read from (0: none)
     size_t fixedCellBytes = 0; // of the Key and Float cells of a row, packed (rows of fixed cells only: padded)

@@ -144,9 +144,16 @@ void TableWriter::consume(const OneRow& row)
     if (!batch->rows)
     {
         // Cells move, as a reader's first rows, whose values are often missing,
-        // may hold constant cells: each batch takes them as they lie at its start.
+        // may hold constant cells: each batch takes them as they lie at its
+        // start, when one copy can take them there. A row that no copy can take
+        // (a record decoded, whose Bool cells are constants) keeps the formatter
+        // of the rows around it, which mostly lie as before.
         if (formatter->packsStreamed() && !formatter->copiesCellsOf(row))
-            formatter = std::make_shared<const TableFormatter>(format, row);
+        {
+            auto placed = std::make_shared<const TableFormatter>(format, row);
+            if (placed->copiesCellsOf(row))
+                formatter = std::move(placed);
+        }
         batch->formatter = formatter;
     }
     if (!packRow(*batch, row))
