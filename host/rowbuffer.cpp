@@ -28,7 +28,11 @@ char* RowBuffer::allocSlow(int n)
         }
     }
     const qint64 size = qMax<qint64>(chunkSize, n);
-    char* data = static_cast<char*>(std::malloc(size_t(size)));
+    // Whole pages: a row's cells start again at a chunk's first byte and are
+    // read back as soon as written; cells across a page boundary would make
+    // every such read wait for the write to land.
+    constexpr qint64 page = 4096;
+    char* data = static_cast<char*>(std::aligned_alloc(size_t(page), size_t((size + page - 1) / page * page)));
     if (!data)
         return nullptr;
     chunks.append(Chunk{data, size});

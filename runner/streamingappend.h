@@ -99,6 +99,8 @@ private:
 #endif
     }
 
-    char pending[32]; // the bytes that wait, and room for a whole 16 after them
+    // The bytes that wait, and room for a whole 16 after them; never across a
+    // page, as they are read back right after they are written.
+    alignas(32) char pending[32];
     size_t waiting = 0;
 };

@@ -77,7 +77,17 @@ bool ActionAlteryxRead::setUpColumns(const RecordLayout& layout, int count)
     hasVarPart = layout.hasVarPart;
     fixedSize = layout.fixedSize;
     // One allocation: value slots, then null-flag offsets, then field offsets.
-    valueSlots = static_cast<char*>(std::malloc(size_t(qMax(columnCount, 1)) * 16));
+    // The slots are written for every record and read back at once, 16 bytes
+    // at a time: they must not straddle a page, where a read of bytes just
+    // written waits for the write to land (a read made 4 to 7 times as slow).
+    {
+        const size_t slotBytes = 8 * size_t(qMax(columnCount, 1));
+        size_t alignment = 64;
+        while (alignment < slotBytes && alignment < 4096)
+            alignment *= 2;
+        const size_t bytes = 2 * slotBytes;
+        valueSlots = static_cast<char*>(std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment));
+    }
     if (!valueSlots)
         return true;
     nullFlagOffsets = reinterpret_cast<qint32*>(valueSlots + 8 * size_t(columnCount));

@@ -8,6 +8,8 @@ TEST(RowBuffer, ResetKeepsMemoryDeepResetGivesItBack)
 {
     RowBuffer arena(1000);
     char* first = arena.alloc(600);
+    // A row's cells, read back as soon as written, never run across a page boundary.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % 4096, 0u);
     arena.alloc(600); // a second chunk
     char* big = arena.alloc(5000); // larger than a chunk: a chunk of its own
     ASSERT_NE(big, nullptr);

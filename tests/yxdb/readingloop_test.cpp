@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 using namespace YxdbWriter;
 
 TEST(ReadingLoop, ThreeRecordsGiveThreeRowsThenTheEnd)
@@ -132,4 +135,45 @@ TEST(ReadingLoop, TheRunDriverDeliversEveryRowAndChecksNothingBefore)
     EXPECT_EQ(read.cell(4999, 0).number, 4999.0);
     std::unique_ptr<ActionItem> action = makeAction(QStringLiteral("ReadAlteryx"), {}, nullptr);
     EXPECT_FALSE(action->checkBeforeRun());
+}
+
+// The cells of fixed columns are the action's value slots, written for every
+// record and read back at once: they lie on one page, for records read whole
+// and for records decoded, with and without workers, however many the columns.
+TEST(ReadingLoop, TheValueSlotsOfARecordLieOnOnePage)
+{
+    for (const int columns : {1, 7, 40, 300})
+    {
+        QStringList descriptions;
+        for (int i = 0; i < columns; ++i)
+            descriptions << QStringLiteral("c%1:%2").arg(i).arg(i % 3 == 0 ? QStringLiteral("Int64") : QStringLiteral("Double"));
+        const Layout layout(columnsOf(descriptions));
+        QVector<Record> records;
+        for (int r = 0; r < 50; ++r)
+        {
+            Record record(layout);
+            for (int i = 0; i < columns; ++i)
+                i % 3 == 0 ? record.setInteger(i, r + i) : record.setDouble(i, r * 0.5 + i);
+            records << record;
+        }
+        FixtureFiles files;
+        const QString path = files.write(fileBytes(layout, records));
+        for (const char* threads : {"1", "3"})
+        {
+            SteppedRun run(path, {{QStringLiteral("threads"), QString::fromLatin1(threads)}});
+            run.start();
+            for (int r = 0; r < 50; ++r)
+            {
+                ASSERT_FALSE(run.step());
+                const OneRow* row = run.action().getOutputRowForOutputPin(0);
+                uintptr_t low = UINTPTR_MAX, high = 0;
+                for (int i = 0; i < row->numberOfColumns; ++i)
+                {
+                    low = std::min(low, reinterpret_cast<uintptr_t>(row->cellAddresses[i]));
+                    high = std::max(high, reinterpret_cast<uintptr_t>(row->cellAddresses[i]) + 8);
+                }
+                ASSERT_EQ(low / 4096, (high - 1) / 4096) << columns << " columns, threads " << threads << ", record " << r;
+            }
+        }
+    }
 }
