@@ -73,11 +73,10 @@ void FormatPipeline::formatted(RowBatch& batch, std::unique_lock<std::mutex>& lo
         due.cells.clear();
         due.text.clear();
         due.rows = 0;
-        // The batch keeps its formatter until the slot is filled again, so that
-        // the thread that made it also frees it. Freed here, its memory would go
-        // to this thread's cache of small blocks, and from there into the copy
-        // this thread makes next: beside the lines that the filling thread
-        // writes for every row, which would then bounce between the two.
+        // The batch keeps its formatter until the slot is filled again: the
+        // thread that made a formatter frees it, so that a worker's copies come
+        // from memory of the worker's own, not from blocks the filling thread
+        // let go of among those it writes for every row.
         lock.lock();
         if (!written)
             failed = true;
