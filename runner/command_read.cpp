@@ -357,11 +357,13 @@ int readInto(RunnerContext& context, const ReadOptions& options, const Input& in
         printError(QStringLiteral("vostrel: cannot write %1: %2").arg(output.name(), output.errorString()));
         return 1;
     }
-    const int threads = options.threads ? options.threads : defaultThreadCount();
+    // GeoJson is written on the run thread: the reader takes every thread, as many as by default.
+    const int threads = options.threads                  ? options.threads
+                        : format == TableFormat::GeoJson ? defaultThreadCount()
+                                                         : defaultThreadCount(mostReadThreads);
     int formatting = threads;
     if (format != TableFormat::GeoJson)
     {
-        // GeoJson is written on the run thread: the reader takes every thread.
         const ThreadShare share = shareThreads(threads);
         reading.threads = share.reading;
         formatting = share.formatting;

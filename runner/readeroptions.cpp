@@ -17,7 +17,7 @@ void addReaderOptions(CLI::App* parser, ReaderOptions& options)
             ->capture_default_str();
     parser->add_flag("--latin1", options.latin1, "the same as --encoding latin1")->excludes(encoding);
     parser->add_option("--threads", options.threads,
-                       "threads that read the file and, for read, format the rows, shared between both (default: one per core, at most 5; "
+                       "threads that read the file and, for read, format the rows, shared between both (default: one per core, at most 5, for read at most 7; "
                        "1: everything on the run thread)")
         ->check(CLI::Range(1, 64));
     parser->add_flag("--geojson", options.geoJson,

@@ -15,13 +15,13 @@ constexpr size_t flushSize = 1 << 16;
 constexpr size_t batchBytes = 1 << 18;
 } // namespace
 
-int defaultThreadCount()
+int defaultThreadCount(int most)
 {
     int cores = int(std::thread::hardware_concurrency());
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0)
         cores = CPU_COUNT(&set);
-    return 1 + std::clamp(cores - 1, 0, 4);
+    return 1 + std::clamp(cores - 1, 0, most - 1);
 }
 
 ThreadShare shareThreads(int threads)
@@ -29,12 +29,16 @@ ThreadShare shareThreads(int threads)
     const int workers = threads - 1;
     if (workers <= 1)
         return {threads, threads};
-    // Two reader workers image blocks as fast as a run thread that also packs
-    // rows takes them (one only expands, leaving the imaging to it); more take
-    // cores from formatting. Formatters wait on batches and on the sink, so
-    // they get the other workers and one more.
-    const int reading = std::max(2, workers / 2);
-    return {1 + reading, 2 + workers - reading};
+    // The reader has at least two workers: one only expands, leaving the
+    // imaging to the run thread. With up to three, the formatters get the
+    // others and one more, as they wait on batches and on the sink; from four
+    // on, each worker has a core of its own: the run thread waited on blocks
+    // when formatters took a core more, and on five cores a sixth thread
+    // slowed both. Even shares, the odd worker reading, as the run thread
+    // waits on blocks sooner than on batches.
+    const int reading = std::max(2, workers - workers / 2);
+    const int formatters = workers <= 3 ? workers - 1 : workers / 2;
+    return {1 + reading, 1 + formatters};
 }
 
 TableWriter::TableWriter(ByteSink& out, TableFormat format, int threads, int batchRows)

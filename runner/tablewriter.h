@@ -59,15 +59,19 @@ private:
 };
 
 // Threads for the command's work by default: the calling thread and one
-// worker per further core, at most 4 workers.
-int defaultThreadCount();
+// worker per further core, at most `most` threads in all (the reader's
+// default of at most 4 workers).
+int defaultThreadCount(int most = 5);
+// read's default to CSV, TSV and JSON lines: its reader and its formatters
+// each have workers enough with one per core up to this many.
+constexpr int mostReadThreads = 7;
 
 // How `read` shares a thread count between the reader's workers and the
 // writer's, which compete for the same cores. Each side's count is the run
 // thread and its workers, as the action's `threads` setting and TableWriter
-// take it: with N - 1 = W workers, W / 2 (at least 2) read ahead and the
-// other W - W / 2, and one more, format; with one worker or none, each side
-// gets the count as it is.
+// take it: with N - 1 = W workers, W - W / 2 (at least 2) read ahead and
+// W / 2 format, except that with 2 or 3 workers 2 read and the rest, and one
+// more, format; with one worker or none, each side gets the count as it is.
 struct ThreadShare
 {
     int reading;

@@ -563,7 +563,8 @@ TEST(TableWriter, RowOfNoColumns)
         }
 }
 
-// One worker per core beyond the first that the process may run on, at most 4.
+// One worker per core beyond the first that the process may run on, at most
+// 4, and for read's formatted output at most 6.
 TEST(TableWriter, DefaultThreadsFollowTheCoresAvailable)
 {
     cpu_set_t available;
@@ -576,7 +577,8 @@ TEST(TableWriter, DefaultThreadsFollowTheCoresAvailable)
     {
         size_t cores;
         int threads;
-    } cases[] = {{1, 1}, {2, 2}, {3, 3}, {5, 5}, {8, 5}};
+        int readThreads;
+    } cases[] = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {5, 5, 5}, {6, 5, 6}, {8, 5, 7}};
     for (const auto& c : cases)
     {
         if (c.cores > cpus.size())
@@ -587,12 +589,13 @@ TEST(TableWriter, DefaultThreadsFollowTheCoresAvailable)
             CPU_SET(cpus[i], &some);
         ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
         EXPECT_EQ(defaultThreadCount(), c.threads) << c.cores;
+        EXPECT_EQ(defaultThreadCount(mostReadThreads), c.readThreads) << c.cores;
     }
     ASSERT_EQ(sched_setaffinity(0, sizeof available, &available), 0);
 }
 
 // read's thread count, shared: the reader's workers image blocks (two or more),
-// the formatters take the rest and one more; small counts stay whole on both sides.
+// and from four workers on each side has half; small counts stay whole on both sides.
 TEST(TableWriter, ReadSharesItsThreads)
 {
     const struct
@@ -600,7 +603,7 @@ TEST(TableWriter, ReadSharesItsThreads)
         int threads;
         int reading;
         int formatting;
-    } cases[] = {{1, 1, 1}, {2, 2, 2}, {3, 3, 2}, {4, 3, 3}, {5, 3, 4}, {8, 4, 6}, {64, 32, 34}};
+    } cases[] = {{1, 1, 1}, {2, 2, 2}, {3, 3, 2}, {4, 3, 3}, {5, 3, 3}, {6, 4, 3}, {7, 4, 4}, {8, 5, 4}, {64, 33, 32}};
     for (const auto& c : cases)
     {
         const ThreadShare share = shareThreads(c.threads);
