@@ -29,13 +29,13 @@ ThreadShare shareThreads(int threads)
     const int workers = threads - 1;
     if (workers <= 1)
         return {threads, threads};
-    // The reader has at least two workers: one only expands, leaving the
-    // imaging to the run thread. With up to three, the formatters get the
-    // others and one more, as they wait on batches and on the sink; from four
-    // on, each worker has a core of its own: the run thread waited on blocks
-    // when formatters took a core more, and on five cores a sixth thread
-    // slowed both. Even shares, the odd worker reading, as the run thread
-    // waits on blocks sooner than on batches.
+    // The reader keeps at least two workers: a single one only expands,
+    // leaving the imaging to the run thread. With two or three workers the
+    // formatters take the rest and one more, since they often wait on
+    // batches and on the sink. From four on every thread has a core of its
+    // own (on five cores a sixth thread slowed both sides), shared evenly,
+    // the odd worker reading: the run thread waits on blocks sooner than on
+    // batches.
     const int reading = std::max(2, workers - workers / 2);
     const int formatters = workers <= 3 ? workers - 1 : workers / 2;
     return {1 + reading, 1 + formatters};

@@ -59,8 +59,8 @@ private:
 };
 
 // Threads for the command's work by default: the calling thread and one
-// worker per further core, at most `most` threads in all (the reader's
-// default of at most 4 workers).
+// worker per further core, at most `most` threads in all (5: the reader's
+// own default, at most 4 workers).
 int defaultThreadCount(int most = 5);
 // read's default to CSV, TSV and JSON lines: its reader and its formatters
 // each have workers enough with one per core up to this many.
