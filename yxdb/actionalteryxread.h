@@ -127,7 +127,7 @@ public:
     QVector<qint32> boolColumns;    // cells on their slots while images are copied
     QVector<DecodeStep> otherSteps; // every decode step but the runs of fixed numbers
     bool cellsOnImages = false;
-    // Without workers the run thread images runs of records itself, into these.
+    // Without workers that image, the run thread images runs of records itself, into these.
     char* runImages = nullptr;
     qint64 imagedLeft = 0;
     const char* imagedRecord = nullptr;

@@ -171,18 +171,21 @@ bool ActionAlteryxRead::startBlockStream()
     if (recordCount > 0 && (fixedSize > 0 || hasVarPart))
     {
         const int workers = BlockReadAhead::workersFor(threads);
-        // One worker that also images falls behind a run thread left only copying.
-        imaging = !imagePlan.fields.empty() && workers != 1;
+        imaging = !imagePlan.fields.empty();
+        // One worker that also images falls behind a run thread left only
+        // copying: it only expands, and the run thread images runs as alone.
+        const bool workersImage = workers > 1;
         std::free(runImages);
         runImages = nullptr;
-        if (imaging && workers == 0)
+        if (imaging && !workersImage)
         {
             // Zeroed once, so that bytes no field covers are never unset.
             runImages = static_cast<char*>(std::calloc(size_t(recordsPerImagedRun), size_t(imagePlan.imageSize)));
             imaging = runImages != nullptr;
         }
         if (workers > 0)
-            blocks = std::make_unique<BlockReadAhead>(&file, compressed, workers, imaging ? imagePlan : ImagePlan());
+            blocks = std::make_unique<BlockReadAhead>(&file, compressed, workers,
+                                                      imaging && workersImage ? imagePlan : ImagePlan());
         else
             blocks = std::make_unique<DirectBlockSource>(&file, compressed);
     }

@@ -158,7 +158,7 @@ TEST(ReadingLoop, TheValueSlotsOfARecordLieOnOnePage)
         }
         FixtureFiles files;
         const QString path = files.write(fileBytes(layout, records));
-        for (const char* threads : {"1", "3"})
+        for (const char* threads : {"1", "2", "3"})
         {
             SteppedRun run(path, {{QStringLiteral("threads"), QString::fromLatin1(threads)}});
             run.start();
