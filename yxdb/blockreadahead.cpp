@@ -67,14 +67,22 @@ const StreamBlock* BlockReadAhead::nextBlock()
         done.start = -1;
         done.sequence = -1;
         handing = false;
-        // One slot came free: one worker can use it. A worker woken while the device
-        // is busy waits again and is woken when the device comes free.
-        canRead.notify_one();
+        // Workers that are ahead are woken once there is a slot free for each,
+        // not at every block: a wake is a system call on the run thread, which
+        // the host's own work waits on. A worker woken while the device is busy
+        // waits again and is woken when the device comes free.
+        if (qint64(ring.size()) - (nextToRead - nextToHand) >= qint64(workers.size()))
+            canRead.notify_all();
     }
     if (streamEnded && nextToHand > endSequence)
         return &ending;
     Slot& slot = *ring[size_t(nextToHand % qint64(ring.size()))];
-    blockReady.wait(lock, [&] { return slot.ready && slot.sequence == nextToHand; });
+    if (!slot.ready || slot.sequence != nextToHand)
+    {
+        // Whatever slots are free are used before the run thread waits.
+        canRead.notify_all();
+        blockReady.wait(lock, [&] { return slot.ready && slot.sequence == nextToHand; });
+    }
     ++nextToHand;
     handing = true;
     return &slot.block;
