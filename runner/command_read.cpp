@@ -29,6 +29,9 @@
 #include <QSet>
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -111,15 +114,28 @@ private:
     Q_NEVER_INLINE quint64 stringUnits(const char* const* cells) const
     {
         quint64 sum = 0;
+#if defined(__SSE2__)
+        __m128i wide = _mm_setzero_si128();
+#endif
         for (const int i : strings)
         {
             const char* cell = cells[i];
             quint32 n;
             const int prefix = Cells::readPrefix(cell, &n);
-            // Every byte of the units is read, eight at a time; the last word
-            // overlaps the one before, so that no loop goes byte by byte.
+            // Every byte of the units is read, sixteen or eight at a time; the
+            // last piece overlaps the one before, so that no loop goes byte by
+            // byte and none reads past the cell.
             const char* units = cell + prefix;
             const size_t bytes = n > 1 ? 2 * size_t(n - 1) : 0;
+#if defined(__SSE2__)
+            if (bytes >= 16)
+            {
+                for (size_t at = 0; at + 16 <= bytes; at += 16)
+                    wide = _mm_add_epi64(wide, _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at)));
+                wide = _mm_add_epi64(wide, _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + bytes - 16)));
+                continue;
+            }
+#endif
             if (bytes >= 8)
             {
                 quint64 word;
@@ -145,6 +161,9 @@ private:
                 sum += unit;
             }
         }
+#if defined(__SSE2__)
+        sum += quint64(_mm_cvtsi128_si64(wide)) + quint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(wide, wide)));
+#endif
         return sum;
     }
 
