@@ -1,6 +1,7 @@
 #include "blockreadahead.h"
 
 #include <algorithm>
+#include <cstdlib>
 #if defined(__linux__)
 #include <sched.h>
 #endif
@@ -90,6 +91,9 @@ const StreamBlock* BlockReadAhead::nextBlock()
 
 void BlockReadAhead::work()
 {
+    // Each worker images runs of records in a buffer of its own, zeroed once.
+    std::unique_ptr<char, decltype(&std::free)> staging(
+        imaging ? static_cast<char*>(std::calloc(imageStagingBytes(plan), 1)) : nullptr, &std::free);
     std::unique_lock<std::mutex> lock(mutex);
     for (;;)
     {
@@ -104,7 +108,7 @@ void BlockReadAhead::work()
         {
             Slot& slot = slotOf(nextToImage++);
             lock.unlock();
-            image(slot);
+            imageBlock(plan, slot.start, &slot.block, staging.get());
             lock.lock();
             slot.ready = true;
             blockReady.notify_one();
@@ -165,7 +169,3 @@ qint64 BlockReadAhead::place()
     return placed - before;
 }
 
-void BlockReadAhead::image(Slot& slot) const
-{
-    imageBlock(plan, slot.start, &slot.block);
-}

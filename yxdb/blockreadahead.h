@@ -53,7 +53,6 @@ private:
     // Gives stream offsets to the expanded blocks that follow the placed ones;
     // returns how many became ready to image.
     qint64 place();
-    void image(Slot& slot) const;
 
     QIODevice* device;
     const bool compressed;

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -38,6 +43,19 @@ constexpr std::array<FieldImager, sizeof...(kinds)> imagersOf(std::index_sequenc
 
 // One loop per kind, by the kind's value; None's is never called.
 constexpr auto imagers = imagersOf(std::make_index_sequence<size_t(FixedNumber::Double) + 1>());
+
+// bytes, a multiple of 16, between 16-byte aligned buffers, past the caches;
+// done before the caller's next lock hands them on.
+void streamWhole16(char* to, const char* from, size_t bytes)
+{
+#if defined(__SSE2__)
+    for (size_t at = 0; at < bytes; at += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + at), _mm_load_si128(reinterpret_cast<const __m128i*>(from + at)));
+    _mm_sfence();
+#else
+    std::memcpy(to, from, bytes);
+#endif
+}
 } // namespace
 
 // Field by field over runs small enough that a run's records and images stay in
@@ -58,7 +76,7 @@ qint64 imageRecords(const ImagePlan& plan, const char* records, qint64 count, ch
     return count;
 }
 
-void imageBlock(const ImagePlan& plan, qint64 start, StreamBlock* block)
+void imageBlock(const ImagePlan& plan, qint64 start, StreamBlock* block, char* staging)
 {
     block->imageCount = 0;
     if (start < 0 || block->status != BlockStatus::Ok)
@@ -68,7 +86,8 @@ void imageBlock(const ImagePlan& plan, qint64 start, StreamBlock* block)
     if (block->imagesFrom >= block->length)
         return;
     const qint64 records = std::min((block->length - block->imagesFrom) / size, 2 * block->length / plan.imageSize);
-    const qint64 bytes = records * plan.imageSize;
+    // Streamed images take whole 16 bytes.
+    const qint64 bytes = (records * plan.imageSize + 15) & ~qint64(15);
     if (bytes > block->imagesCapacity)
     {
         std::free(block->images);
@@ -78,5 +97,26 @@ void imageBlock(const ImagePlan& plan, qint64 start, StreamBlock* block)
         if (!block->images)
             return;
     }
-    block->imageCount = imageRecords(plan, block->bytes + block->imagesFrom, records, block->images);
+    const char* first = block->bytes + block->imagesFrom;
+    if (!staging || (reinterpret_cast<uintptr_t>(block->images) & 15) != 0)
+    {
+        block->imageCount = imageRecords(plan, first, records, block->images);
+        return;
+    }
+    qint64 done = 0;
+    while (done < records)
+    {
+        const qint64 run = std::min(recordsPerImagedRun, records - done);
+        const qint64 imaged = imageRecords(plan, first + done * plan.recordSize, run, staging);
+        streamWhole16(block->images + done * plan.imageSize, staging, size_t(imaged * plan.imageSize + 15) & ~size_t(15));
+        done += imaged;
+        if (imaged < run)
+            break;
+    }
+    block->imageCount = done;
+}
+
+size_t imageStagingBytes(const ImagePlan& plan)
+{
+    return size_t(recordsPerImagedRun) * size_t(plan.imageSize);
 }

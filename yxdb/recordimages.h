@@ -39,5 +39,11 @@ qint64 imageRecords(const ImagePlan& plan, const char* records, qint64 count, ch
 // Images the whole records of a block whose first byte lies at offset start of
 // the record stream (-1: unknown, no image), at most twice the block's bytes:
 // sets imagesFrom and imageCount, growing block->images as needed (no image when
-// that fails).
-void imageBlock(const ImagePlan& plan, qint64 start, StreamBlock* block);
+// that fails). With staging (imageStagingBytes(plan) bytes, 16-byte aligned,
+// zeroed before its first use and used with this plan only), each run of
+// records is imaged there and then streamed into the block's images, a whole
+// 16 bytes at a time, up to 15 bytes past the last image: for blocks whose
+// images another thread read last, whose cache an ordinary store would first
+// take each line back from.
+void imageBlock(const ImagePlan& plan, qint64 start, StreamBlock* block, char* staging = nullptr);
+size_t imageStagingBytes(const ImagePlan& plan);

@@ -195,6 +195,43 @@ TEST(RecordImages, ImagingStopsBeforeTheFirstRecordWithARefusedValue)
     EXPECT_EQ(imageRecords(threeFields(), refusing.constData(), 0, images.data()), 0);
 }
 
+// Runs imaged in a worker's buffer and streamed into the block: the same images
+// and count as imaged in place, whatever the count and wherever a value is refused.
+TEST(RecordImages, StagedImagesAreThoseImagedInPlace)
+{
+    const ImagePlan plan = threeFields();
+    std::vector<char> stagingRoom(imageStagingBytes(plan) + 16, 0);
+    char* staging = stagingRoom.data() + (16 - reinterpret_cast<uintptr_t>(stagingRoom.data()) % 16) % 16;
+    const struct
+    {
+        int records;
+        int refused; // -1: none
+    } cases[] = {{3, -1}, {5, -1}, {255, -1}, {256, -1}, {257, -1}, {600, -1}, {600, 0}, {600, 255}, {600, 256}, {600, 449}};
+    for (const auto& c : cases)
+    {
+        QByteArray stream = streamOf(c.records);
+        if (c.refused >= 0)
+            stream[c.refused * recordSize + 7] = char(0x80); // a negative Key
+        qint64 imaged[2];
+        QByteArray images[2];
+        for (int staged = 0; staged < 2; ++staged)
+        {
+            StreamBlock block;
+            block.bytes = stream.data();
+            block.length = stream.size();
+            imageBlock(plan, 0, &block, staged ? staging : nullptr);
+            imaged[staged] = block.imageCount;
+            images[staged] = QByteArray(block.images, int(block.imageCount * plan.imageSize));
+            block.bytes = nullptr; // the stream's own
+        }
+        // At most twice the block's bytes go to images.
+        const qint64 expected = std::min<qint64>(c.refused >= 0 ? c.refused : c.records, 2 * stream.size() / plan.imageSize);
+        EXPECT_EQ(imaged[0], expected) << c.records << ' ' << c.refused;
+        EXPECT_EQ(imaged[1], imaged[0]) << c.records << ' ' << c.refused;
+        EXPECT_EQ(images[1], images[0]) << c.records << ' ' << c.refused;
+    }
+}
+
 TEST(BlockReadAhead, WorkersImageTheWholeRecordsOfEveryBlock)
 {
     const int records = 5000;
