@@ -76,6 +76,8 @@ public:
     bool deliverRecord();
     // Hands on the next of the records whose fixed numbers a worker imaged.
     bool deliverImagedRecord();
+    // ... with a variable part, whose every column a worker imaged.
+    bool deliverImagedVariableRecord();
     // Images the next run of whole records of the current block into runImages;
     // returns their count (0: the next record takes the decoders).
     qint64 imageNextRun();
@@ -119,19 +121,22 @@ public:
     QVector<FieldDecoder> decoders;
     QVector<DecodeStep> decodeSteps;
     QVector<FixedField> fixedFields;
-    // Records imaged by the read-ahead workers (recordimages.h), for a layout without
-    // a variable part: their slots are copied, the other columns decoded as usual.
+    // Records imaged by the read-ahead workers (recordimages.h): their slots are
+    // copied, the other columns decoded as usual; with a variable part, every
+    // column is imaged, the text cells taken where the workers made them.
     ImagePlan imagePlan;
     qint32 imageFrom = 0;           // where in valueSlots the images go
     bool imaging = false;
     QVector<qint32> boolColumns;    // cells on their slots while images are copied
     QVector<DecodeStep> otherSteps; // every decode step but the runs of fixed numbers
+    QVector<qint32> textColumns;    // the column of each of the plan's text fields
     bool cellsOnImages = false;
     // Without workers that image, the run thread images runs of records itself, into these.
     char* runImages = nullptr;
     qint64 imagedLeft = 0;
     const char* imagedRecord = nullptr;
     const char* imagedValues = nullptr;
+    const char* imagedFirst = nullptr; // with a variable part: the first imaged record of the block
     qint64 recordsRead = 0;
     char* valueSlots = nullptr;
     RowBuffer rowBuffer;

@@ -32,7 +32,9 @@ int BlockReadAhead::workersFor(int threads)
 
 BlockReadAhead::BlockReadAhead(QIODevice* device, bool compressed, int workerCount, ImagePlan imagePlan)
     : device(device), compressed(compressed), plan(std::move(imagePlan)),
-      imaging(!plan.fields.empty() && plan.recordSize > 0 && plan.imageSize > 0)
+      imaging((!plan.fields.empty() || !plan.texts.empty()) && (plan.recordSize > 0 || plan.variable) &&
+              plan.imageSize > 0),
+      starts(plan.recordSize)
 {
     workerCount = std::max(1, workerCount);
     // Enough for every worker to hold a block while the run thread reads one and
@@ -65,7 +67,7 @@ const StreamBlock* BlockReadAhead::nextBlock()
         Slot& done = *ring[size_t((nextToHand - 1) % qint64(ring.size()))];
         done.ready = false;
         done.expanded = false;
-        done.start = -1;
+        done.first = -1;
         done.sequence = -1;
         handing = false;
         // Workers that are ahead are woken once there is a slot free for each,
@@ -108,7 +110,7 @@ void BlockReadAhead::work()
         {
             Slot& slot = slotOf(nextToImage++);
             lock.unlock();
-            imageBlock(plan, slot.start, &slot.block, staging.get());
+            imageBlock(plan, slot.first, &slot.block, staging.get());
             lock.lock();
             slot.ready = true;
             blockReady.notify_one();
@@ -159,11 +161,15 @@ qint64 BlockReadAhead::place()
         Slot& slot = slotOf(placed);
         if (slot.sequence != placed || !slot.expanded)
             break;
-        slot.start = placedEnd;
-        if (placedEnd >= 0 && slot.block.status == BlockStatus::Ok)
-            placedEnd += slot.block.length;
+        const bool ok = slot.block.status == BlockStatus::Ok;
+        if (plan.variable)
+            slot.first = ok ? starts.follow(slot.block.bytes, slot.block.length) : starts.follow(nullptr, -1);
         else
-            placedEnd = -1;
+        {
+            const qint64 size = plan.recordSize;
+            slot.first = placedEnd >= 0 ? (size - placedEnd % size) % size : -1;
+            placedEnd = placedEnd >= 0 && ok ? placedEnd + slot.block.length : -1;
+        }
         ++placed;
     }
     return placed - before;

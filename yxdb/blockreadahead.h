@@ -2,6 +2,7 @@
 
 #include "blocksource.h"
 #include "recordimages.h"
+#include "recordstarts.h"
 
 #include <condition_variable>
 #include <memory>
@@ -20,8 +21,7 @@
 //
 // Given a plan with fields, workers also image the whole records of each block
 // once the blocks before it are expanded, which tells where its first record
-// starts; at most twice the block's bytes go to images. A block after a failed
-// one is not imaged.
+// starts (recordimages.h). A block after a failed one is not imaged.
 //
 // Workers touch only the device and their blocks; the device must not be used by
 // anyone else while the source lives.
@@ -44,14 +44,14 @@ private:
         StreamBlock block;
         qint64 sequence = -1; // the block held, -1 for none
         bool expanded = false; // its length is known (or it failed)
-        qint64 start = -1;     // its first byte's offset in the record stream, -1 unknown
+        qint64 first = -1;     // the offset in it of the first record that starts there, -1 unknown
         bool ready = false;
     };
 
     void work();
     Slot& slotOf(qint64 sequence) { return *ring[size_t(sequence % qint64(ring.size()))]; }
-    // Gives stream offsets to the expanded blocks that follow the placed ones;
-    // returns how many became ready to image.
+    // Finds the first records of the expanded blocks that follow the placed
+    // ones; returns how many became ready to image.
     qint64 place();
 
     QIODevice* device;
@@ -70,8 +70,9 @@ private:
     bool stopping = false;
     const ImagePlan plan;
     const bool imaging;
-    qint64 placed = 0;                  // blocks [0, placed) have their offsets
-    qint64 placedEnd = 0;               // the offset after them, -1 after a failed block
+    qint64 placed = 0;                  // blocks [0, placed) have their first records
+    qint64 placedEnd = 0;               // the stream offset after them, -1 after a failed block
+    RecordStarts starts;                // ... or, with a variable part, where records start
     qint64 nextToImage = 0;             // blocks [nextToImage, placed) wait for a worker
     std::vector<std::thread> workers;
 };

@@ -36,6 +36,7 @@ StreamBlock::~StreamBlock()
     std::free(bytes);
     std::free(payload);
     std::free(images);
+    std::free(cells);
 }
 
 BlockSource::~BlockSource() = default;

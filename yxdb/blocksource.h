@@ -49,6 +49,8 @@ struct StreamBlock
     qint64 imagesCapacity = 0;
     qint64 imagesFrom = 0;
     qint64 imageCount = 0;
+    char* cells = nullptr; // the string cells of the images, with a variable part
+    qint64 cellsCapacity = 0;
 };
 
 // Reads the next block's length word and payload from device (sequential reads

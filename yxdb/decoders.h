@@ -3,6 +3,7 @@
 #include "actionalteryxread.h"
 #include "cells.h"
 #include "detectedtext.h"
+#include "textcells.h"
 #include "textwidening.h"
 
 #include <QtEndian>
@@ -31,6 +32,10 @@ bool decodeLatin1Text(ActionAlteryxRead* action, const char** cells, const char*
 bool decodeWideText(ActionAlteryxRead* action, const char** cells, const char* field, int column);
 bool decodeDetectedText(ActionAlteryxRead* action, const char** cells, const char* field, int column);
 
+// The kind of text cell a decoder writes, which read-ahead workers can make
+// alike (textcells.h); None for every other decoder.
+TextCells::Kind imagedTextKind(FieldDecoder decoder);
+
 bool decodeVarUtf8Text(ActionAlteryxRead* action, const char** cells, const char* field, int column);
 bool decodeVarLatin1Text(ActionAlteryxRead* action, const char** cells, const char* field, int column);
 bool decodeVarWideText(ActionAlteryxRead* action, const char** cells, const char* field, int column);
@@ -42,15 +47,8 @@ bool decodeShapeGeoJson(ActionAlteryxRead* action, const char** cells, const cha
 
 namespace DecoderSupport
 {
-// A string cell's prefix holds at most 28 bits: n = units + 1 must stay below 2^28.
-constexpr quint32 maxCellUnits = 0x0FFFFFFEu;
-
-inline quint32 readU32(const char* p)
-{
-    quint32 v;
-    std::memcpy(&v, p, 4);
-    return qFromLittleEndian(v);
-}
+using TextCells::maxCellUnits;
+using TextCells::readU32;
 
 inline char* valueSlot(ActionAlteryxRead* action, int column)
 {
@@ -62,23 +60,6 @@ inline void writeMissingSlot(ActionAlteryxRead* action, int column)
     std::memset(valueSlot(action, column), 0xFF, 8);
 }
 
-// Converts 8-bit bytes into a string cell as utf8ToStringCell does.
-typedef char* (*TextConversion)(const char* bytes, int length, char* unitStart);
-
-// The conversion's cell, made in one pass when every byte is ASCII, which every
-// conversion keeps as it is.
-inline char* asciiOrConverted(const char* bytes, int length, char* unitStart, TextConversion convert)
-{
-    const uchar* in = reinterpret_cast<const uchar*>(bytes);
-    // As the conversions: zero bytes at the end are dropped, never the first.
-    int kept = length;
-    while (kept > 1 && in[kept - 1] == 0)
-        --kept;
-    if (kept < 0 || TextWidening::widenUnlessNonAscii(unitStart, in, size_t(kept)))
-        return convert(bytes, length, unitStart);
-    return Cells::writePrefixBefore(unitStart, quint32(kept) + 1);
-}
-
 // Where the value of the variable field at field lies: *bytes and *length, none for an
 // empty entry (*length 0), *bytes null for a missing one. True: the entry is refused (logged).
 bool locateVariableValue(ActionAlteryxRead* action, const char* field, int column, const char** bytes, quint32* length);
@@ -87,4 +68,20 @@ bool locateVariableValue(ActionAlteryxRead* action, const char* field, int colum
 Q_DECL_COLD_FUNCTION bool refuse(const QString& format, const QString& value, ActionAlteryxRead* action, int column);
 Q_DECL_COLD_FUNCTION bool refuseTooLong(ActionAlteryxRead* action, qint64 units, int column);
 Q_DECL_COLD_FUNCTION bool refuseNoMemory(ActionAlteryxRead* action, int column);
+Q_DECL_COLD_FUNCTION bool refuseEntry(ActionAlteryxRead* action, const char* field, int column);
+
+// The record loop's place for the text cells (textcells.h): the row's arena,
+// the current record, refusals logged.
+struct ActionPlace
+{
+    ActionAlteryxRead* action;
+    qint32 nullFlag(int column) const { return action->nullFlagOffsets[column]; }
+    char* alloc(int bytes) { return action->rowBuffer.alloc(bytes); }
+    const char* recordStart() const { return action->recordStart; }
+    const char* recordEnd() const { return action->recordEnd; }
+    qint32 fixedSize() const { return action->fixedSize; }
+    bool tooLong(qint64 units, int column) { return refuseTooLong(action, units, column); }
+    bool noMemory(int column) { return refuseNoMemory(action, column); }
+    bool invalidEntry(const char* field, int column) { return refuseEntry(action, field, column); }
+};
 } // namespace DecoderSupport

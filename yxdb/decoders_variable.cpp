@@ -7,66 +7,10 @@
 
 using namespace DecoderSupport;
 
-namespace
-{
-enum class Entry
-{
-    Empty,
-    Missing,
-    Tiny,
-    Value,
-    Invalid,
-};
+using TextCells::Entry;
+using TextCells::VariableValue;
 
-struct VariableValue
-{
-    const char* bytes;
-    quint32 length;
-};
-
-// Where the value of the entry at field lies. Every distance and length is checked
-// against the record's variable part, recordStart + fixedSize + 4 up to recordEnd.
-inline Entry locateValue(const ActionAlteryxRead* action, const char* field, VariableValue* value)
-{
-    const quint32 e = readU32(field);
-    if (e <= 1)
-        return e == 0 ? Entry::Empty : Entry::Missing;
-    if (!(e & 0x80000000u) && (e & 0x30000000u))
-    {
-        const quint32 count = e >> 28;
-        if (count > 3)
-            return Entry::Invalid;
-        value->bytes = field;
-        value->length = count;
-        return Entry::Tiny;
-    }
-    const qint64 recordLength = action->recordEnd - action->recordStart;
-    const qint64 lengthAt = qint64(field - action->recordStart) + qint64(e);
-    if (lengthAt < qint64(action->fixedSize) + 4 || lengthAt >= recordLength)
-        return Entry::Invalid;
-    const char* word = action->recordStart + lengthAt;
-    qint64 dataAt;
-    quint32 length;
-    if (quint8(word[0]) & 1)
-    {
-        length = quint8(word[0]) >> 1;
-        dataAt = lengthAt + 1;
-    }
-    else
-    {
-        if (lengthAt + 4 > recordLength)
-            return Entry::Invalid;
-        length = readU32(word) >> 1;
-        dataAt = lengthAt + 4;
-    }
-    if (dataAt + qint64(length) > recordLength)
-        return Entry::Invalid;
-    value->bytes = action->recordStart + dataAt;
-    value->length = length;
-    return Entry::Value;
-}
-
-Q_DECL_COLD_FUNCTION bool refuseEntry(ActionAlteryxRead* action, const char* field, int column)
+bool DecoderSupport::refuseEntry(ActionAlteryxRead* action, const char* field, int column)
 {
     MainUI::addLog(LogLevelError,
                    QStringLiteral("Error: invalid variable field (entry %1) at line %2, column %3 of file '%4'")
@@ -75,128 +19,28 @@ Q_DECL_COLD_FUNCTION bool refuseEntry(ActionAlteryxRead* action, const char* fie
     return true;
 }
 
-// Entries without bytes of their own: the empty and missing constants, or a refusal.
-bool settleWithoutBytes(Entry entry, ActionAlteryxRead* action, const char** cells, const char* field, int column)
-{
-    if (entry == Entry::Invalid)
-        return refuseEntry(action, field, column);
-    cells[column] = entry == Entry::Empty ? Cells::emptyString : Cells::missingString;
-    return false;
-}
-
-// Writes units that widen 8-bit bytes; returns one past the last.
-inline char* widen(char* out, const char* bytes, quint32 length)
-{
-    TextWidening::widen(out, reinterpret_cast<const uchar*>(bytes), length);
-    return out + 2 * size_t(length);
-}
-} // namespace
-
-namespace
-{
-// V_String through an 8-bit conversion; tinyRoom and roomPerByte size the cell.
-inline bool decodeVarConvertedText(ActionAlteryxRead* action, const char** cells, const char* field, int column,
-                                   TextConversion convert, int tinyRoom, quint32 roomPerByte)
-{
-    VariableValue value;
-    const Entry entry = locateValue(action, field, &value);
-    if (entry != Entry::Tiny && entry != Entry::Value)
-        return settleWithoutBytes(entry, action, cells, field, column);
-    switch (entry)
-    {
-    case Entry::Tiny:
-    {
-        char* cell = action->rowBuffer.alloc(tinyRoom);
-        if (!cell)
-            return refuseNoMemory(action, column);
-        cells[column] = convert(value.bytes, int(value.length), cell + 1);
-        return false;
-    }
-    default:
-        break;
-    }
-    // An 8-bit byte makes at most one unit.
-    if (value.length > maxCellUnits)
-        return refuseTooLong(action, value.length, column);
-    char* cell = action->rowBuffer.alloc(int(roomPerByte * value.length + 4));
-    if (!cell)
-        return refuseNoMemory(action, column);
-    cells[column] = asciiOrConverted(value.bytes, int(value.length), cell + 4, convert);
-    return false;
-}
-} // namespace
-
 bool decodeVarUtf8Text(ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
-    return decodeVarConvertedText(action, cells, field, column, utf8ToStringCell, 13, 4);
+    ActionPlace place{action};
+    return TextCells::varUtf8Text(place, cells, field, column);
 }
 
 bool decodeVarDetectedText(ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
-    return decodeVarConvertedText(action, cells, field, column, detectedTextToStringCell, 7, 2);
+    ActionPlace place{action};
+    return TextCells::varDetectedText(place, cells, field, column);
 }
 
 bool decodeVarLatin1Text(ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
-    VariableValue value;
-    int room;
-    const Entry entry = locateValue(action, field, &value);
-    if (entry != Entry::Tiny && entry != Entry::Value)
-        return settleWithoutBytes(entry, action, cells, field, column);
-    switch (entry)
-    {
-    case Entry::Tiny:
-        room = 7;
-        break;
-    default:
-        if (value.length > maxCellUnits)
-            return refuseTooLong(action, value.length, column);
-        room = int(2 * value.length + 4);
-        break;
-    }
-    char* cell = action->rowBuffer.alloc(room);
-    if (!cell)
-        return refuseNoMemory(action, column);
-    // Zero bytes count too: they become U+0000 units.
-    widen(cell + Cells::writePrefix(cell, value.length + 1), value.bytes, value.length);
-    cells[column] = cell;
-    return false;
+    ActionPlace place{action};
+    return TextCells::varLatin1Text(place, cells, field, column);
 }
 
 bool decodeVarWideText(ActionAlteryxRead* action, const char** cells, const char* field, int column)
 {
-    VariableValue value;
-    const Entry entry = locateValue(action, field, &value);
-    if (entry != Entry::Tiny && entry != Entry::Value)
-        return settleWithoutBytes(entry, action, cells, field, column);
-    switch (entry)
-    {
-    case Entry::Tiny:
-    {
-        // Whatever the byte count says, the entry holds one unit.
-        char* cell = action->rowBuffer.alloc(3);
-        if (!cell)
-            return refuseNoMemory(action, column);
-        cell[0] = char(0x82);
-        cell[1] = field[0];
-        cell[2] = field[1];
-        cells[column] = cell;
-        return false;
-    }
-    default:
-        break;
-    }
-    const quint32 units = value.length / 2;
-    if (units > maxCellUnits)
-        return refuseTooLong(action, units, column);
-    char* cell = action->rowBuffer.alloc(int(value.length + 4));
-    if (!cell)
-        return refuseNoMemory(action, column);
-    // An odd last byte is copied but not counted.
-    const int prefix = Cells::writePrefix(cell, units + 1);
-    std::memcpy(cell + prefix, value.bytes, value.length);
-    cells[column] = cell;
-    return false;
+    ActionPlace place{action};
+    return TextCells::varWideText(place, cells, field, column);
 }
 
 bool decodeBlobHex(ActionAlteryxRead* action, const char** cells, const char* field, int column)
@@ -204,9 +48,10 @@ bool decodeBlobHex(ActionAlteryxRead* action, const char** cells, const char* fi
     static const char digits[] = "0123456789ABCDEF";
     VariableValue value;
     int room;
-    const Entry entry = locateValue(action, field, &value);
+    ActionPlace place{action};
+    const Entry entry = TextCells::locate(place, field, &value);
     if (entry != Entry::Tiny && entry != Entry::Value)
-        return settleWithoutBytes(entry, action, cells, field, column);
+        return TextCells::settleWithoutBytes(entry, place, cells, field, column);
     switch (entry)
     {
     case Entry::Tiny:
@@ -245,7 +90,7 @@ bool DecoderSupport::locateVariableValue(ActionAlteryxRead* action, const char* 
                                          quint32* length)
 {
     VariableValue value;
-    switch (locateValue(action, field, &value))
+    switch (TextCells::locate(ActionPlace{action}, field, &value))
     {
     case Entry::Invalid:
         return refuseEntry(action, field, column);

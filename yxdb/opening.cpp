@@ -133,12 +133,31 @@ void ActionAlteryxRead::planDecoding(const RecordLayout& layout)
         ++decodeSteps.last().count;
     }
 
-    // What workers image: every fixed number, within the slots from the first to the last.
+    // What workers image: every fixed number, within the slots from the first to
+    // the last; with a variable part, every text field too, or nothing at all.
     imagePlan = ImagePlan();
     otherSteps.clear();
     boolColumns.clear();
+    textColumns.clear();
     imageFrom = 0;
-    if (hasVarPart || fixedFields.isEmpty())
+    if (hasVarPart)
+    {
+        for (const DecodeStep& step : qAsConst(decodeSteps))
+        {
+            if (!step.decoder)
+                continue;
+            const TextCells::Kind kind = imagedTextKind(step.decoder);
+            if (kind == TextCells::Kind::None)
+            {
+                imagePlan.texts.clear();
+                textColumns.clear();
+                return;
+            }
+            imagePlan.texts.push_back({kind, step.offset, nullFlagOffsets[step.column]});
+            textColumns.append(step.column);
+        }
+    }
+    if (fixedFields.isEmpty() && imagePlan.texts.empty())
         return;
     qint32 first = columnCount, last = -1;
     for (const FixedField& field : qAsConst(fixedFields))
@@ -148,11 +167,18 @@ void ActionAlteryxRead::planDecoding(const RecordLayout& layout)
         if (field.kind == FixedNumber::Bool)
             boolColumns.append(field.column);
     }
-    imageFrom = 8 * first;
+    imageFrom = fixedFields.isEmpty() ? 0 : 8 * first;
     imagePlan.recordSize = fixedSize;
-    imagePlan.imageSize = 8 * (last - first + 1);
+    imagePlan.imageSize = fixedFields.isEmpty() ? 0 : 8 * (last - first + 1);
     for (const FixedField& field : qAsConst(fixedFields))
         imagePlan.fields.push_back({field.kind, field.offset, 8 * field.column - imageFrom});
+    if (hasVarPart)
+    {
+        imagePlan.variable = true;
+        imagePlan.slotsSize = imagePlan.imageSize;
+        imagePlan.imageSize = variableImageSize(imagePlan.slotsSize, imagePlan.texts.size());
+        return;
+    }
     for (const DecodeStep& step : qAsConst(decodeSteps))
     {
         if (step.decoder)
@@ -171,10 +197,11 @@ bool ActionAlteryxRead::startBlockStream()
     if (recordCount > 0 && (fixedSize > 0 || hasVarPart))
     {
         const int workers = BlockReadAhead::workersFor(threads);
-        imaging = !imagePlan.fields.empty();
         // One worker that also images falls behind a run thread left only
-        // copying: it only expands, and the run thread images runs as alone.
+        // copying: it only expands, and the run thread images runs of fixed
+        // records as alone.
         const bool workersImage = workers > 1;
+        imaging = imagePlan.imageSize > 0 && (workersImage || !imagePlan.variable);
         std::free(runImages);
         runImages = nullptr;
         if (imaging && !workersImage)

@@ -24,8 +24,9 @@ bool ActionAlteryxRead::firstRowStep(ActionItem* action)
     auto* self = static_cast<ActionAlteryxRead*>(action);
     if (self->openRecordFile())
         return true;
-    self->rowStep = self->imaging && self->otherSteps.isEmpty() ? &ActionAlteryxRead::imagedRecordStep
-                                                                : &ActionAlteryxRead::recordStep;
+    self->rowStep = self->imaging && self->otherSteps.isEmpty() && !self->imagePlan.variable
+                        ? &ActionAlteryxRead::imagedRecordStep
+                        : &ActionAlteryxRead::recordStep;
     return self->deliverRecord();
 }
 
@@ -79,9 +80,12 @@ bool ActionAlteryxRead::deliverRecord()
     if (imaging)
     {
         if (imagedLeft == 0)
-            imagedLeft = runImages ? imageNextRun() : framer.takeImagedRecords(imagePlan.imageSize, &imagedRecord, &imagedValues);
+        {
+            imagedLeft = runImages ? imageNextRun() : framer.takeImagedRecords(imagePlan, &imagedRecord, &imagedValues);
+            imagedFirst = imagedRecord;
+        }
         if (imagedLeft > 0)
-            return deliverImagedRecord();
+            return imagePlan.variable ? deliverImagedVariableRecord() : deliverImagedRecord();
         // The decoders set the Bool cells again.
         cellsOnImages = false;
     }
@@ -116,6 +120,30 @@ qint64 ActionAlteryxRead::imageNextRun()
     imagedRecord = records;
     imagedValues = runImages;
     return imaged;
+}
+
+bool ActionAlteryxRead::deliverImagedVariableRecord()
+{
+    --imagedLeft;
+    const char* image = imagedValues;
+    imagedValues += imagePlan.imageSize;
+    recordStart = imagedRecord;
+    recordEnd = imagedRecord = imagedFirst + imageEnd(imagePlan, image);
+    const char** cells = getOutputRowForOutputPin(0)->getAllColForWrite();
+    if (!cellsOnImages)
+    {
+        for (const qint32 column : qAsConst(boolColumns))
+            cells[column] = valueSlots + 8 * column;
+        cellsOnImages = true;
+    }
+    std::memcpy(valueSlots + imageFrom, image, size_t(imagePlan.slotsSize));
+    const char* const* texts = imagedCells(imagePlan, image);
+    const qint32* columns = textColumns.constData();
+    for (qint32 i = 0, n = textColumns.size(); i < n; ++i)
+        cells[columns[i]] = texts[i];
+    ++recordsRead;
+    setRowReadyForOutput(0);
+    return false;
 }
 
 bool ActionAlteryxRead::deliverImagedRecord()

@@ -51,9 +51,21 @@ bool RecordFramer::fetch()
     return true;
 }
 
-qint64 RecordFramer::takeImagedRecords(qint32 imageSize, const char** records, const char** images)
+qint64 RecordFramer::takeImagedRecords(const ImagePlan& plan, const char** records, const char** images)
 {
-    if (variable || !current || current->imageCount <= 0 || fixedSize <= 0)
+    if (!current || current->imageCount <= 0 || inBuffer)
+        return 0;
+    if (variable)
+    {
+        if (!plan.variable || position != current->bytes + current->imagesFrom)
+            return 0;
+        *records = position;
+        *images = current->images;
+        position += imageEnd(plan, current->images + (current->imageCount - 1) * plan.imageSize);
+        return current->imageCount;
+    }
+    const qint32 imageSize = plan.imageSize;
+    if (plan.variable || fixedSize <= 0)
         return 0;
     const qint64 offset = position - (current->bytes + current->imagesFrom);
     if (offset < 0 || offset % fixedSize != 0 || offset / fixedSize >= current->imageCount)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocksource.h"
+#include "recordimages.h"
 #include "yxdbformat.h"
 
 #include <QtEndian>
@@ -65,11 +66,12 @@ public:
         return nextAcrossBlocks(start, end);
     }
 
-    // For a layout without a variable part: when the next record starts among the
-    // current block's imaged records (StreamBlock::images), takes it and the imaged
-    // ones after it at once, *records and *images at the first of them; returns
-    // their count, 0 when the next record has no image.
-    qint64 takeImagedRecords(qint32 imageSize, const char** records, const char** images);
+    // When the next record starts among the current block's imaged records
+    // (StreamBlock::images), takes it and the imaged ones after it at once,
+    // *records and *images at the first of them; returns their count, 0 when the
+    // next record has no image. With a variable part, only from the first imaged
+    // record on, the end of the last (imageEnd) read from its image.
+    qint64 takeImagedRecords(const ImagePlan& plan, const char** records, const char** images);
 
     // For a layout without a variable part: the whole records from the next one to
     // the end of the current block, at most most, *records at the first (valid

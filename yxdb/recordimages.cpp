@@ -1,5 +1,7 @@
 #include "recordimages.h"
 
+#include "yxdbformat.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -76,38 +78,218 @@ qint64 imageRecords(const ImagePlan& plan, const char* records, qint64 count, ch
     return count;
 }
 
-void imageBlock(const ImagePlan& plan, qint64 start, StreamBlock* block, char* staging)
+namespace
+{
+// Where a worker's text cells go: the block's cells, nothing logged.
+struct ImagingPlace
+{
+    const ImagedText* texts;
+    const char* start;
+    const char* end;
+    qint32 fixed;
+    char* cursor;
+    char* limit;
+
+    qint32 nullFlag(int text) const { return texts[text].nullFlag; }
+    char* alloc(int bytes)
+    {
+        if (bytes < 0 || bytes > limit - cursor)
+            return nullptr;
+        char* cell = cursor;
+        cursor += bytes;
+        return cell;
+    }
+    const char* recordStart() const { return start; }
+    const char* recordEnd() const { return end; }
+    qint32 fixedSize() const { return fixed; }
+    bool tooLong(qint64, int) { return true; }
+    bool noMemory(int) { return true; }
+    bool invalidEntry(const char*, int) { return true; }
+};
+
+// Grows a block buffer to bytes, its old contents dropped; false when that fails.
+bool reserve(char** buffer, qint64* capacity, qint64 bytes, bool zeroed)
+{
+    if (bytes <= *capacity)
+        return true;
+    std::free(*buffer);
+    *buffer = static_cast<char*>(zeroed ? std::calloc(size_t(bytes), 1) : std::malloc(size_t(bytes)));
+    *capacity = *buffer ? bytes : 0;
+    return *buffer != nullptr;
+}
+
+// Records and cell bytes of a staged run with a variable part: together in the
+// first-level cache.
+constexpr qint64 variableRunRecords = 128;
+constexpr qint64 variableRunCellBytes = 24 * 1024;
+
+// Images the record at record (left bytes to the block's end) into image, its
+// cells from place.cursor on. Returns the record's length, or -1 when it is not
+// imaged: it crosses the block's end, its length is refused, or one of its values.
+qint64 imageVariableRecord(const ImagePlan& plan, ImagingPlace& place, const char* record, qint64 left, char* image,
+                           const char* firstRecord)
+{
+    const qint64 head = qint64(plan.recordSize) + YxdbFormat::variableLengthSize;
+    if (left < head)
+        return -1;
+    qint32 variable;
+    std::memcpy(&variable, record + plan.recordSize, 4);
+    variable = qFromLittleEndian(variable);
+    if (variable < 0 || head + variable > left || head + variable > YxdbFormat::maxRecordSize)
+        return -1;
+    place.start = record;
+    place.end = record + head + variable;
+    for (const ImagedField& field : plan.fields)
+    {
+        quint64 bits;
+        qint64 value;
+        if (FixedNumbers::slotBits(field.kind, record + field.offset, &bits, &value) != FixedNumbers::Refusal::None)
+            return -1;
+        std::memcpy(image + field.slot, &bits, 8);
+    }
+    const char** cells = reinterpret_cast<const char**>(image + plan.slotsSize);
+    for (size_t i = 0; i < plan.texts.size(); ++i)
+    {
+        char* room = place.cursor;
+        if (TextCells::write(plan.texts[i].kind, place, cells, record + plan.texts[i].offset, int(i)))
+            return -1;
+        // A cell takes less than its room: the next one starts where it ends,
+        // so that the cells the run thread reads lie close together.
+        const char* cell = cells[i];
+        if (cell >= room && cell < place.cursor)
+        {
+            quint32 n;
+            const int prefix = Cells::readPrefix(cell, &n);
+            place.cursor = const_cast<char*>(cell) + prefix + 2 * size_t(n > 0 ? n - 1 : 0);
+        }
+    }
+    const qint64 end = place.end - firstRecord;
+    std::memcpy(image + plan.imageSize - 8, &end, 8);
+    return head + variable;
+}
+
+qint64 round16(qint64 bytes)
+{
+    return (bytes + 15) & ~qint64(15);
+}
+
+bool aligned16(const char* p)
+{
+    return (reinterpret_cast<uintptr_t>(p) & 15) == 0;
+}
+
+// With staging, each run of records and its cells is imaged there, then
+// streamed into the block; a record whose cells might not fit is imaged in
+// place, alone.
+void imageVariableRecords(const ImagePlan& plan, qint64 first, StreamBlock* block, char* staging)
+{
+    const qint64 head = qint64(plan.recordSize) + YxdbFormat::variableLengthSize;
+    const qint64 texts = qint64(plan.texts.size());
+    const qint64 length = block->length;
+    const qint64 records = std::min((length - first) / head, 4 * length / plan.imageSize);
+    // Room for the cells of short text: a prefix and two bytes a byte, or a
+    // fixed field's whole width, then what the runs' ends round up.
+    const qint64 cellBytes = 4 * length + 16 * (texts + 1) * records;
+    if (records <= 0 || !reserve(&block->images, &block->imagesCapacity, records * plan.imageSize, true) ||
+        !reserve(&block->cells, &block->cellsCapacity, cellBytes, false))
+        return;
+    const bool staged = staging && aligned16(staging) && aligned16(block->images) && aligned16(block->cells) &&
+                        plan.imageSize % 16 == 0;
+    char* const stagedCells = staged ? staging + variableRunRecords * plan.imageSize : nullptr;
+    const char* const firstRecord = block->bytes + first;
+    ImagingPlace place{plan.texts.data(), nullptr, nullptr, plan.recordSize, nullptr, nullptr};
+    qint64 at = first, count = 0, cellsUsed = 0;
+    bool stopped = false;
+    while (count < records && !stopped)
+    {
+        char* const arena = block->cells + cellsUsed;
+        const qint64 most = std::min(variableRunRecords, records - count);
+        bool inPlace = !staged;
+        if (staged)
+        {
+            // Room for the next record's cells, bounded as cellBytes is.
+            qint32 variable = 0;
+            if (length - at >= head)
+                std::memcpy(&variable, block->bytes + at + plan.recordSize, 4);
+            inPlace = 4 * (head + qMax<qint64>(qFromLittleEndian(variable), 0)) + 16 * texts > variableRunCellBytes;
+        }
+        place.cursor = inPlace ? arena : stagedCells;
+        place.limit = inPlace ? block->cells + cellBytes : stagedCells + variableRunCellBytes;
+        char* images = inPlace ? block->images + count * plan.imageSize : staging;
+        qint64 n = 0;
+        for (; n < (inPlace && staged ? 1 : most); ++n)
+        {
+            if (!inPlace && n > 0)
+            {
+                qint32 variable = 0;
+                if (length - at >= head)
+                    std::memcpy(&variable, block->bytes + at + plan.recordSize, 4);
+                const qint64 room = 4 * (head + qMax<qint64>(qFromLittleEndian(variable), 0)) + 16 * texts;
+                if (room > place.limit - place.cursor)
+                    break;
+            }
+            const qint64 taken =
+                imageVariableRecord(plan, place, block->bytes + at, length - at, images + n * plan.imageSize, firstRecord);
+            if (taken < 0)
+            {
+                stopped = true;
+                break;
+            }
+            at += taken;
+        }
+        const qint64 used = round16(place.cursor - (inPlace ? arena : stagedCells));
+        if (!inPlace)
+        {
+            if (cellsUsed + used > cellBytes)
+                break;
+            // The cells' addresses as they will be in the block.
+            const qint64 moved = arena - stagedCells;
+            for (qint64 r = 0; r < n; ++r)
+            {
+                const char** cells = reinterpret_cast<const char**>(staging + r * plan.imageSize + plan.slotsSize);
+                for (qint64 i = 0; i < texts; ++i)
+                    if (cells[i] >= stagedCells && cells[i] < stagedCells + variableRunCellBytes)
+                        cells[i] += moved;
+            }
+            streamWhole16(block->images + count * plan.imageSize, staging, size_t(n * plan.imageSize));
+            streamWhole16(arena, stagedCells, size_t(used));
+        }
+        cellsUsed += used;
+        count += n;
+        if (n == 0)
+            break;
+    }
+    block->imagesFrom = first;
+    block->imageCount = count;
+}
+} // namespace
+
+void imageBlock(const ImagePlan& plan, qint64 first, StreamBlock* block, char* staging)
 {
     block->imageCount = 0;
-    if (start < 0 || block->status != BlockStatus::Ok)
+    if (first < 0 || first >= block->length || block->status != BlockStatus::Ok)
         return;
+    if (plan.variable)
+        return imageVariableRecords(plan, first, block, staging);
     const qint64 size = plan.recordSize;
-    block->imagesFrom = (size - start % size) % size;
-    if (block->imagesFrom >= block->length)
-        return;
-    const qint64 records = std::min((block->length - block->imagesFrom) / size, 2 * block->length / plan.imageSize);
+    block->imagesFrom = first;
+    const qint64 records = std::min((block->length - first) / size, 2 * block->length / plan.imageSize);
     // Streamed images take whole 16 bytes.
     const qint64 bytes = (records * plan.imageSize + 15) & ~qint64(15);
-    if (bytes > block->imagesCapacity)
-    {
-        std::free(block->images);
-        // Zeroed once, so that bytes no field covers are never unset.
-        block->images = static_cast<char*>(std::calloc(size_t(bytes), 1));
-        block->imagesCapacity = block->images ? bytes : 0;
-        if (!block->images)
-            return;
-    }
-    const char* first = block->bytes + block->imagesFrom;
+    // Zeroed once, so that bytes no field covers are never unset.
+    if (!reserve(&block->images, &block->imagesCapacity, bytes, true))
+        return;
+    const char* firstRecord = block->bytes + first;
     if (!staging || (reinterpret_cast<uintptr_t>(block->images) & 15) != 0)
     {
-        block->imageCount = imageRecords(plan, first, records, block->images);
+        block->imageCount = imageRecords(plan, firstRecord, records, block->images);
         return;
     }
     qint64 done = 0;
     while (done < records)
     {
         const qint64 run = std::min(recordsPerImagedRun, records - done);
-        const qint64 imaged = imageRecords(plan, first + done * plan.recordSize, run, staging);
+        const qint64 imaged = imageRecords(plan, firstRecord + done * plan.recordSize, run, staging);
         streamWhole16(block->images + done * plan.imageSize, staging, size_t(imaged * plan.imageSize + 15) & ~size_t(15));
         done += imaged;
         if (imaged < run)
@@ -118,5 +300,7 @@ void imageBlock(const ImagePlan& plan, qint64 start, StreamBlock* block, char* s
 
 size_t imageStagingBytes(const ImagePlan& plan)
 {
+    if (plan.variable)
+        return size_t(variableRunRecords) * size_t(plan.imageSize) + size_t(variableRunCellBytes);
     return size_t(recordsPerImagedRun) * size_t(plan.imageSize);
 }

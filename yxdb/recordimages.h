@@ -2,13 +2,16 @@
 
 #include "blocksource.h"
 #include "fixednumbers.h"
+#include "textcells.h"
 
 #include <vector>
 
-// Images of records' value slots: for a layout without a variable part, the
-// fixed numbers of whole records turned into the 8-byte slots the run thread
-// copies into the output row, made ahead by read-ahead workers from the block's
-// bytes alone, or by the run thread itself a run of records at a time.
+// Images of records' cells, made ahead by read-ahead workers from a block's
+// bytes alone: the fixed numbers of whole records turned into the 8-byte slots
+// the run thread copies into the output row, and, for a layout with a variable
+// part, the string cells of its text fields, whose addresses the run thread
+// puts in the row as they are. Without a variable part the run thread may also
+// image a run of records at a time itself.
 
 // A fixed number of the record: its kind, its field's offset in the record, and
 // the offset of its slot in the image.
@@ -23,12 +26,44 @@ struct ImagedField
 // records and images stay in the first-level cache until the rows are handed on.
 constexpr qint64 recordsPerImagedRun = 256;
 
+// A text field of a record with a variable part: its kind, its offset in the
+// record and its null flag's offset from the field (-1: none).
+struct ImagedText
+{
+    TextCells::Kind kind;
+    qint32 offset;
+    qint32 nullFlag;
+};
+
 struct ImagePlan
 {
-    qint32 recordSize = 0; // records lie this many bytes apart
+    qint32 recordSize = 0; // records lie this many bytes apart; with a variable part, the fixed part's size
     qint32 imageSize = 0;  // images lie this many bytes apart
     std::vector<ImagedField> fields;
+    // With a variable part, an image holds the fields' slots (slotsSize bytes),
+    // then the address of each text field's cell, and in its last 8 bytes the
+    // record's end as an offset from the block's first imaged record (imageEnd).
+    bool variable = false;
+    qint32 slotsSize = 0;
+    std::vector<ImagedText> texts;
 };
+
+// The parts of an image of a plan with a variable part.
+inline const char* const* imagedCells(const ImagePlan& plan, const char* image)
+{
+    return reinterpret_cast<const char* const*>(image + plan.slotsSize);
+}
+inline qint64 imageEnd(const ImagePlan& plan, const char* image)
+{
+    qint64 end;
+    std::memcpy(&end, image + plan.imageSize - 8, 8);
+    return end;
+}
+// The image size of a plan with a variable part: whole 16 bytes, for streaming.
+inline qint32 variableImageSize(qint32 slotsSize, size_t texts)
+{
+    return (slotsSize + 8 * qint32(texts) + 8 + 15) & ~15;
+}
 
 // Writes the images of up to count records at records into images, stopping
 // before the first record holding a value the reader refuses. Bytes of an image
@@ -36,14 +71,17 @@ struct ImagePlan
 // written in part. Returns the records imaged.
 qint64 imageRecords(const ImagePlan& plan, const char* records, qint64 count, char* images);
 
-// Images the whole records of a block whose first byte lies at offset start of
-// the record stream (-1: unknown, no image), at most twice the block's bytes:
-// sets imagesFrom and imageCount, growing block->images as needed (no image when
-// that fails). With staging (imageStagingBytes(plan) bytes, 16-byte aligned,
-// zeroed before its first use and used with this plan only), each run of
-// records is imaged there and then streamed into the block's images, a whole
-// 16 bytes at a time, up to 15 bytes past the last image: for blocks whose
-// images another thread read last, whose cache an ordinary store would first
-// take each line back from.
-void imageBlock(const ImagePlan& plan, qint64 start, StreamBlock* block, char* staging = nullptr);
+// Images the whole records of a block, the first of which starts at offset first
+// of the block (-1: unknown, no image): sets imagesFrom and imageCount, growing
+// block->images (at most twice the block's bytes, four times with a variable
+// part) and block->cells as needed (no image when that fails). With a variable
+// part, imaging also stops before a record that crosses the block's end or whose
+// length the framer refuses, and before one with a cell that would be refused or
+// outgrow the cells' room. With staging (imageStagingBytes(plan) bytes, 16-byte
+// aligned, zeroed before its first use and used with this plan only), each run
+// of records is imaged there, with its cells, and then streamed into the block,
+// a whole 16 bytes at a time, up to 15 bytes past the last image: for blocks
+// whose images another thread read last, whose cache an ordinary store would
+// first take each line back from.
+void imageBlock(const ImagePlan& plan, qint64 first, StreamBlock* block, char* staging = nullptr);
 size_t imageStagingBytes(const ImagePlan& plan);

@@ -30,6 +30,7 @@ bool ActionAlteryxRead::freeRunMemory()
     imagePlan = ImagePlan();
     otherSteps = QVector<DecodeStep>();
     boolColumns = QVector<qint32>();
+    textColumns = QVector<qint32>();
     imaging = false;
     imagedLeft = 0;
     std::free(runImages);

@@ -277,8 +277,8 @@ TEST(ReadAhead, RecordsImagedAheadGiveTheRowsOfTheRunThread)
     FixtureFiles files;
     for (const bool withText : {false, true})
     {
-        // Without text every column is a fixed number, imaged. With a variable
-        // part added, no record is imaged: the decoders give the reference rows.
+        // Without text every column is a fixed number, imaged. The reference, with
+        // a variable part added, is read on the run thread alone.
         QVector<Column> columns = numbersLayout(withText);
         const Layout layout(columns);
         columns.append(columnsOf({"v:V_String"}));
@@ -370,6 +370,129 @@ TEST(ReadAhead, ARefusedValueInAnImagedBlockStopsTheRunAtItsRecord)
                 leftAlone = left;
             for (int column = 0; column < left.size(); ++column)
                 EXPECT_TRUE(sameCell(left.at(column), leftAlone.at(column))) << c.label << " threads " << threads << " column " << column;
+        }
+    }
+}
+
+namespace
+{
+// Every text field a worker images, beside numbers, with a fixed text field wider
+// than any cell room taken in one pass.
+const QStringList everyText = {"n:Int32", "vs:V_String:40000", "s:String:12", "w:WString:10", "vw:V_WString:5000",
+                               "dt:DateTime",  "wide:String:5000", "b:Bool"};
+
+Record textRecord(const Layout& layout, int n)
+{
+    Record r(layout);
+    r.setInteger(0, n).setBoolByte(7, quint8(n % 3));
+    switch (n % 7)
+    {
+    case 0:
+        break; // missing
+    case 1:
+        r.setBytes(1, QByteArray());
+        break;
+    case 2:
+        r.setBytes(1, "ab", VarForm::Tiny);
+        break;
+    case 3:
+        r.setBytes(1, "S\xc3\xa3o " + QByteArray::number(n)); // UTF-8
+        break;
+    case 4:
+        r.setBytes(1, "\xe9t\xe9 " + QByteArray::number(n)); // Latin-1, not UTF-8
+        break;
+    case 5:
+        r.setBytes(1, QByteArray(300, char('a' + n % 26)), VarForm::LongLength); // a two-byte prefix
+        break;
+    default:
+        r.setBytes(1, "value " + QByteArray::number(n), VarForm::ShortLength);
+        break;
+    }
+    // Now and then a value whose cell takes more than a staged run's room.
+    if (n % 1000 == 999)
+        r.setBytes(1, QByteArray(30000, 'z'));
+    if (n % 5)
+        r.setBytes(2, n % 3 ? "code " + QByteArray::number(n) : QByteArray("\xc3\x87\xe9"));
+    if (n % 4)
+        r.setWide(3, QStringLiteral("w\u00e9 %1").arg(n % 100));
+    if (n % 6 == 1)
+        r.setWide(4, QStringLiteral("x")); // one unit: tiny
+    else if (n % 6 == 2)
+        r.setWide(4, QString());
+    else if (n % 6)
+        r.setWide(4, QStringLiteral("\u20ac").repeated(n % 200 + 1));
+    r.setBytes(5, "2024-05-0" + QByteArray::number(n % 9 + 1) + " 12:00:00");
+    r.setBytes(6, n % 500 == 7 ? QByteArray(4500, 'q') : "w " + QByteArray::number(n));
+    return r;
+}
+
+Options textBlocks()
+{
+    Options options = oddBlocks();
+    options.blockSizes.append(100000);
+    return options;
+}
+} // namespace
+
+TEST(ReadAhead, TextImagedAheadGivesTheRowsOfTheRunThread)
+{
+    FixtureFiles files;
+    const Layout layout(columnsOf(everyText));
+    QVector<Record> records;
+    for (int n = 0; n < 8000; ++n)
+        records.append(textRecord(layout, n));
+    const QString path = files.write(fileBytes(layout, records, textBlocks()));
+    const Settings encodings[] = {
+        {},
+        {{QStringLiteral("encoding"), QStringLiteral("1")}},
+        {{QStringLiteral("detectEncoding"), QStringLiteral("1")}},
+    };
+    for (Settings settings : encodings)
+    {
+        settings[QStringLiteral("threads")] = QStringLiteral("1");
+        const ReadOutcome reference = readYxdbFile(path, settings);
+        ASSERT_FALSE(reference.failed) << reference.lastMessage().toStdString();
+        ASSERT_EQ(reference.rowCount(), 8000);
+        EXPECT_EQ(reference.cell(999, 1).text.size(), 30000);
+        for (const char* threads : {"3", "5"})
+        {
+            settings[QStringLiteral("threads")] = QString::fromLatin1(threads);
+            const ReadOutcome read = readYxdbFile(path, settings);
+            EXPECT_FALSE(read.failed) << threads;
+            EXPECT_EQ(firstDifference(reference, read), -1) << threads << ' ' << settings.keys().join(' ').toStdString();
+        }
+    }
+}
+
+TEST(ReadAhead, ARefusedTextOrLengthInAnImagedBlockStopsTheRunAtItsRecord)
+{
+    FixtureFiles files;
+    const Layout layout(columnsOf(everyText));
+    const struct
+    {
+        const char* label;
+        void (*spoil)(Record&);
+        const char* message;
+    } cases[] = {
+        {"invalid entry", [](Record& r) { r.setEntry(1, 0x7FFFFFF0u); },
+         "Error: invalid variable field (entry 2147483632) at line 2345, column 1"},
+        {"negative length", [](Record& r) { r.setVariableLength(-5); },
+         "Error: invalid variable part length (-5) at line 2345"},
+    };
+    for (const auto& c : cases)
+    {
+        QVector<Record> records;
+        for (int n = 0; n < 5000; ++n)
+            records.append(textRecord(layout, n));
+        c.spoil(records[2345]);
+        const QString path = files.write(fileBytes(layout, records, textBlocks()));
+        for (const char* threads : {"1", "2", "4"})
+        {
+            const ReadOutcome read = readYxdbFile(path, withThreads(threads));
+            EXPECT_TRUE(read.failed) << c.label;
+            EXPECT_EQ(read.rowCount(), 2345) << c.label << " threads " << threads;
+            ASSERT_EQ(read.log.size(), 1) << c.label << " threads " << threads;
+            EXPECT_TRUE(read.log.first().startsWith(QLatin1String(c.message))) << read.log.first().toStdString();
         }
     }
 }

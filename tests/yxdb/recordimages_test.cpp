@@ -3,6 +3,7 @@
 // imaged records from wherever the next record starts.
 
 #include "blockreadahead.h"
+#include "cells.h"
 #include "recordframer.h"
 #include "recordimages.h"
 #include "yxdbheader.h"
@@ -12,6 +13,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <vector>
 
 using namespace YxdbWriter;
 
@@ -274,6 +276,118 @@ TEST(BlockReadAhead, WorkersImageTheWholeRecordsOfEveryBlock)
     }
 }
 
+namespace
+{
+// A layout with a variable part: an Int32, a V_String and a String of 8.
+const QVector<Column> textColumns = {{QStringLiteral("i"), QStringLiteral("Int32")},
+                                     {QStringLiteral("v"), QStringLiteral("V_String"), 100000},
+                                     {QStringLiteral("s"), QStringLiteral("String"), 8}};
+
+QByteArray variableValue(int n)
+{
+    // Tiny, empty, missing (null), short, long, and now and then more than a
+    // staged run's room.
+    switch (n % 6)
+    {
+    case 0:
+        return "ab";
+    case 1:
+        return QByteArray("");
+    case 2:
+        return QByteArray();
+    case 3:
+        return "value " + QByteArray::number(n);
+    default:
+        return QByteArray(n % 50 == 4 ? 13000 : 200, char('a' + n % 26));
+    }
+}
+
+QByteArray textRecordOf(const Layout& layout, int n)
+{
+    Record r(layout);
+    r.setInteger(0, n);
+    if (!variableValue(n).isNull())
+        r.setBytes(1, variableValue(n));
+    if (n % 4)
+        r.setBytes(2, "s" + QByteArray::number(n % 1000));
+    return r.bytes();
+}
+
+ImagePlan textPlan(const Layout& layout)
+{
+    ImagePlan plan;
+    plan.variable = true;
+    plan.recordSize = layout.fixedSize();
+    plan.fields = {{FixedNumber::Int32AsFloat, 0, 0}};
+    plan.slotsSize = 8;
+    plan.texts = {{TextCells::Kind::VarLatin1, qint32(layout.fieldOffset(1)), -1},
+                  {TextCells::Kind::Latin1, qint32(layout.fieldOffset(2)), 8}};
+    plan.imageSize = variableImageSize(plan.slotsSize, plan.texts.size());
+    return plan;
+}
+} // namespace
+
+TEST(BlockReadAhead, WorkersImageTheWholeRecordsAndTextOfEveryBlock)
+{
+    const Layout layout(textColumns);
+    const ImagePlan plan = textPlan(layout);
+    ASSERT_EQ(plan.imageSize, 32);
+    const int records = 3000;
+    QByteArray stream;
+    std::vector<qint64> starts;
+    for (int n = 0; n < records; ++n)
+    {
+        starts.push_back(stream.size());
+        stream += textRecordOf(layout, n);
+    }
+    starts.push_back(stream.size());
+    Options options;
+    options.blockSizes = {1000, 7, 1, 333, 9, 40000, 4096};
+    options.blockKinds = {BlockKind::Compressed, BlockKind::Stored, BlockKind::Compressed};
+    QBuffer file;
+    file.open(QIODevice::ReadWrite);
+    FileWriter writer(&file, layout, options);
+    writer.addStreamBytes(stream);
+    ASSERT_TRUE(writer.finish());
+    for (const int workers : {1, 3})
+    {
+        QBuffer device;
+        ASSERT_TRUE(openAtFirstBlock(file.data(), &device));
+        BlockReadAhead source(&device, true, workers, plan);
+        qint64 at = 0, imaged = 0;
+        size_t next = 0; // the first record starting at or after the block
+        for (const StreamBlock* block = source.nextBlock(); block->status == BlockStatus::Ok; block = source.nextBlock())
+        {
+            while (next < starts.size() && starts[next] < at)
+                ++next;
+            // Every record from the first that starts in the block to the last that ends in it.
+            qint64 whole = 0;
+            while (next + whole + 1 < starts.size() && starts[next + whole + 1] <= at + block->length)
+                ++whole;
+            EXPECT_EQ(block->imageCount, std::min(whole, 4 * block->length / plan.imageSize)) << at;
+            for (qint64 i = 0; i < block->imageCount; ++i)
+            {
+                const int n = int(next + i);
+                const char* image = block->images + plan.imageSize * i;
+                EXPECT_EQ(slotOf(image), bitsOf(n)) << n;
+                const char* const* cells = imagedCells(plan, image);
+                const QByteArray value = variableValue(n);
+                EXPECT_EQ(Cells::stringCellText(cells[0]), value.isNull() ? QString() : QString::fromLatin1(value)) << n;
+                EXPECT_EQ(Cells::stringCellText(cells[1]), n % 4 ? "s" + QString::number(n % 1000) : QString()) << n;
+                EXPECT_EQ(imageEnd(plan, image), starts[size_t(n) + 1] - starts[next]) << n;
+            }
+            if (block->imageCount > 0)
+            {
+                EXPECT_EQ(block->imagesFrom, starts[next] - at);
+            }
+            imaged += block->imageCount;
+            at += block->length;
+        }
+        EXPECT_EQ(at, stream.size());
+        EXPECT_GT(imaged, records / 2);
+    }
+}
+
 TEST(BlockReadAhead, NoBlockAfterACorruptOneIsImaged)
 {
     const Layout layout(QVector<Column>{{QStringLiteral("a"), QStringLiteral("Byte")}});
@@ -305,15 +419,17 @@ TEST(BlockReadAhead, NoBlockAfterACorruptOneIsImaged)
 
 TEST(RecordFramer, ImagedRecordsAreTakenFromWhereTheNextRecordStarts)
 {
+    ImagePlan plan;
+    plan.imageSize = 24;
     for (const int inPlace : {0, 1, 4, 5})
     {
         TwoBlocks source;
         RecordFramer framer;
         ASSERT_FALSE(framer.start(&source, recordSize, false));
         const char *start, *end, *records = nullptr, *images = nullptr;
-        EXPECT_EQ(framer.takeImagedRecords(24, &records, &images), 0) << "no block held yet";
+        EXPECT_EQ(framer.takeImagedRecords(plan, &records, &images), 0) << "no block held yet";
         ASSERT_EQ(framer.next(&start, &end), RecordFramer::Frame::Record);
-        EXPECT_EQ(framer.takeImagedRecords(24, &records, &images), 0) << "a block without images";
+        EXPECT_EQ(framer.takeImagedRecords(plan, &records, &images), 0) << "a block without images";
         ASSERT_EQ(framer.next(&start, &end), RecordFramer::Frame::Record); // record 1, gathered
         EXPECT_EQ(QByteArray(start, recordSize), recordOf(1));
         for (int i = 0; i < inPlace; ++i)
@@ -321,7 +437,7 @@ TEST(RecordFramer, ImagedRecordsAreTakenFromWhereTheNextRecordStarts)
             ASSERT_EQ(framer.next(&start, &end), RecordFramer::Frame::Record);
             EXPECT_EQ(QByteArray(start, recordSize), recordOf(2 + i));
         }
-        const qint64 taken = framer.takeImagedRecords(24, &records, &images);
+        const qint64 taken = framer.takeImagedRecords(plan, &records, &images);
         EXPECT_EQ(taken, 5 - inPlace) << inPlace;
         if (taken > 0)
         {
@@ -329,20 +445,20 @@ TEST(RecordFramer, ImagedRecordsAreTakenFromWhereTheNextRecordStarts)
             EXPECT_EQ(images, source.images + 24 * inPlace);
         }
         // The last record has no image; then the stream ends.
-        EXPECT_EQ(framer.takeImagedRecords(24, &records, &images), 0);
+        EXPECT_EQ(framer.takeImagedRecords(plan, &records, &images), 0);
         ASSERT_EQ(framer.next(&start, &end), RecordFramer::Frame::Record);
         EXPECT_EQ(QByteArray(start, recordSize), recordOf(7));
-        EXPECT_EQ(framer.takeImagedRecords(24, &records, &images), 0);
+        EXPECT_EQ(framer.takeImagedRecords(plan, &records, &images), 0);
         EXPECT_EQ(framer.next(&start, &end), RecordFramer::Frame::BlockFailed);
-        EXPECT_EQ(framer.takeImagedRecords(24, &records, &images), 0);
+        EXPECT_EQ(framer.takeImagedRecords(plan, &records, &images), 0);
     }
 
-    // A layout with a variable part never takes images.
+    // A layout with a variable part takes no images of fixed records.
     TwoBlocks source;
     RecordFramer framer;
     ASSERT_FALSE(framer.start(&source, 5, true));
     const char *records = nullptr, *images = nullptr;
-    EXPECT_EQ(framer.takeImagedRecords(24, &records, &images), 0);
+    EXPECT_EQ(framer.takeImagedRecords(plan, &records, &images), 0);
 }
 
 TEST(RecordFramer, WholeRecordsAreTheCurrentBlocksFromTheNextRecordOn)
