@@ -83,5 +83,7 @@ struct ActionPlace
     bool tooLong(qint64 units, int column) { return refuseTooLong(action, units, column); }
     bool noMemory(int column) { return refuseNoMemory(action, column); }
     bool invalidEntry(const char* field, int column) { return refuseEntry(action, field, column); }
+    // A row's cells are not moved together.
+    void written(char*) {}
 };
 } // namespace DecoderSupport

@@ -105,6 +105,9 @@ struct ImagingPlace
     bool tooLong(qint64, int) { return true; }
     bool noMemory(int) { return true; }
     bool invalidEntry(const char*, int) { return true; }
+    // A cell takes less than its room: the next one starts where it ends, so
+    // that the cells the run thread reads lie close together.
+    void written(char* end) { cursor = end; }
 };
 
 // Grows a block buffer to bytes, its old contents dropped; false when that fails.
@@ -150,18 +153,8 @@ qint64 imageVariableRecord(const ImagePlan& plan, ImagingPlace& place, const cha
     const char** cells = reinterpret_cast<const char**>(image + plan.slotsSize);
     for (size_t i = 0; i < plan.texts.size(); ++i)
     {
-        char* room = place.cursor;
         if (TextCells::write(plan.texts[i].kind, place, cells, record + plan.texts[i].offset, int(i)))
             return -1;
-        // A cell takes less than its room: the next one starts where it ends,
-        // so that the cells the run thread reads lie close together.
-        const char* cell = cells[i];
-        if (cell >= room && cell < place.cursor)
-        {
-            quint32 n;
-            const int prefix = Cells::readPrefix(cell, &n);
-            place.cursor = const_cast<char*>(cell) + prefix + 2 * size_t(n > 0 ? n - 1 : 0);
-        }
     }
     const qint64 end = place.end - firstRecord;
     std::memcpy(image + plan.imageSize - 8, &end, 8);

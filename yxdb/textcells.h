@@ -20,6 +20,7 @@
 //   bool tooLong(qint64 units, int column);               // returns true
 //   bool noMemory(int column);                            // returns true
 //   bool invalidEntry(const char* field, int column);     // returns true
+//   void written(char* end);            // the cell just made ends here, short of its room's end
 // Each writer sets cells[column] and returns false, or returns what the Place's
 // refusal returns, cells[column] untouched.
 namespace TextCells
@@ -51,9 +52,17 @@ inline quint32 readU32(const char* p)
 // Converts 8-bit bytes into a string cell as utf8ToStringCell does.
 typedef char* (*TextConversion)(const char* bytes, int length, char* unitStart);
 
+// The byte after a string cell's last unit.
+inline char* cellEnd(char* cell)
+{
+    quint32 n;
+    const int prefix = Cells::readPrefix(cell, &n);
+    return cell + prefix + 2 * size_t(n > 0 ? n - 1 : 0);
+}
+
 // The conversion's cell, made in one pass when every byte is ASCII, which every
-// conversion keeps as it is.
-inline char* asciiOrConverted(const char* bytes, int length, char* unitStart, TextConversion convert)
+// conversion keeps as it is; *end after its last unit.
+inline char* asciiOrConverted(const char* bytes, int length, char* unitStart, TextConversion convert, char** end)
 {
     const uchar* in = reinterpret_cast<const uchar*>(bytes);
     // As the conversions: zero bytes at the end are dropped, never the first.
@@ -61,7 +70,12 @@ inline char* asciiOrConverted(const char* bytes, int length, char* unitStart, Te
     while (kept > 1 && in[kept - 1] == 0)
         --kept;
     if (kept < 0 || TextWidening::widenUnlessNonAscii(unitStart, in, size_t(kept)))
-        return convert(bytes, length, unitStart);
+    {
+        char* cell = convert(bytes, length, unitStart);
+        *end = cellEnd(cell);
+        return cell;
+    }
+    *end = unitStart + 2 * size_t(kept);
     return Cells::writePrefixBefore(unitStart, quint32(kept) + 1);
 }
 
@@ -104,9 +118,14 @@ inline bool fixedText(Place& place, const char** cells, const char* field, int c
         bool nonAscii;
         const size_t length = TextWidening::widenToZero(units, in, room, &nonAscii);
         if (nonAscii && encoding != EightBit::Latin1)
-            cells[column] = nonAsciiConversion(encoding)(field, int(length), units);
-        else
-            cells[column] = Cells::writePrefixBefore(units, quint32(length) + 1);
+        {
+            char* converted = nonAsciiConversion(encoding)(field, int(length), units);
+            cells[column] = converted;
+            place.written(cellEnd(converted));
+            return false;
+        }
+        cells[column] = Cells::writePrefixBefore(units, quint32(length) + 1);
+        place.written(units + 2 * length);
         return false;
     }
     const size_t length = std::strlen(field);
@@ -115,13 +134,17 @@ inline bool fixedText(Place& place, const char** cells, const char* field, int c
     char* cell = place.alloc(int(2 * length + 4));
     if (!cell)
         return place.noMemory(column);
+    char* end;
     if (encoding != EightBit::Latin1)
-        cells[column] = asciiOrConverted(field, int(length), cell + 4, nonAsciiConversion(encoding));
+        cells[column] = asciiOrConverted(field, int(length), cell + 4, nonAsciiConversion(encoding), &end);
     else
     {
-        TextWidening::widen(cell + Cells::writePrefix(cell, quint32(length) + 1), in, length);
+        char* units = cell + Cells::writePrefix(cell, quint32(length) + 1);
+        TextWidening::widen(units, in, length);
         cells[column] = cell;
+        end = units + 2 * length;
     }
+    place.written(end);
     return false;
 }
 
@@ -144,6 +167,7 @@ template <class Place> inline bool wideText(Place& place, const char** cells, co
     const int prefix = Cells::writePrefix(cell, quint32(units) + 1);
     std::memcpy(cell + prefix, field, size_t(2) * size_t(units));
     cells[column] = cell;
+    place.written(cell + prefix + 2 * size_t(units));
     return false;
 }
 
@@ -235,7 +259,9 @@ inline bool varConvertedText(Place& place, const char** cells, const char* field
         char* cell = place.alloc(tinyRoom);
         if (!cell)
             return place.noMemory(column);
-        cells[column] = convert(value.bytes, int(value.length), cell + 1);
+        char* converted = convert(value.bytes, int(value.length), cell + 1);
+        cells[column] = converted;
+        place.written(cellEnd(converted));
         return false;
     }
     // An 8-bit byte makes at most one unit.
@@ -244,7 +270,9 @@ inline bool varConvertedText(Place& place, const char** cells, const char* field
     char* cell = place.alloc(int(roomPerByte * value.length + 4));
     if (!cell)
         return place.noMemory(column);
-    cells[column] = asciiOrConverted(value.bytes, int(value.length), cell + 4, convert);
+    char* end;
+    cells[column] = asciiOrConverted(value.bytes, int(value.length), cell + 4, convert, &end);
+    place.written(end);
     return false;
 }
 
@@ -275,9 +303,10 @@ template <class Place> inline bool varLatin1Text(Place& place, const char** cell
     if (!cell)
         return place.noMemory(column);
     // Zero bytes count too: they become U+0000 units.
-    TextWidening::widen(cell + Cells::writePrefix(cell, value.length + 1), reinterpret_cast<const uchar*>(value.bytes),
-                        value.length);
+    char* units = cell + Cells::writePrefix(cell, value.length + 1);
+    TextWidening::widen(units, reinterpret_cast<const uchar*>(value.bytes), value.length);
     cells[column] = cell;
+    place.written(units + 2 * size_t(value.length));
     return false;
 }
 
@@ -297,6 +326,7 @@ template <class Place> inline bool varWideText(Place& place, const char** cells,
         cell[1] = field[0];
         cell[2] = field[1];
         cells[column] = cell;
+        place.written(cell + 3);
         return false;
     }
     const quint32 units = value.length / 2;
@@ -309,6 +339,7 @@ template <class Place> inline bool varWideText(Place& place, const char** cells,
     const int prefix = Cells::writePrefix(cell, units + 1);
     std::memcpy(cell + prefix, value.bytes, value.length);
     cells[column] = cell;
+    place.written(cell + prefix + 2 * size_t(units));
     return false;
 }
 
