@@ -267,6 +267,44 @@ QVector<YxdbColumnDescription> metadataColumns(const QString& path)
     return description.columns;
 }
 
+// Whether the reader's workers make most of the file's cells: those of its text,
+// beside a variable part, which they make unless a blob or shape is among them.
+// Only a regular file is looked at ahead of the run: a pipe would lose its bytes.
+bool readerMakesText(const Input& input)
+{
+    struct stat status;
+    if (input.standardInput || ::stat(QFile::encodeName(input.path).constData(), &status) != 0 ||
+        !S_ISREG(status.st_mode))
+        return false;
+    int text = 0, others = 0;
+    bool variable = false;
+    for (const YxdbColumnDescription& column : metadataColumns(input.path))
+    {
+        switch (YxdbFieldType(fieldTypeFromName(column.type)))
+        {
+        case YxdbFieldType::Blob:
+        case YxdbFieldType::SpatialObj:
+            return false;
+        case YxdbFieldType::V_String:
+        case YxdbFieldType::V_WString:
+            variable = true;
+            ++text;
+            break;
+        case YxdbFieldType::String:
+        case YxdbFieldType::WString:
+        case YxdbFieldType::Date:
+        case YxdbFieldType::DateTime:
+        case YxdbFieldType::Time:
+            ++text;
+            break;
+        default:
+            ++others;
+            break;
+        }
+    }
+    return variable && text > others;
+}
+
 // The columns as the action's first step declares them, beside the metadata's
 // types. The first step also decodes the first record; a failure there says
 // nothing about the columns, so only a failure before they are declared counts.
@@ -383,7 +421,7 @@ int readInto(RunnerContext& context, const ReadOptions& options, const Input& in
     int formatting = threads;
     if (format != TableFormat::GeoJson)
     {
-        const ThreadShare share = shareThreads(threads);
+        const ThreadShare share = shareThreads(threads, readerMakesText(input));
         reading.threads = share.reading;
         formatting = share.formatting;
     }

@@ -24,7 +24,7 @@ int defaultThreadCount(int most)
     return 1 + std::clamp(cores - 1, 0, most - 1);
 }
 
-ThreadShare shareThreads(int threads)
+ThreadShare shareThreads(int threads, bool readerMakesText)
 {
     const int workers = threads - 1;
     if (workers <= 1)
@@ -36,6 +36,10 @@ ThreadShare shareThreads(int threads)
     // own (on five cores a sixth thread slowed both sides), shared evenly,
     // the odd worker reading: the run thread waits on blocks sooner than on
     // batches.
+    // Text costs the formatters little beside what making its cells costs the
+    // reader's workers.
+    if (readerMakesText && workers >= 4)
+        return {1 + workers - workers / 3, 1 + workers / 3};
     const int reading = std::max(2, workers - workers / 2);
     const int formatters = workers <= 3 ? workers - 1 : workers / 2;
     return {1 + reading, 1 + formatters};

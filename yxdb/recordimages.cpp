@@ -236,12 +236,13 @@ void imageVariableRecords(const ImagePlan& plan, qint64 first, StreamBlock* bloc
             if (cellsUsed + used > cellBytes)
                 break;
             // The cells' addresses as they will be in the block.
+            const uintptr_t from = reinterpret_cast<uintptr_t>(stagedCells);
             const qint64 moved = arena - stagedCells;
             for (qint64 r = 0; r < n; ++r)
             {
                 const char** cells = reinterpret_cast<const char**>(staging + r * plan.imageSize + plan.slotsSize);
                 for (qint64 i = 0; i < texts; ++i)
-                    if (cells[i] >= stagedCells && cells[i] < stagedCells + variableRunCellBytes)
+                    if (reinterpret_cast<uintptr_t>(cells[i]) - from < uintptr_t(variableRunCellBytes))
                         cells[i] += moved;
             }
             streamWhole16(block->images + count * plan.imageSize, staging, size_t(n * plan.imageSize));

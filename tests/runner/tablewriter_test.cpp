@@ -603,11 +603,17 @@ TEST(TableWriter, ReadSharesItsThreads)
         int threads;
         int reading;
         int formatting;
-    } cases[] = {{1, 1, 1}, {2, 2, 2}, {3, 3, 2}, {4, 3, 3}, {5, 3, 3}, {6, 4, 3}, {7, 4, 4}, {8, 5, 4}, {64, 33, 32}};
+        int readingText; // when the reader makes the text cells
+        int formattingText;
+    } cases[] = {{1, 1, 1, 1, 1},  {2, 2, 2, 2, 2},  {3, 3, 2, 3, 2},  {4, 3, 3, 3, 3},     {5, 3, 3, 4, 2},
+                 {6, 4, 3, 5, 2},  {7, 4, 4, 5, 3},  {8, 5, 4, 6, 3},  {64, 33, 32, 43, 22}};
     for (const auto& c : cases)
     {
         const ThreadShare share = shareThreads(c.threads);
         EXPECT_EQ(share.reading, c.reading) << c.threads;
         EXPECT_EQ(share.formatting, c.formatting) << c.threads;
+        const ThreadShare text = shareThreads(c.threads, true);
+        EXPECT_EQ(text.reading, c.readingText) << c.threads;
+        EXPECT_EQ(text.formatting, c.formattingText) << c.threads;
     }
 }
