@@ -116,6 +116,20 @@ bool openAtFirstBlock(const QByteArray& file, QBuffer* device)
     return !readYxdbDescription(*device, QStringLiteral("f"), &description, &message);
 }
 
+// A file of the record stream in blocks of the sizes (the last repeating),
+// compressed and stored ones in turn; empty when it cannot be written.
+QByteArray fileOfStream(const Layout& layout, const QByteArray& stream, const QVector<int>& blockSizes)
+{
+    Options options;
+    options.blockSizes = blockSizes;
+    options.blockKinds = {BlockKind::Compressed, BlockKind::Stored, BlockKind::Compressed};
+    QBuffer file;
+    file.open(QIODevice::ReadWrite);
+    FileWriter writer(&file, layout, options);
+    writer.addStreamBytes(stream);
+    return writer.finish() ? file.data() : QByteArray();
+}
+
 // The images the plan gives for record n.
 void expectImageOf(int n, const char* image)
 {
@@ -239,19 +253,13 @@ TEST(BlockReadAhead, WorkersImageTheWholeRecordsOfEveryBlock)
     const int records = 5000;
     const QByteArray stream = streamOf(records);
     const Layout layout(QVector<Column>{{QStringLiteral("a"), QStringLiteral("Byte")}});
-    // Block sizes that cut records at every offset, stored and compressed blocks.
-    Options options;
-    options.blockSizes = {1000, 7, 1, 333, 9, 4096};
-    options.blockKinds = {BlockKind::Compressed, BlockKind::Stored, BlockKind::Compressed};
-    QBuffer file;
-    file.open(QIODevice::ReadWrite);
-    FileWriter writer(&file, layout, options);
-    writer.addStreamBytes(stream);
-    ASSERT_TRUE(writer.finish());
+    // Block sizes that cut records at every offset.
+    const QByteArray file = fileOfStream(layout, stream, {1000, 7, 1, 333, 9, 4096});
+    ASSERT_FALSE(file.isEmpty());
     for (const int workers : {1, 3})
     {
         QBuffer device;
-        ASSERT_TRUE(openAtFirstBlock(file.data(), &device));
+        ASSERT_TRUE(openAtFirstBlock(file, &device));
         BlockReadAhead source(&device, true, workers, threeFields());
         qint64 start = 0;
         qint64 imaged = 0;
@@ -341,18 +349,12 @@ TEST(BlockReadAhead, WorkersImageTheWholeRecordsAndTextOfEveryBlock)
         stream += textRecordOf(layout, n);
     }
     starts.push_back(stream.size());
-    Options options;
-    options.blockSizes = {1000, 7, 1, 333, 9, 40000, 4096};
-    options.blockKinds = {BlockKind::Compressed, BlockKind::Stored, BlockKind::Compressed};
-    QBuffer file;
-    file.open(QIODevice::ReadWrite);
-    FileWriter writer(&file, layout, options);
-    writer.addStreamBytes(stream);
-    ASSERT_TRUE(writer.finish());
+    const QByteArray file = fileOfStream(layout, stream, {1000, 7, 1, 333, 9, 4096, 40000});
+    ASSERT_FALSE(file.isEmpty());
     for (const int workers : {1, 3})
     {
         QBuffer device;
-        ASSERT_TRUE(openAtFirstBlock(file.data(), &device));
+        ASSERT_TRUE(openAtFirstBlock(file, &device));
         BlockReadAhead source(&device, true, workers, plan);
         qint64 at = 0, imaged = 0;
         size_t next = 0; // the first record starting at or after the block
