@@ -212,11 +212,13 @@ TEST_P(RealFiles, ReadAsTheExpectedTables)
     expectTheExpectedTable(GetParam(), {{QStringLiteral("doBlob"), QStringLiteral("1")}});
 }
 
-// Their 8-bit text is ASCII, which the detected encoding reads as it is.
+// Their 8-bit text is ASCII, which the detected encoding reads as it is; read
+// by workers that make the records' cells, whatever the cores here.
 TEST_P(RealFiles, ReadAsTheExpectedTablesWithTheDetectedEncoding)
 {
     expectTheExpectedTable(GetParam(), {{QStringLiteral("doBlob"), QStringLiteral("1")},
-                                        {QStringLiteral("detectEncoding"), QStringLiteral("1")}});
+                                        {QStringLiteral("detectEncoding"), QStringLiteral("1")},
+                                        {QStringLiteral("threads"), QStringLiteral("4")}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RealFiles,
