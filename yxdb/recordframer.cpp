@@ -53,7 +53,17 @@ bool RecordFramer::fetch()
 
 qint64 RecordFramer::takeImagedRecords(const ImagePlan& plan, const char** records, const char** images)
 {
-    if (!current || current->imageCount <= 0 || inBuffer)
+    if (inBuffer || failed)
+        return 0;
+    // With no block held, or the one held used up, the next is fetched here (a
+    // failure stays for next() to report), so that its images are taken from its
+    // first record on: records often end where their blocks do.
+    while (position == blockEnd)
+    {
+        if (!fetch())
+            return 0;
+    }
+    if (current->imageCount <= 0)
         return 0;
     if (variable)
     {

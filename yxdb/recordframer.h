@@ -70,7 +70,8 @@ public:
     // (StreamBlock::images), takes it and the imaged ones after it at once,
     // *records and *images at the first of them; returns their count, 0 when the
     // next record has no image. With a variable part, only from the first imaged
-    // record on, the end of the last (imageEnd) read from its image.
+    // record on, the end of the last (imageEnd) read from its image. With no
+    // block held, or the current one used up, the next block is fetched first.
     qint64 takeImagedRecords(const ImagePlan& plan, const char** records, const char** images);
 
     // For a layout without a variable part: the whole records from the next one to

@@ -1,6 +1,8 @@
 // libFuzzer target over the reader's whole road: the bytes become a .yxdb file,
 // which the plug-in's ReadAlteryx action reads through the host's run driver into
-// a sink that reads every cell.
+// a sink that reads every cell, once on the run thread alone and once with
+// workers that make the records' cells ahead: both must give the same rows and
+// messages.
 #include "actionitem.h"
 #include "cells.h"
 #include "globalparameters.h"
@@ -32,18 +34,27 @@ public:
             {
                 quint32 n;
                 const int prefix = Cells::readPrefix(cell, &n);
+                sum = sum * 31 + n;
                 for (quint32 u = 0; u + 1 < n; ++u)
-                    sum += quint8(cell[prefix + 2 * u]) + quint8(cell[prefix + 2 * u + 1]);
+                    sum = sum * 31 + quint8(cell[prefix + 2 * u]) + 256u * quint8(cell[prefix + 2 * u + 1]);
+            }
+            else if (row.getMetaType(i).type == MetaTypeFloat)
+            {
+                quint64 v;
+                std::memcpy(&v, cell, 8);
+                sum = sum * 31 + v;
             }
             else
             {
                 quint32 v;
                 std::memcpy(&v, cell, 4);
-                sum += v;
+                sum = sum * 31 + v;
             }
         }
+        ++rows;
     }
     quint64 sum = 0;
+    qint64 rows = 0;
 };
 
 PluginRegistry* registry = nullptr;
@@ -101,15 +112,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         element += QStringLiteral(" detectEncoding='1'");
     if (flags & 64)
         element += QStringLiteral(" spatialAsGeoJSON='1'");
-    element += QStringLiteral("/>");
 
-    GlobalParameters parameters;
-    std::unique_ptr<ActionItem> factoryAction(registry->createAction(QStringLiteral("ReadAlteryx")));
-    std::unique_ptr<ActionItem> action(factoryAction->createFromXML(XMLNode::parseString(element), &parameters));
-    TouchingSink sink;
-    RunDriver driver(&parameters);
-    driver.run({action.get()}, nullptr, &sink);
-    MainUI::takeLog();
+    struct Outcome
+    {
+        quint64 sum;
+        qint64 rows;
+        QStringList log;
+        qint32 status;
+    };
+    const auto read = [&](const char* threads) {
+        GlobalParameters parameters;
+        std::unique_ptr<ActionItem> factoryAction(registry->createAction(QStringLiteral("ReadAlteryx")));
+        const QString withThreads = element + QStringLiteral(" threads='%1'/>").arg(QLatin1String(threads));
+        std::unique_ptr<ActionItem> action(factoryAction->createFromXML(XMLNode::parseString(withThreads), &parameters));
+        TouchingSink sink;
+        RunDriver driver(&parameters);
+        driver.run({action.get()}, nullptr, &sink);
+        return Outcome{sink.sum, sink.rows, MainUI::takeLog(), parameters.runStatus};
+    };
+    const Outcome alone = read("1");
+    const Outcome ahead = read("3");
+    if (alone.sum != ahead.sum || alone.rows != ahead.rows || alone.log != ahead.log || alone.status != ahead.status)
+        qFatal("workers gave other rows or messages: %lld rows against %lld", static_cast<long long>(ahead.rows),
+               static_cast<long long>(alone.rows));
     // Long runs would otherwise leave a file behind per process in the temporary folder.
     QFile::remove(filePath);
     return 0;

@@ -390,6 +390,39 @@ TEST(BlockReadAhead, WorkersImageTheWholeRecordsAndTextOfEveryBlock)
     }
 }
 
+TEST(RecordFramer, EveryBlockOfAVariableLayoutIsTakenImagedFromItsFirstRecord)
+{
+    // Blocks that end where records do, as files often have them: the framer
+    // fetches each block before its first record, the first block included.
+    const Layout layout(textColumns);
+    const ImagePlan plan = textPlan(layout);
+    QBuffer file;
+    file.open(QIODevice::ReadWrite);
+    FileWriter writer(&file, layout);
+    for (int n = 0; n < 120; ++n)
+    {
+        writer.addRecord(textRecordOf(layout, n % 40 == 4 ? 5 : n)); // no record past a staged run's room
+        if (n % 10 == 9)
+            writer.cutBlock();
+        if (n == 59)
+            writer.cutBlock(); // an empty block between
+    }
+    ASSERT_TRUE(writer.finish());
+    QBuffer device;
+    ASSERT_TRUE(openAtFirstBlock(file.data(), &device));
+    BlockReadAhead source(&device, true, 3, plan);
+    RecordFramer framer;
+    ASSERT_FALSE(framer.start(&source, layout.fixedSize(), true));
+    for (int block = 0; block < 12; ++block)
+    {
+        const char *records = nullptr, *images = nullptr;
+        ASSERT_EQ(framer.takeImagedRecords(plan, &records, &images), 10) << block;
+        EXPECT_EQ(slotOf(images), bitsOf(10 * block)) << block;
+    }
+    const char *start, *end;
+    EXPECT_EQ(framer.next(&start, &end), RecordFramer::Frame::BlockFailed) << "after the last record";
+}
+
 TEST(BlockReadAhead, NoBlockAfterACorruptOneIsImaged)
 {
     const Layout layout(QVector<Column>{{QStringLiteral("a"), QStringLiteral("Byte")}});
