@@ -161,6 +161,17 @@ qint64 imageVariableRecord(const ImagePlan& plan, ImagingPlace& place, const cha
     return head + variable;
 }
 
+// The room the cells of the record at offset at of the block may take: a prefix
+// and up to four bytes a byte of the record, or a fixed field's whole width.
+qint64 cellRoom(const ImagePlan& plan, const StreamBlock& block, qint64 at)
+{
+    const qint64 head = qint64(plan.recordSize) + YxdbFormat::variableLengthSize;
+    qint32 variable = 0;
+    if (block.length - at >= head)
+        std::memcpy(&variable, block.bytes + at + plan.recordSize, 4);
+    return 4 * (head + qMax<qint64>(qFromLittleEndian(variable), 0)) + 16 * qint64(plan.texts.size());
+}
+
 qint64 round16(qint64 bytes)
 {
     return (bytes + 15) & ~qint64(15);
@@ -180,8 +191,7 @@ void imageVariableRecords(const ImagePlan& plan, qint64 first, StreamBlock* bloc
     const qint64 texts = qint64(plan.texts.size());
     const qint64 length = block->length;
     const qint64 records = std::min((length - first) / head, 4 * length / plan.imageSize);
-    // Room for the cells of short text: a prefix and two bytes a byte, or a
-    // fixed field's whole width, then what the runs' ends round up.
+    // Every record's cellRoom, and what the runs' ends round up.
     const qint64 cellBytes = 4 * length + 16 * (texts + 1) * records;
     if (records <= 0 || !reserve(&block->images, &block->imagesCapacity, records * plan.imageSize, true) ||
         !reserve(&block->cells, &block->cellsCapacity, cellBytes, false))
@@ -197,30 +207,15 @@ void imageVariableRecords(const ImagePlan& plan, qint64 first, StreamBlock* bloc
     {
         char* const arena = block->cells + cellsUsed;
         const qint64 most = std::min(variableRunRecords, records - count);
-        bool inPlace = !staged;
-        if (staged)
-        {
-            // Room for the next record's cells, bounded as cellBytes is.
-            qint32 variable = 0;
-            if (length - at >= head)
-                std::memcpy(&variable, block->bytes + at + plan.recordSize, 4);
-            inPlace = 4 * (head + qMax<qint64>(qFromLittleEndian(variable), 0)) + 16 * texts > variableRunCellBytes;
-        }
+        const bool inPlace = !staged || cellRoom(plan, *block, at) > variableRunCellBytes;
         place.cursor = inPlace ? arena : stagedCells;
         place.limit = inPlace ? block->cells + cellBytes : stagedCells + variableRunCellBytes;
         char* images = inPlace ? block->images + count * plan.imageSize : staging;
         qint64 n = 0;
         for (; n < (inPlace && staged ? 1 : most); ++n)
         {
-            if (!inPlace && n > 0)
-            {
-                qint32 variable = 0;
-                if (length - at >= head)
-                    std::memcpy(&variable, block->bytes + at + plan.recordSize, 4);
-                const qint64 room = 4 * (head + qMax<qint64>(qFromLittleEndian(variable), 0)) + 16 * texts;
-                if (room > place.limit - place.cursor)
-                    break;
-            }
+            if (!inPlace && n > 0 && cellRoom(plan, *block, at) > place.limit - place.cursor)
+                break;
             const qint64 taken =
                 imageVariableRecord(plan, place, block->bytes + at, length - at, images + n * plan.imageSize, firstRecord);
             if (taken < 0)
@@ -269,7 +264,7 @@ void imageBlock(const ImagePlan& plan, qint64 first, StreamBlock* block, char* s
     block->imagesFrom = first;
     const qint64 records = std::min((block->length - first) / size, 2 * block->length / plan.imageSize);
     // Streamed images take whole 16 bytes.
-    const qint64 bytes = (records * plan.imageSize + 15) & ~qint64(15);
+    const qint64 bytes = round16(records * plan.imageSize);
     // Zeroed once, so that bytes no field covers are never unset.
     if (!reserve(&block->images, &block->imagesCapacity, bytes, true))
         return;
