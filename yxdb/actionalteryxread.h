@@ -78,6 +78,9 @@ public:
     bool deliverImagedRecord();
     // ... with a variable part, whose every column a worker imaged.
     bool deliverImagedVariableRecord();
+    // Imaged slots hold the Bool columns' Keys: their cells point there until a
+    // record is decoded again.
+    void putBoolCellsOnSlots(const char** cells);
     // Images the next run of whole records of the current block into runImages;
     // returns their count (0: the next record takes the decoders).
     qint64 imageNextRun();

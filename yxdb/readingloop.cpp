@@ -122,6 +122,15 @@ qint64 ActionAlteryxRead::imageNextRun()
     return imaged;
 }
 
+void ActionAlteryxRead::putBoolCellsOnSlots(const char** cells)
+{
+    if (cellsOnImages)
+        return;
+    for (const qint32 column : qAsConst(boolColumns))
+        cells[column] = valueSlots + 8 * column;
+    cellsOnImages = true;
+}
+
 bool ActionAlteryxRead::deliverImagedVariableRecord()
 {
     --imagedLeft;
@@ -130,12 +139,7 @@ bool ActionAlteryxRead::deliverImagedVariableRecord()
     recordStart = imagedRecord;
     recordEnd = imagedRecord = imagedFirst + imageEnd(imagePlan, image);
     const char** cells = getOutputRowForOutputPin(0)->getAllColForWrite();
-    if (!cellsOnImages)
-    {
-        for (const qint32 column : qAsConst(boolColumns))
-            cells[column] = valueSlots + 8 * column;
-        cellsOnImages = true;
-    }
+    putBoolCellsOnSlots(cells);
     std::memcpy(valueSlots + imageFrom, image, size_t(imagePlan.slotsSize));
     const char* const* texts = imagedCells(imagePlan, image);
     const qint32* columns = textColumns.constData();
@@ -154,12 +158,7 @@ bool ActionAlteryxRead::deliverImagedRecord()
     recordEnd = imagedRecord;
     rowBuffer.reset();
     const char** cells = getOutputRowForOutputPin(0)->getAllColForWrite();
-    if (!cellsOnImages)
-    {
-        for (const qint32 column : qAsConst(boolColumns))
-            cells[column] = valueSlots + 8 * column;
-        cellsOnImages = true;
-    }
+    putBoolCellsOnSlots(cells);
     const char* image = imagedValues;
     imagedValues += imagePlan.imageSize;
     if (otherSteps.isEmpty())

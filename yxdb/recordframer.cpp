@@ -145,7 +145,7 @@ RecordFramer::Frame RecordFramer::nextAcrossBlocks(const char** start, const cha
         qint32 length;
         std::memcpy(&length, at + fixedSize, 4);
         length = qFromLittleEndian(length);
-        if (length < 0 || head + length > maxRecordSize)
+        if (!variableLengthAccepted(head, length))
         {
             badLength = length;
             return Frame::InvalidLength;

@@ -55,7 +55,7 @@ public:
             std::memcpy(&length, position + fixedSize, 4);
             length = qFromLittleEndian(length);
             // Anything else, a bad length included, takes the checked way.
-            if (length >= 0 && head + length <= valid && head + length <= YxdbFormat::maxRecordSize)
+            if (YxdbFormat::variableLengthAccepted(head, length) && head + length <= valid)
             {
                 *start = position;
                 position += head + length;

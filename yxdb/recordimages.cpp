@@ -138,7 +138,7 @@ qint64 imageVariableRecord(const ImagePlan& plan, ImagingPlace& place, const cha
     qint32 variable;
     std::memcpy(&variable, record + plan.recordSize, 4);
     variable = qFromLittleEndian(variable);
-    if (variable < 0 || head + variable > left || head + variable > YxdbFormat::maxRecordSize)
+    if (!YxdbFormat::variableLengthAccepted(head, variable) || head + variable > left)
         return -1;
     place.start = record;
     place.end = record + head + variable;
@@ -269,7 +269,7 @@ void imageBlock(const ImagePlan& plan, qint64 first, StreamBlock* block, char* s
     if (!reserve(&block->images, &block->imagesCapacity, bytes, true))
         return;
     const char* firstRecord = block->bytes + first;
-    if (!staging || (reinterpret_cast<uintptr_t>(block->images) & 15) != 0)
+    if (!staging || !aligned16(block->images))
     {
         block->imageCount = imageRecords(plan, firstRecord, records, block->images);
         return;
@@ -279,7 +279,7 @@ void imageBlock(const ImagePlan& plan, qint64 first, StreamBlock* block, char* s
     {
         const qint64 run = std::min(recordsPerImagedRun, records - done);
         const qint64 imaged = imageRecords(plan, firstRecord + done * plan.recordSize, run, staging);
-        streamWhole16(block->images + done * plan.imageSize, staging, size_t(imaged * plan.imageSize + 15) & ~size_t(15));
+        streamWhole16(block->images + done * plan.imageSize, staging, size_t(round16(imaged * plan.imageSize)));
         done += imaged;
         if (imaged < run)
             break;

@@ -34,13 +34,13 @@ qint64 RecordStarts::follow(const char* bytes, qint64 length)
             std::memcpy(&variable, word, 4);
         }
         variable = qFromLittleEndian(variable);
-        const qint64 record = qint64(fixedSize) + YxdbFormat::variableLengthSize + variable;
-        if (variable < 0 || record > YxdbFormat::maxRecordSize)
+        const qint64 head = qint64(fixedSize) + YxdbFormat::variableLengthSize;
+        if (!YxdbFormat::variableLengthAccepted(head, variable))
         {
             next = -1;
             break;
         }
-        next += record;
+        next += head + variable;
     }
     return first;
 }

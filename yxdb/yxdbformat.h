@@ -28,6 +28,13 @@ constexpr qint64 variableLengthSize = 4;
 constexpr qint64 maxFixedSize = maxCapacity - growthStep - variableLengthSize;
 constexpr qint64 maxRecordSize = maxCapacity - growthStep;
 
+// Whether a record of head bytes (fixed part and length word) and a variable
+// part of the length its word gives is one the reader frames.
+constexpr bool variableLengthAccepted(qint64 head, qint32 length)
+{
+    return length >= 0 && head + length <= maxRecordSize;
+}
+
 // A variable field's entry: 0 empty, 1 missing.
 constexpr quint32 emptyEntry = 0;
 constexpr quint32 missingEntry = 1;
