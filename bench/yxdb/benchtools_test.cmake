@@ -1,6 +1,6 @@
 # The benchmark tools on small files (cmake -P, run by CTest): the generator's
 # numeric file expands, by the floor, to its records' bytes; bad usage exits with 2;
-# compare.sh goes through every command and prints every ratio and peak memory.
+# compare.sh goes through every command and prints its times, every ratio and peak memory.
 # Takes BIN (the programs' folder), SCRIPT (compare.sh) and DIR (a scratch folder).
 file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
@@ -38,8 +38,10 @@ run(${CMAKE_COMMAND} -E env ROUNDS=1 NUMERIC_RECORDS=3000 TEXT_RECORDS=2000 SMAL
     BENCH_DIR=${DIR} ONE_CPU=0 CPUS=0,0 bash ${SCRIPT} ${BIN}/..)
 string(REGEX MATCHALL "\\(target <= [0-9.]+: (met|not met)\\)" verdicts "${out}")
 string(REGEX MATCHALL "MB at 1000 records, +[0-9.]+ MB at 3000 records" peaks "${out}")
+string(REGEX MATCHALL "[0-9]\\.[0-9]+ s +[0-9]\\.[0-9]+ s CPU\n" times "${out}")
 list(LENGTH verdicts ratios)
 list(LENGTH peaks memories)
-if(NOT rc EQUAL 0 OR NOT ratios EQUAL 12 OR NOT memories EQUAL 4)
-  message(FATAL_ERROR "compare.sh: status ${rc}, ${ratios} ratios, ${memories} peaks:\n${out}\n${err}")
+list(LENGTH times commands)
+if(NOT rc EQUAL 0 OR NOT ratios EQUAL 12 OR NOT memories EQUAL 4 OR NOT commands EQUAL 14)
+  message(FATAL_ERROR "compare.sh: status ${rc}, ${ratios} ratios, ${memories} peaks, ${commands} times:\n${out}\n${err}")
 endif()

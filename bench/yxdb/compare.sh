@@ -3,6 +3,7 @@
 # `vostrel check` and `vostrel read` (CSV and JSON lines) on a numeric and a text
 # file made by the project's writer. Every round runs each command once (hyperfine),
 # the order reversed every other round; a ratio is the median of its rounds' ratios.
+# Each command's CPU seconds beside its elapsed ones show what the threads cost.
 # Then the peak memory of `check` and `read` at a small and a large record count.
 #
 #   bash bench/yxdb/compare.sh [BUILD_DIR]      (default: build)
@@ -91,17 +92,23 @@ compare_layout() {
     for i in "${order[@]}"; do ordered+=("${commands[$i]}"); done
     hyperfine -N --runs 1 --style none --export-csv "$work/round.csv" "${ordered[@]}" >/dev/null
     [ "$round" -eq 0 ] && continue # warm-up: the page cache holds the file
-    # One line per round: the seconds of each command in the order of `commands`.
-    # The mean is read from the end, since a quoted command may hold commas.
-    awk -F, -v order="${order[*]}" 'BEGIN { split(order, o, " ") }
-      NR > 1 { t[o[NR - 1]] = $(NF - 6) }
-      END { line = ""; for (i = 0; i < length(o); ++i) line = line (i ? " " : "") t[i]; print line }' \
-      "$work/round.csv" >> "$work/$layout.times"
+    # One line per round: the seconds of each command in the order of `commands`,
+    # and another of the CPU seconds (user and system) that each took. The fields
+    # are read from the end, since a quoted command may hold commas.
+    awk -F, -v order="${order[*]}" -v cpu="$work/$layout.cpu" 'BEGIN { split(order, o, " ") }
+      NR > 1 { t[o[NR - 1]] = $(NF - 6); c[o[NR - 1]] = $(NF - 3) + $(NF - 2) }
+      END {
+        line = ""; cpuLine = ""
+        for (i = 0; i < length(o); ++i) { line = line (i ? " " : "") t[i]; cpuLine = cpuLine (i ? " " : "") c[i] }
+        print line; print cpuLine >> cpu
+      }' "$work/round.csv" >> "$work/$layout.times"
   done
 
-  echo "== $layout: $records records, $(du -m "$file" | cut -f1) MB"
+  echo "== $layout: $records records, $(du -m "$file" | cut -f1) MB (medians: elapsed, and CPU of all threads)"
   for ((i = 0; i < n; ++i)); do
-    printf '  %-42s %8.3f s (median)\n' "${labels[$i]}" "$(awk -v c=$((i + 1)) '{ print $c }' "$work/$layout.times" | median)"
+    printf '  %-42s %8.3f s  %8.3f s CPU\n' "${labels[$i]}" \
+      "$(awk -v c=$((i + 1)) '{ print $c }' "$work/$layout.times" | median)" \
+      "$(awk -v c=$((i + 1)) '{ print $c }' "$work/$layout.cpu" | median)"
   done
 }
 
