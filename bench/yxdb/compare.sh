@@ -85,6 +85,7 @@ compare_layout() {
   )
   local n=${#commands[@]} round i
   : > "$work/$layout.times"
+  : > "$work/$layout.cpu"
   for ((round = 0; round <= rounds; ++round)); do
     local -a order=()
     for ((i = 0; i < n; ++i)); do order+=($((round % 2 ? n - 1 - i : i))); done
