@@ -1,5 +1,7 @@
 #include "blockreadahead.h"
 
+#include "yxdbformat.h"
+
 #include <algorithm>
 #include <cstdlib>
 #if defined(__linux__)
@@ -96,6 +98,11 @@ void BlockReadAhead::work()
     // Each worker images runs of records in a buffer of its own, zeroed once.
     std::unique_ptr<char, decltype(&std::free)> staging(
         imaging ? static_cast<char*>(std::calloc(imageStagingBytes(plan), 1)) : nullptr, &std::free);
+    // Without images the run thread reads every byte expanded here: blocks are
+    // expanded in a room of the worker's own and streamed to it (expandBlock).
+    const qint64 scratchSize = compressed && !imaging ? YxdbFormat::initialRecordCapacity : 0;
+    std::unique_ptr<char, decltype(&std::free)> scratch(
+        scratchSize ? static_cast<char*>(std::malloc(size_t(scratchSize))) : nullptr, &std::free);
     std::unique_lock<std::mutex> lock(mutex);
     for (;;)
     {
@@ -136,7 +143,7 @@ void BlockReadAhead::work()
         if (read == BlockStatus::Ok && slot.block.expand)
         {
             lock.unlock();
-            expandBlock(&slot.block);
+            expandBlock(&slot.block, scratch.get(), scratch ? scratchSize : 0);
             lock.lock();
         }
         slot.sequence = sequence;

@@ -1,6 +1,7 @@
 #include "blocksource.h"
 
 #include "lzfdecompress.h"
+#include "streamedcopy.h"
 #include "yxdbformat.h"
 
 #include <QIODevice>
@@ -86,11 +87,25 @@ BlockStatus readBlock(QIODevice& device, bool compressed, StreamBlock* block)
     return BlockStatus::Ok;
 }
 
-BlockStatus expandBlock(StreamBlock* block)
+BlockStatus expandBlock(StreamBlock* block, char* scratch, qint64 scratchSize)
 {
     if (!block->expand)
         return block->status;
     block->expand = false;
+    if (scratch)
+    {
+        const int expanded = lzfDecompress(block->payload, block->payloadLength, scratch, quint32(scratchSize));
+        if (expanded == -2)
+            return fail(block, BlockStatus::Corrupt);
+        if (expanded > 0)
+        {
+            if (!reserve(&block->bytes, &block->capacity, qMax<qint64>(expanded, initialRecordCapacity)))
+                return fail(block, BlockStatus::ExpansionTooLarge);
+            streamBytes(block->bytes, scratch, size_t(expanded));
+            block->length = expanded;
+            return BlockStatus::Ok;
+        }
+    }
     if (!block->bytes)
     {
         block->bytes = static_cast<char*>(std::malloc(size_t(initialRecordCapacity)));

@@ -61,8 +61,12 @@ struct StreamBlock
 BlockStatus readBlock(QIODevice& device, bool compressed, StreamBlock* block);
 
 // Expands a compressed payload that readBlock left, growing block->bytes until the
-// expansion fits. Touches nothing but the block. Returns block->status.
-BlockStatus expandBlock(StreamBlock* block);
+// expansion fits. Touches nothing but the block and the scratch. Returns block->status.
+// With scratch (scratchSize bytes of the calling thread's own), for a block whose
+// bytes another core reads: an expansion that fits is made there, where its
+// stores and back references stay in this core's cache, and streamed into the
+// block (streamedcopy.h). One that does not fit is made as without scratch.
+BlockStatus expandBlock(StreamBlock* block, char* scratch = nullptr, qint64 scratchSize = 0);
 
 // The message of a failed block, as the run reports it; path is the file name
 // shown, kept the bytes of the current record before the block.

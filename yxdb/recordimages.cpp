@@ -1,5 +1,6 @@
 #include "recordimages.h"
 
+#include "streamedcopy.h"
 #include "yxdbformat.h"
 
 #include <algorithm>
@@ -8,9 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -46,18 +44,6 @@ constexpr std::array<FieldImager, sizeof...(kinds)> imagersOf(std::index_sequenc
 // One loop per kind, by the kind's value; None's is never called.
 constexpr auto imagers = imagersOf(std::make_index_sequence<size_t(FixedNumber::Double) + 1>());
 
-// bytes, a multiple of 16, between 16-byte aligned buffers, past the caches;
-// done before the caller's next lock hands them on.
-void streamWhole16(char* to, const char* from, size_t bytes)
-{
-#if defined(__SSE2__)
-    for (size_t at = 0; at < bytes; at += 16)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + at), _mm_load_si128(reinterpret_cast<const __m128i*>(from + at)));
-    _mm_sfence();
-#else
-    std::memcpy(to, from, bytes);
-#endif
-}
 } // namespace
 
 // Field by field over runs small enough that a run's records and images stay in

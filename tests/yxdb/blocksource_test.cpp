@@ -111,6 +111,8 @@ TEST(BlockSource, EveryKindOfBlockGivesTheStreamInOrder)
 TEST(BlockSource, AFailingBlockComesInItsTurnAndNothingAfterIt)
 {
     const QByteArray good = streamBytes(1000);
+    // Cut in a literal run after more bytes than a worker's first room holds.
+    const QByteArray lateCut = compressedBlock(streamBytes(700000)).mid(4) + "\x1F" "abc";
     struct Case
     {
         const char* label;
@@ -126,6 +128,7 @@ TEST(BlockSource, AFailingBlockComesInItsTurnAndNothingAfterIt)
         {"cut plain block", le32(100) + "abc", false, BlockStatus::TruncatedPlain, 0},
         {"empty compressed block", le32(0) + compressedBlock("later"), true, BlockStatus::Corrupt, 0},
         {"reference before the start", le32(3) + QByteArray("\xE0\x10\x05", 3), true, BlockStatus::Corrupt, 0},
+        {"corrupt past the first room", le32(quint32(lateCut.size())) + lateCut, true, BlockStatus::Corrupt, 0},
         {"plain block of 2 GiB", le32(0x80000000u), false, BlockStatus::BlockTooLarge, 0x80000000LL},
     };
     for (const Case& c : cases)
