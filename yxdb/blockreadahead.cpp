@@ -143,7 +143,7 @@ void BlockReadAhead::work()
         if (read == BlockStatus::Ok && slot.block.expand)
         {
             lock.unlock();
-            expandBlock(&slot.block, scratch.get(), scratch ? scratchSize : 0);
+            expandBlock(&slot.block, scratch.get(), scratchSize);
             lock.lock();
         }
         slot.sequence = sequence;
