@@ -1,8 +1,8 @@
 // libFuzzer target over the reader's whole road: the bytes become a .yxdb file,
 // which the plug-in's ReadAlteryx action reads through the host's run driver into
 // a sink that reads every cell, once on the run thread alone and once with
-// workers that make the records' cells ahead: both must give the same rows and
-// messages.
+// workers ahead of it, which make the records' cells or only expand the blocks:
+// both must give the same rows and messages.
 #include "actionitem.h"
 #include "cells.h"
 #include "globalparameters.h"
@@ -131,7 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return Outcome{sink.sum, sink.rows, MainUI::takeLog(), parameters.runStatus};
     };
     const Outcome alone = read("1");
-    const Outcome ahead = read("3");
+    // Three threads make the cells ahead where the layout allows; two only
+    // expand, and stream each block to the run thread.
+    const Outcome ahead = read(size & 128 ? "2" : "3");
     if (alone.sum != ahead.sum || alone.rows != ahead.rows || alone.log != ahead.log || alone.status != ahead.status)
         qFatal("workers gave other rows or messages: %lld rows against %lld", static_cast<long long>(ahead.rows),
                static_cast<long long>(alone.rows));
