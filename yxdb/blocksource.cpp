@@ -19,18 +19,23 @@ BlockStatus fail(StreamBlock* block, BlockStatus status, qint64 size = 0)
     return status;
 }
 
-// Old contents are not needed: the buffer is replaced rather than reallocated.
+// Room for needed bytes, and a step more where it fits: old contents are not
+// needed, so the buffer is replaced rather than reallocated.
 bool reserve(char** buffer, qint64* capacity, qint64 needed)
+{
+    return replaceBlockBuffer(buffer, capacity, needed, needed + growthStep <= maxCapacity ? needed + growthStep : needed);
+}
+} // namespace
+
+bool replaceBlockBuffer(char** buffer, qint64* capacity, qint64 needed, qint64 allocated, bool zeroed)
 {
     if (needed <= *capacity)
         return true;
-    const qint64 grown = needed + growthStep <= maxCapacity ? needed + growthStep : needed;
     std::free(*buffer);
-    *buffer = static_cast<char*>(std::malloc(size_t(grown)));
-    *capacity = *buffer ? grown : 0;
+    *buffer = static_cast<char*>(zeroed ? std::calloc(size_t(allocated), 1) : std::malloc(size_t(allocated)));
+    *capacity = *buffer ? allocated : 0;
     return *buffer != nullptr;
 }
-} // namespace
 
 StreamBlock::~StreamBlock()
 {

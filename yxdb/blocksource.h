@@ -53,6 +53,12 @@ struct StreamBlock
     qint64 cellsCapacity = 0;
 };
 
+// Makes a block buffer (one of StreamBlock's, with its capacity) hold at least
+// needed bytes: a smaller one is replaced, its old contents dropped, by one of
+// allocated bytes (at least needed), zeroed when asked. False when that fails,
+// the buffer then gone.
+bool replaceBlockBuffer(char** buffer, qint64* capacity, qint64 needed, qint64 allocated, bool zeroed = false);
+
 // Reads the next block's length word and payload from device (sequential reads
 // only). A stored or plain payload is read straight into block->bytes; a compressed
 // one into block->payload with block->expand set, for expandBlock. A payload longer

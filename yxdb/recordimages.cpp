@@ -96,17 +96,6 @@ struct ImagingPlace
     void written(char* end) { cursor = end; }
 };
 
-// Grows a block buffer to bytes, its old contents dropped; false when that fails.
-bool reserve(char** buffer, qint64* capacity, qint64 bytes, bool zeroed)
-{
-    if (bytes <= *capacity)
-        return true;
-    std::free(*buffer);
-    *buffer = static_cast<char*>(zeroed ? std::calloc(size_t(bytes), 1) : std::malloc(size_t(bytes)));
-    *capacity = *buffer ? bytes : 0;
-    return *buffer != nullptr;
-}
-
 // Records and cell bytes of a staged run with a variable part: together in the
 // first-level cache.
 constexpr qint64 variableRunRecords = 128;
@@ -163,11 +152,6 @@ qint64 round16(qint64 bytes)
     return (bytes + 15) & ~qint64(15);
 }
 
-bool aligned16(const char* p)
-{
-    return (reinterpret_cast<uintptr_t>(p) & 15) == 0;
-}
-
 // With staging, each run of records and its cells is imaged there, then
 // streamed into the block; a record whose cells might not fit is imaged in
 // place, alone.
@@ -179,8 +163,9 @@ void imageVariableRecords(const ImagePlan& plan, qint64 first, StreamBlock* bloc
     const qint64 records = std::min((length - first) / head, 4 * length / plan.imageSize);
     // Every record's cellRoom, and what the runs' ends round up.
     const qint64 cellBytes = 4 * length + 16 * (texts + 1) * records;
-    if (records <= 0 || !reserve(&block->images, &block->imagesCapacity, records * plan.imageSize, true) ||
-        !reserve(&block->cells, &block->cellsCapacity, cellBytes, false))
+    const qint64 imageBytes = records * plan.imageSize;
+    if (records <= 0 || !replaceBlockBuffer(&block->images, &block->imagesCapacity, imageBytes, imageBytes, true) ||
+        !replaceBlockBuffer(&block->cells, &block->cellsCapacity, cellBytes, cellBytes))
         return;
     const bool staged = staging && aligned16(staging) && aligned16(block->images) && aligned16(block->cells) &&
                         plan.imageSize % 16 == 0;
@@ -252,7 +237,7 @@ void imageBlock(const ImagePlan& plan, qint64 first, StreamBlock* block, char* s
     // Streamed images take whole 16 bytes.
     const qint64 bytes = round16(records * plan.imageSize);
     // Zeroed once, so that bytes no field covers are never unset.
-    if (!reserve(&block->images, &block->imagesCapacity, bytes, true))
+    if (!replaceBlockBuffer(&block->images, &block->imagesCapacity, bytes, bytes, true))
         return;
     const char* firstRecord = block->bytes + first;
     if (!staging || !aligned16(block->images))

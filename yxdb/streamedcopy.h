@@ -11,6 +11,11 @@
 #include <emmintrin.h>
 #endif
 
+inline bool aligned16(const char* p)
+{
+    return (reinterpret_cast<uintptr_t>(p) & 15) == 0;
+}
+
 // bytes, a multiple of 16, between 16-byte aligned buffers; fenced, so that
 // they are in memory before the caller's next lock hands them on.
 inline void streamWhole16(char* to, const char* from, size_t bytes)
@@ -28,8 +33,7 @@ inline void streamWhole16(char* to, const char* from, size_t bytes)
 // aligned, as malloc's are, the rest copied.
 inline void streamBytes(char* to, const char* from, size_t bytes)
 {
-    const bool aligned = ((reinterpret_cast<uintptr_t>(to) | reinterpret_cast<uintptr_t>(from)) & 15) == 0;
-    const size_t whole = aligned ? bytes & ~size_t(15) : 0;
+    const size_t whole = aligned16(to) && aligned16(from) ? bytes & ~size_t(15) : 0;
     streamWhole16(to, from, whole);
     std::memcpy(to + whole, from + whole, bytes - whole);
 }
