@@ -196,7 +196,7 @@ TEST(OutputSafety, EveryFailedWriteEndsWithTheSystemsReason)
 TEST(OutputSafety, NoRightsToWriteLeavesEverythingAsItWas)
 {
     if (!canDropRights())
-        GTEST_SKIP() << "cannot run the program without root's rights here (no setpriv)";
+        GTEST_SKIP() << "cannot run the program without root's rights here (no setpriv, or nobody cannot reach the build)";
     QTemporaryDir root;
     ::chmod(QFile::encodeName(root.path()).constData(), 0755);
     const QString sample = root.filePath("s.yxdb");

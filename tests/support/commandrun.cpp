@@ -50,7 +50,19 @@ CommandRun runVostrel(const QStringList& arguments)
 
 bool canDropRights()
 {
-    return geteuid() != 0 || !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty();
+    if (geteuid() != 0)
+        return true;
+    // nobody must also reach the program: a build in a folder only root may
+    // enter (mktemp -d makes one) cannot be run without root's rights.
+    static const bool runs = [] {
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            return false;
+        CommandCall call;
+        call.arguments = QStringList{QStringLiteral("--version")};
+        call.asUnprivileged = true;
+        return runVostrel(call).exitCode == 0;
+    }();
+    return runs;
 }
 
 QByteArray fileBytes(const QString& path)

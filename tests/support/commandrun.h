@@ -30,7 +30,8 @@ struct CommandCall
 CommandRun runVostrel(const CommandCall& call);
 CommandRun runVostrel(const QStringList& arguments);
 
-// Whether asUnprivileged can take rights away: as root, through setpriv to nobody.
+// Whether asUnprivileged can take rights away: as root, through setpriv to
+// nobody, who can run the program where it was built.
 bool canDropRights();
 
 QByteArray fileBytes(const QString& path);
