@@ -22,6 +22,8 @@ int usableCores()
 }
 
 const int maxAutomaticWorkers = 4;
+// Blocks in flight at least: some milliseconds of the run thread's work.
+const int minimumRing = 9;
 const int maxWorkers = 63;
 } // namespace
 
@@ -40,8 +42,10 @@ BlockReadAhead::BlockReadAhead(QIODevice* device, bool compressed, int workerCou
 {
     workerCount = std::max(1, workerCount);
     // Enough for every worker to hold a block while the run thread reads one and
-    // one more waits, ready.
-    const int ringSize = 2 * workerCount + 1;
+    // one more waits, ready; and, with few workers, blocks enough ahead that the
+    // run thread rides over a worker that lost its core for a while instead of
+    // sleeping: once woken it too waits for a core, where every one is busy.
+    const int ringSize = std::max(2 * workerCount + 1, minimumRing);
     for (int i = 0; i < ringSize; ++i)
         ring.push_back(std::make_unique<Slot>());
     workers.reserve(size_t(workerCount));
