@@ -75,6 +75,7 @@ const StreamBlock* BlockReadAhead::nextBlock()
         done.expanded = false;
         done.first = -1;
         done.sequence = -1;
+        done.claimed = false;
         handing = false;
         // Workers that are ahead are woken once there is a slot free for each,
         // not at every block: a wake is a system call on the run thread, which
@@ -102,9 +103,10 @@ void BlockReadAhead::work()
     // Each worker images runs of records in a buffer of its own, zeroed once.
     std::unique_ptr<char, decltype(&std::free)> staging(
         imaging ? static_cast<char*>(std::calloc(imageStagingBytes(plan), 1)) : nullptr, &std::free);
-    // Without images the run thread reads every byte expanded here: blocks are
-    // expanded in a room of the worker's own and streamed to it (expandBlock).
-    const qint64 scratchSize = compressed && !imaging ? YxdbFormat::initialRecordCapacity : 0;
+    // Blocks are expanded in a room of the worker's own and streamed to the block
+    // (expandBlock), for the run thread; a worker images the records of the block
+    // it expanded from that room, while they are still in its cache.
+    const qint64 scratchSize = compressed ? YxdbFormat::initialRecordCapacity : 0;
     std::unique_ptr<char, decltype(&std::free)> scratch(
         scratchSize ? static_cast<char*>(std::malloc(size_t(scratchSize))) : nullptr, &std::free);
     std::unique_lock<std::mutex> lock(mutex);
@@ -112,12 +114,12 @@ void BlockReadAhead::work()
     {
         // A block's slot is free once the block ring.size() before it was handed back.
         canRead.wait(lock, [&] {
-            return stopping || nextToImage < placed ||
+            return stopping || imagingWaits() ||
                    (!streamEnded && !deviceBusy && nextToRead < nextToHand + qint64(ring.size()) - (handing ? 1 : 0));
         });
         if (stopping)
             return;
-        if (nextToImage < placed)
+        if (imagingWaits())
         {
             Slot& slot = slotOf(nextToImage++);
             lock.unlock();
@@ -144,10 +146,12 @@ void BlockReadAhead::work()
             ending.size = slot.block.size;
         }
         canRead.notify_one();
+        bool bytesHere = false;
         if (read == BlockStatus::Ok && slot.block.expand)
         {
             lock.unlock();
-            expandBlock(&slot.block, scratch.get(), scratchSize);
+            bytesHere = expandBlock(&slot.block, scratch.get(), scratchSize) == BlockStatus::Ok &&
+                        slot.block.length <= scratchSize;
             lock.lock();
         }
         slot.sequence = sequence;
@@ -158,10 +162,31 @@ void BlockReadAhead::work()
             continue;
         }
         slot.expanded = true;
-        // This worker images the first waiting block; others are woken for the rest.
+        slot.claimed = bytesHere;
+        // This worker images the first waiting block, or its own, once placed;
+        // others are woken for the rest.
         if (place() > 1)
             canRead.notify_all();
+        if (!bytesHere)
+            continue;
+        // Where the blocks before it are still expanding, the wait is short: they
+        // were read first.
+        canRead.wait(lock, [&] { return stopping || placed > sequence; });
+        if (stopping)
+            return;
+        lock.unlock();
+        imageBlock(plan, slot.first, &slot.block, staging.get(), scratch.get());
+        lock.lock();
+        slot.ready = true;
+        blockReady.notify_one();
     }
+}
+
+bool BlockReadAhead::imagingWaits()
+{
+    while (nextToImage < placed && slotOf(nextToImage).claimed)
+        ++nextToImage;
+    return nextToImage < placed;
 }
 
 qint64 BlockReadAhead::place()

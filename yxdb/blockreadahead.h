@@ -21,7 +21,8 @@
 //
 // Given a plan with fields, workers also image the whole records of each block
 // once the blocks before it are expanded, which tells where its first record
-// starts (recordimages.h). A block after a failed one is not imaged.
+// starts (recordimages.h): a worker the block it expanded, from its own copy,
+// when it has one. A block after a failed one is not imaged.
 //
 // Workers touch only the device and their blocks; the device must not be used by
 // anyone else while the source lives.
@@ -45,6 +46,7 @@ private:
         qint64 sequence = -1; // the block held, -1 for none
         bool expanded = false; // its length is known (or it failed)
         qint64 first = -1;     // the offset in it of the first record that starts there, -1 unknown
+        bool claimed = false;  // imaged by the worker that expanded it, from its own copy
         bool ready = false;
     };
 
@@ -53,6 +55,9 @@ private:
     // Finds the first records of the expanded blocks that follow the placed
     // ones; returns how many became ready to image.
     qint64 place();
+    // Whether a placed block waits for any worker to image it (past those that
+    // their own workers image).
+    bool imagingWaits();
 
     QIODevice* device;
     const bool compressed;

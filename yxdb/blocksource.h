@@ -71,7 +71,9 @@ BlockStatus readBlock(QIODevice& device, bool compressed, StreamBlock* block);
 // With scratch (scratchSize bytes of the calling thread's own), for a block whose
 // bytes another core reads: an expansion that fits is made there, where its
 // stores and back references stay in this core's cache, and streamed into the
-// block (streamedcopy.h). One that does not fit is made as without scratch.
+// block (streamedcopy.h), so that scratch then holds the block's bytes too: after an
+// expansion that succeeds in at most scratchSize bytes. One that does not fit is
+// made as without scratch.
 BlockStatus expandBlock(StreamBlock* block, char* scratch = nullptr, qint64 scratchSize = 0);
 
 // The message of a failed block, as the run reports it; path is the file name

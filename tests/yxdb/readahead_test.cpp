@@ -317,6 +317,32 @@ TEST(ReadAhead, RecordsImagedAheadGiveTheRowsOfTheRunThread)
     }
 }
 
+// A worker images a block from its own room when the block's expansion fits
+// there (320 KiB), else from the block; both in one file.
+TEST(ReadAhead, ABlockLargerThanAWorkersRoomIsImagedFromTheBlock)
+{
+    FixtureFiles files;
+    const Layout layout(numbersLayout(false));
+    QVector<Record> records;
+    for (int n = 0; n < 12000; ++n)
+        records.append(numbersRecord(layout, n));
+    Options options;
+    options.blockSizes = {4001, 360000, 2777};
+    const QString path = files.write(fileBytes(layout, records, options));
+    Settings settings;
+    settings[QStringLiteral("threads")] = QStringLiteral("1");
+    const ReadOutcome reference = readYxdbFile(path, settings);
+    ASSERT_FALSE(reference.failed) << reference.lastMessage().toStdString();
+    ASSERT_EQ(reference.rowCount(), 12000);
+    for (const char* threads : {"3", "5"})
+    {
+        settings[QStringLiteral("threads")] = QString::fromLatin1(threads);
+        const ReadOutcome read = readYxdbFile(path, settings);
+        EXPECT_FALSE(read.failed) << threads;
+        EXPECT_EQ(firstDifference(reference, read), -1) << threads;
+    }
+}
+
 TEST(ReadAhead, ARefusedValueInAnImagedBlockStopsTheRunAtItsRecord)
 {
     FixtureFiles files;
