@@ -264,6 +264,25 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
     const FixedCell* const cells = fixedCells.data();
     const char* const piecesAt = fixedPieces.data();
     char* p = out.room(rowRoom);
+    if constexpr (!json)
+    {
+        // Separators alone between the cells: one byte after each, the last
+        // giving way to the row's end.
+        const char separator = format == TableFormat::Tsv ? '\t' : ',';
+        for (size_t i = 0; i < count; ++i)
+        {
+            const FixedCell cell = cells[i];
+            const char* const at = packed ? next + cell.packedAt : cellAt[i];
+            if (cell.key)
+                p = putKey(p, at, false);
+            else if (!Cells::floatCellMissing(at))
+                p = writeDouble(p, Cells::floatCellValue(at));
+            *p++ = separator;
+        }
+        p = put(p - 1, pieces.data() + rowEnd.first, rowEnd.second);
+        out.commit(p);
+        return packed ? next + fixedCellBytes : piecesAt;
+    }
     for (size_t i = 0; i < count; ++i)
     {
         const FixedCell cell = cells[i];
