@@ -156,7 +156,7 @@ char* writeShortest(char* out, double value)
 }
 } // namespace
 
-char* writeNotWholeDouble(char* out, double value)
+char* writeNotWholeDouble(char* out, double value, bool quoteNotFinite)
 {
     if (std::fabs(value) < 9007199254740992.0)
     {
@@ -164,13 +164,19 @@ char* writeNotWholeDouble(char* out, double value)
             return end;
         return writeShortest(out, value);
     }
+    if (std::isfinite(value))
+        return writeShortest(out, value);
+    if (quoteNotFinite)
+        *out++ = '"';
     if (std::isnan(value))
-        return static_cast<char*>(std::memcpy(out, "NaN", 3)) + 3;
-    if (std::isinf(value))
+        out = static_cast<char*>(std::memcpy(out, "NaN", 3)) + 3;
+    else
     {
         if (value < 0)
             *out++ = '-';
-        return static_cast<char*>(std::memcpy(out, "Infinity", 8)) + 8;
+        out = static_cast<char*>(std::memcpy(out, "Infinity", 8)) + 8;
     }
-    return writeShortest(out, value);
+    if (quoteNotFinite)
+        *out++ = '"';
+    return out;
 }

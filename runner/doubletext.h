@@ -16,12 +16,13 @@ constexpr size_t doubleRoom = 32;
 // std::to_chars(first, last, value) writes it: the shortest digits that read
 // back to the same double, in fixed form ("0.00015", "123.456") unless the
 // exponent form is shorter ("1e+16", "1e-05", "1.2345e-07"). Returns the end.
-inline char* writeDouble(char* out, double value);
+// With quoteNotFinite, as JSON has them: "\"NaN\"", "\"Infinity\"" and "\"-Infinity\"".
+inline char* writeDouble(char* out, double value, bool quoteNotFinite = false);
 
 // writeDouble of a value that is not a whole number of magnitude below 2^53.
-char* writeNotWholeDouble(char* out, double value);
+char* writeNotWholeDouble(char* out, double value, bool quoteNotFinite = false);
 
-inline char* writeDouble(char* out, double value)
+inline char* writeDouble(char* out, double value, bool quoteNotFinite)
 {
     // Whole numbers read as integers (not 1e+05), and are quicker to write:
     // inline, since a table of numbers holds mostly them. Told from the bits,
@@ -46,5 +47,5 @@ inline char* writeDouble(char* out, double value)
         out[sign] = '0';
         return out + sign + 1;
     }
-    return writeNotWholeDouble(out, value);
+    return writeNotWholeDouble(out, value, quoteNotFinite);
 }

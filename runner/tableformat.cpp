@@ -299,18 +299,9 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
                 p = put(p, nullPiece, 4);
             continue;
         }
-        const double value = Cells::floatCellValue(at);
-        // One call of writeDouble, so that it is made inline here: in JSON,
-        // quotes around a value of every exponent bit set (not finite), which
-        // is rare enough for a branch that is always foreseen.
-        quint64 bits;
-        std::memcpy(&bits, at, 8);
-        const bool quoted = json && (~bits & 0x7FF0000000000000ull) == 0;
-        if (quoted) [[unlikely]]
-            *p++ = '"';
-        p = writeDouble(p, value);
-        if (quoted) [[unlikely]]
-            *p++ = '"';
+        // In JSON, values that are not finite in quotes: writeDouble tells them
+        // apart where it is already out of line.
+        p = writeDouble(p, Cells::floatCellValue(at), json);
     }
     p = put(p, pieces.data() + rowEnd.first, rowEnd.second);
     out.commit(p);
@@ -366,15 +357,7 @@ const char* TableFormatter::writeRow(TextBuffer& out, const OneRow* row, const c
                     p = put(p, nullPiece, 4);
                 break;
             }
-            const double value = Cells::floatCellValue(cell);
-            if (json && !std::isfinite(value))
-            {
-                *p++ = '"';
-                p = writeDouble(p, value);
-                *p++ = '"';
-            }
-            else
-                p = writeDouble(p, value);
+            p = writeDouble(p, Cells::floatCellValue(cell), json);
             break;
         }
         }

@@ -181,7 +181,7 @@ const std::vector<double>& column(int which)
 
 void newWriteDouble(benchmark::State& state)
 {
-    run(state, column(int(state.range(0))), writeDouble);
+    run(state, column(int(state.range(0))), [](char* out, double value) { return writeDouble(out, value); });
 }
 
 void previousWriteDouble(benchmark::State& state)
