@@ -105,8 +105,10 @@ void BlockReadAhead::work()
         imaging ? static_cast<char*>(std::calloc(imageStagingBytes(plan), 1)) : nullptr, &std::free);
     // Blocks are expanded in a room of the worker's own and streamed to the block
     // (expandBlock), for the run thread; a worker images the records of the block
-    // it expanded from that room, while they are still in its cache.
-    const qint64 scratchSize = compressed ? YxdbFormat::initialRecordCapacity : 0;
+    // it expanded from that room, while they are still in its cache. Not with a
+    // variable part: placing such a block follows its records through its bytes,
+    // under the lock, and the text's blocks were read slower so.
+    const qint64 scratchSize = compressed && !(imaging && plan.variable) ? YxdbFormat::initialRecordCapacity : 0;
     std::unique_ptr<char, decltype(&std::free)> scratch(
         scratchSize ? static_cast<char*>(std::malloc(size_t(scratchSize))) : nullptr, &std::free);
     std::unique_lock<std::mutex> lock(mutex);
