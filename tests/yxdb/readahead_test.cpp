@@ -241,6 +241,16 @@ Record numbersRecord(const Layout& layout, int n)
     return r;
 }
 
+// Records 0 to count - 1 of a layout, as make(layout, n) makes them.
+template<typename Make>
+QVector<Record> recordsOf(const Layout& layout, int count, Make make)
+{
+    QVector<Record> records;
+    for (int n = 0; n < count; ++n)
+        records.append(make(layout, n));
+    return records;
+}
+
 // Blocks that cut records at many offsets, both kinds.
 Options oddBlocks()
 {
@@ -323,9 +333,7 @@ TEST(ReadAhead, ABlockLargerThanAWorkersRoomIsImagedFromTheBlock)
 {
     FixtureFiles files;
     const Layout layout(numbersLayout(false));
-    QVector<Record> records;
-    for (int n = 0; n < 12000; ++n)
-        records.append(numbersRecord(layout, n));
+    QVector<Record> records = recordsOf(layout, 12000, numbersRecord);
     Options options;
     options.blockSizes = {4001, 360000, 2777};
     const QString path = files.write(fileBytes(layout, records, options));
@@ -361,9 +369,7 @@ TEST(ReadAhead, ARefusedValueInAnImagedBlockStopsTheRunAtItsRecord)
     for (const auto& c : cases)
     {
         const Layout layout(numbersLayout(c.withText));
-        QVector<Record> records;
-        for (int n = 0; n < 5000; ++n)
-            records.append(numbersRecord(layout, n));
+        QVector<Record> records = recordsOf(layout, 5000, numbersRecord);
         if (c.column == 8)
             records[2345].setBytes(8, "x");
         else
@@ -464,9 +470,7 @@ TEST(ReadAhead, TextImagedAheadGivesTheRowsOfTheRunThread)
 {
     FixtureFiles files;
     const Layout layout(columnsOf(everyText));
-    QVector<Record> records;
-    for (int n = 0; n < 8000; ++n)
-        records.append(textRecord(layout, n));
+    QVector<Record> records = recordsOf(layout, 8000, textRecord);
     const QString path = files.write(fileBytes(layout, records, textBlocks()));
     const Settings encodings[] = {
         {},
@@ -507,9 +511,7 @@ TEST(ReadAhead, ARefusedTextOrLengthInAnImagedBlockStopsTheRunAtItsRecord)
     };
     for (const auto& c : cases)
     {
-        QVector<Record> records;
-        for (int n = 0; n < 5000; ++n)
-            records.append(textRecord(layout, n));
+        QVector<Record> records = recordsOf(layout, 5000, textRecord);
         c.spoil(records[2345]);
         const QString path = files.write(fileBytes(layout, records, textBlocks()));
         for (const char* threads : {"1", "2", "4"})
@@ -526,9 +528,7 @@ TEST(ReadAhead, ARefusedTextOrLengthInAnImagedBlockStopsTheRunAtItsRecord)
 TEST(ReadAhead, SeveralImagingReadersStoppedOrDeletedInTheMiddle)
 {
     const Layout layout(numbersLayout(false));
-    QVector<Record> records;
-    for (int n = 0; n < 30000; ++n)
-        records.append(numbersRecord(layout, n));
+    QVector<Record> records = recordsOf(layout, 30000, numbersRecord);
     FixtureFiles files;
     const QString path = files.write(fileBytes(layout, records, oddBlocks()));
     const int stopAfter[] = {0, 1, 4000, 17777, 30000};
