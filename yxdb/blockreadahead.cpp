@@ -123,12 +123,7 @@ void BlockReadAhead::work()
             return;
         if (imagingWaits())
         {
-            Slot& slot = slotOf(nextToImage++);
-            lock.unlock();
-            imageBlock(plan, slot.first, &slot.block, staging.get());
-            lock.lock();
-            slot.ready = true;
-            blockReady.notify_one();
+            image(slotOf(nextToImage++), staging.get(), nullptr, lock);
             continue;
         }
         const qint64 sequence = nextToRead++;
@@ -176,12 +171,17 @@ void BlockReadAhead::work()
         canRead.wait(lock, [&] { return stopping || placed > sequence; });
         if (stopping)
             return;
-        lock.unlock();
-        imageBlock(plan, slot.first, &slot.block, staging.get(), scratch.get());
-        lock.lock();
-        slot.ready = true;
-        blockReady.notify_one();
+        image(slot, staging.get(), scratch.get(), lock);
     }
+}
+
+void BlockReadAhead::image(Slot& slot, char* staging, const char* bytes, std::unique_lock<std::mutex>& lock)
+{
+    lock.unlock();
+    imageBlock(plan, slot.first, &slot.block, staging, bytes);
+    lock.lock();
+    slot.ready = true;
+    blockReady.notify_one();
 }
 
 bool BlockReadAhead::imagingWaits()

@@ -58,6 +58,9 @@ private:
     // Whether a placed block waits for any worker to image it (past those that
     // their own workers image).
     bool imagingWaits();
+    // Images a placed block outside the lock, from bytes (null: the block's own),
+    // and marks it ready for the run thread.
+    void image(Slot& slot, char* staging, const char* bytes, std::unique_lock<std::mutex>& lock);
 
     QIODevice* device;
     const bool compressed;
