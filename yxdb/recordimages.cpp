@@ -138,12 +138,12 @@ qint64 imageVariableRecord(const ImagePlan& plan, ImagingPlace& place, const cha
 
 // The room the cells of the record at offset at of the block may take: a prefix
 // and up to four bytes a byte of the record, or a fixed field's whole width.
-qint64 cellRoom(const ImagePlan& plan, const char* bytes, qint64 length, qint64 at)
+qint64 cellRoom(const ImagePlan& plan, const StreamBlock& block, qint64 at)
 {
     const qint64 head = qint64(plan.recordSize) + YxdbFormat::variableLengthSize;
     qint32 variable = 0;
-    if (length - at >= head)
-        std::memcpy(&variable, bytes + at + plan.recordSize, 4);
+    if (block.length - at >= head)
+        std::memcpy(&variable, block.bytes + at + plan.recordSize, 4);
     return 4 * (head + qMax<qint64>(qFromLittleEndian(variable), 0)) + 16 * qint64(plan.texts.size());
 }
 
@@ -155,7 +155,7 @@ qint64 round16(qint64 bytes)
 // With staging, each run of records and its cells is imaged there, then
 // streamed into the block; a record whose cells might not fit is imaged in
 // place, alone.
-void imageVariableRecords(const ImagePlan& plan, qint64 first, StreamBlock* block, char* staging, const char* bytes)
+void imageVariableRecords(const ImagePlan& plan, qint64 first, StreamBlock* block, char* staging)
 {
     const qint64 head = qint64(plan.recordSize) + YxdbFormat::variableLengthSize;
     const qint64 texts = qint64(plan.texts.size());
@@ -170,7 +170,7 @@ void imageVariableRecords(const ImagePlan& plan, qint64 first, StreamBlock* bloc
     const bool staged = staging && aligned16(staging) && aligned16(block->images) && aligned16(block->cells) &&
                         plan.imageSize % 16 == 0;
     char* const stagedCells = staged ? staging + variableRunRecords * plan.imageSize : nullptr;
-    const char* const firstRecord = bytes + first;
+    const char* const firstRecord = block->bytes + first;
     ImagingPlace place{plan.texts.data(), nullptr, nullptr, plan.recordSize, nullptr, nullptr};
     qint64 at = first, count = 0, cellsUsed = 0;
     bool stopped = false;
@@ -178,17 +178,17 @@ void imageVariableRecords(const ImagePlan& plan, qint64 first, StreamBlock* bloc
     {
         char* const arena = block->cells + cellsUsed;
         const qint64 most = std::min(variableRunRecords, records - count);
-        const bool inPlace = !staged || cellRoom(plan, bytes, length, at) > variableRunCellBytes;
+        const bool inPlace = !staged || cellRoom(plan, *block, at) > variableRunCellBytes;
         place.cursor = inPlace ? arena : stagedCells;
         place.limit = inPlace ? block->cells + cellBytes : stagedCells + variableRunCellBytes;
         char* images = inPlace ? block->images + count * plan.imageSize : staging;
         qint64 n = 0;
         for (; n < (inPlace && staged ? 1 : most); ++n)
         {
-            if (!inPlace && n > 0 && cellRoom(plan, bytes, length, at) > place.limit - place.cursor)
+            if (!inPlace && n > 0 && cellRoom(plan, *block, at) > place.limit - place.cursor)
                 break;
             const qint64 taken =
-                imageVariableRecord(plan, place, bytes + at, length - at, images + n * plan.imageSize, firstRecord);
+                imageVariableRecord(plan, place, block->bytes + at, length - at, images + n * plan.imageSize, firstRecord);
             if (taken < 0)
             {
                 stopped = true;
@@ -229,10 +229,8 @@ void imageBlock(const ImagePlan& plan, qint64 first, StreamBlock* block, char* s
     block->imageCount = 0;
     if (first < 0 || first >= block->length || block->status != BlockStatus::Ok)
         return;
-    if (!bytes)
-        bytes = block->bytes;
     if (plan.variable)
-        return imageVariableRecords(plan, first, block, staging, bytes);
+        return imageVariableRecords(plan, first, block, staging);
     const qint64 size = plan.recordSize;
     block->imagesFrom = first;
     const qint64 records = std::min((block->length - first) / size, 2 * block->length / plan.imageSize);
@@ -241,7 +239,7 @@ void imageBlock(const ImagePlan& plan, qint64 first, StreamBlock* block, char* s
     // Zeroed once, so that bytes no field covers are never unset.
     if (!replaceBlockBuffer(&block->images, &block->imagesCapacity, imageBytes, imageBytes, true))
         return;
-    const char* firstRecord = bytes + first;
+    const char* firstRecord = (bytes ? bytes : block->bytes) + first;
     if (!staging || !aligned16(block->images))
     {
         block->imageCount = imageRecords(plan, firstRecord, records, block->images);

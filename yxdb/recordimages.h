@@ -82,8 +82,9 @@ qint64 imageRecords(const ImagePlan& plan, const char* records, qint64 count, ch
 // of records is imaged there, with its cells, and then streamed into the block,
 // a whole 16 bytes at a time, up to 15 bytes past the last image: for blocks
 // whose images another thread read last, whose cache an ordinary store would
-// first take each line back from. With bytes, the records are read there: a
-// copy of the block's bytes that the caller holds (the block's own when null).
+// first take each line back from. With bytes and a plan without a variable
+// part, the records are read there: a copy of the block's bytes that the caller
+// holds (the block's own when null).
 void imageBlock(const ImagePlan& plan, qint64 first, StreamBlock* block, char* staging = nullptr,
                 const char* bytes = nullptr);
 size_t imageStagingBytes(const ImagePlan& plan);
