@@ -12,6 +12,27 @@
 #include <utility>
 #include <vector>
 
+// The count addresses at a are those at b: two at a time, without a branch per address.
+inline bool sameAddresses(const char* const* a, const char* const* b, size_t count)
+{
+#if defined(__SSE2__)
+    __m128i moved = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 2 <= count; i += 2)
+        moved = _mm_or_si128(moved, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+    if (i < count)
+        moved = _mm_or_si128(moved, _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i)),
+                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i))));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(moved, _mm_setzero_si128())) == 0xFFFF;
+#else
+    uintptr_t moved = 0;
+    for (size_t i = 0; i < count; ++i)
+        moved |= reinterpret_cast<uintptr_t>(a[i]) ^ reinterpret_cast<uintptr_t>(b[i]);
+    return moved == 0;
+#endif
+}
+
 enum class TableFormat
 {
     Csv,   // RFC 4180, header row; missing: empty field, empty text: ""
@@ -51,16 +72,20 @@ public:
     // Whether pack() copies the cells of the row, as they lie now, at once
     // (see the constructor); a formatter made from the row may when this does not.
     bool copiesCellsOf(const OneRow& row) const { return sideBySideBytes && sameTypes(row) && cellsInPlace(row); }
-    // pack() of a row that copiesCellsOf(), made inline where each row is
-    // handed on; false, and nothing written, for any other row.
-    bool packInPlace(TextBuffer& out, const OneRow& row) const
+    // How pack() copies a row that copiesCellsOf(): the cell addresses the row
+    // has, the bytes it copies from the first, and the bytes it writes for them
+    // (a multiple of 16, see streamCopy).
+    struct InPlaceCopy
     {
-        if (!copiesCellsOf(row))
-            return false;
-        char* const p = out.room(fixedCellBytes);
-        streamCopy(p, sideBySideFrom, sideBySideBytes);
-        out.commit(p + fixedCellBytes);
-        return true;
+        const char* const* cells;
+        size_t cellCount;
+        const char* from;
+        size_t bytes;
+        size_t rowBytes;
+    };
+    InPlaceCopy inPlaceCopy() const
+    {
+        return {sideBySide.data(), sideBySide.size(), sideBySideFrom, sideBySideBytes, fixedCellBytes};
     }
     // Whether pack() writes rows of these columns with streaming stores itself
     // (Float and Key cells only), a whole 16 bytes at a time.
@@ -97,12 +122,7 @@ private:
     // The row's cells are where the one copy of them expects them.
     bool cellsInPlace(const OneRow& row) const
     {
-        const char* const* const cells = row.cellAddresses;
-        const char* const* const was = sideBySide.data();
-        uintptr_t moved = 0;
-        for (size_t i = 0; i < sideBySide.size(); ++i)
-            moved |= reinterpret_cast<uintptr_t>(cells[i]) ^ reinterpret_cast<uintptr_t>(was[i]);
-        return moved == 0;
+        return sameAddresses(row.cellAddresses, sideBySide.data(), sideBySide.size());
     }
     // One row, from the host's row or from its packed cells at next; returns
     // the end of the packed cells, or null when the host's row does not fit.

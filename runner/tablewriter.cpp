@@ -67,8 +67,40 @@ TableWriter::~TableWriter()
 
 void TableWriter::completeBatch()
 {
-    inPlace = nullptr;
+    settleInPlace();
     streaming.flush(pipeline->current().cells);
+}
+
+void TableWriter::beginInPlace(RowBatch& batch, const OneRow& row)
+{
+    // As many rows as take the batch to its row count or past its bytes.
+    inPlaceCopy = batch.formatter->inPlaceCopy();
+    const size_t bytes = inPlaceCopy.rowBytes;
+    const size_t byRows = size_t(batchRows) - batch.rows;
+    const size_t byBytes = (batchBytes - batch.cells.size() + bytes - 1) / bytes;
+    const size_t rows = std::min(byRows, byBytes);
+    inPlace = &batch;
+    inPlaceStamp = row.layoutStamp();
+    inPlaceColumns = row.numberOfColumns;
+    inPlaceFrom = inPlaceAt = batch.cells.room(rows * bytes);
+    inPlaceEnd = inPlaceAt + rows * bytes;
+}
+
+void TableWriter::settleInPlace()
+{
+    if (!inPlace)
+        return;
+    inPlace->rows += size_t(inPlaceAt - inPlaceFrom) / inPlaceCopy.rowBytes;
+    inPlace->cells.commit(inPlaceAt);
+    inPlace = nullptr;
+    inPlaceAt = inPlaceEnd = inPlaceFrom = nullptr;
+}
+
+void TableWriter::endInPlace()
+{
+    settleInPlace();
+    if (!handOn())
+        failed = true;
 }
 
 bool TableWriter::handOn()
@@ -93,7 +125,7 @@ bool TableWriter::packRow(RowBatch& batch, const OneRow& row)
 
 void TableWriter::useColumns(const OneRow& row)
 {
-    inPlace = nullptr;
+    settleInPlace();
     if (pipeline && pipeline->current().rows && !handOn())
         failed = true;
     formatter = std::make_shared<const TableFormatter>(format, row);
@@ -110,16 +142,9 @@ void TableWriter::columns(const OneRow& row)
     formatter->header(buffer);
 }
 
-void TableWriter::consume(const OneRow& row)
+void TableWriter::consumeRow(const OneRow& row)
 {
-    // Most rows of numbers: their cells where they were, into the batch begun.
-    if (inPlace && inPlace->formatter->packInPlace(inPlace->cells, row))
-    {
-        if ((++inPlace->rows >= size_t(batchRows) || inPlace->cells.size() >= batchBytes) && !handOn())
-            failed = true;
-        return;
-    }
-    inPlace = nullptr;
+    settleInPlace();
     if (features)
         return features->consume(row);
     if (!headerWritten)
@@ -178,7 +203,7 @@ void TableWriter::consume(const OneRow& row)
             failed = true;
     }
     else if (batch->formatter->copiesCellsOf(row))
-        inPlace = batch;
+        beginInPlace(*batch, row);
 }
 
 bool TableWriter::finish()

@@ -24,7 +24,22 @@ public:
     ~TableWriter() override;
 
     void columns(const OneRow& row) override;
-    void consume(const OneRow& row) override;
+    void consume(const OneRow& row) override
+    {
+        // Most rows of numbers: their cells where they were, into room taken
+        // for them in the batch begun, without a call. The row's stamp stands
+        // for its types, as they were when the copy began.
+        if (inPlaceAt != inPlaceEnd && row.layoutStamp() == inPlaceStamp && row.numberOfColumns == inPlaceColumns &&
+            sameAddresses(row.cellAddresses, inPlaceCopy.cells, inPlaceCopy.cellCount))
+        {
+            streamCopy(inPlaceAt, inPlaceCopy.from, inPlaceCopy.bytes);
+            inPlaceAt += inPlaceCopy.rowBytes;
+            if (inPlaceAt == inPlaceEnd)
+                endInPlace();
+            return;
+        }
+        consumeRow(row);
+    }
     // Writes what is pending. False when the sink failed (its errorString()
     // says why); rows that come after a failure are dropped. The sink only
     // ever receives whole rows.
@@ -34,6 +49,13 @@ public:
     void setGeometryColumn(int column);
 
 private:
+    void consumeRow(const OneRow& row);
+    // Copies the rows that follow the row in place, as long as their cells stay where they are.
+    void beginInPlace(RowBatch& batch, const OneRow& row);
+    // Makes the rows copied in place the batch's, and hands it on when it is full.
+    void endInPlace();
+    // Makes the rows copied in place the batch's; the rows that follow go through consumeRow.
+    void settleInPlace();
     void useColumns(const OneRow& row);
     // Packs the row into the batch, as TableFormatter::pack().
     bool packRow(RowBatch& batch, const OneRow& row);
@@ -52,8 +74,16 @@ private:
     // Rows with texts are packed here first, then streamed into the batch.
     TextBuffer staging;
     StreamingAppend streaming;
-    // The batch begun when its rows' cells are copied in place (TableFormatter::packInPlace), else null.
+    // The batch begun when its rows' cells are copied in place (TableFormatter::inPlaceCopy), else null;
+    // the room taken for them, from the next row's to the end (where the batch is full), and
+    // where it began.
     RowBatch* inPlace = nullptr;
+    TableFormatter::InPlaceCopy inPlaceCopy{};
+    quint64 inPlaceStamp = 0;
+    int inPlaceColumns = 0;
+    char* inPlaceAt = nullptr;
+    char* inPlaceEnd = nullptr;
+    char* inPlaceFrom = nullptr;
     bool headerWritten = false;
     bool failed = false;
 };
