@@ -13,6 +13,9 @@ namespace
 constexpr size_t flushSize = 1 << 16;
 // A batch also ends at this many bytes of cells, so that long texts keep memory bounded.
 constexpr size_t batchBytes = 1 << 18;
+// Rows with texts gather in this thread's own buffer up to this many bytes, which
+// stay in its first-level cache, before they are streamed into the batch at once.
+constexpr size_t stagedBytes = 1 << 12;
 } // namespace
 
 int defaultThreadCount(int most)
@@ -68,7 +71,18 @@ TableWriter::~TableWriter()
 void TableWriter::completeBatch()
 {
     settleInPlace();
-    streaming.flush(pipeline->current().cells);
+    RowBatch& batch = pipeline->current();
+    streamStaged(batch);
+    streaming.flush(batch.cells);
+}
+
+void TableWriter::streamStaged(RowBatch& batch)
+{
+    if (staging.empty())
+        return;
+    staging.room(StreamingAppend::slack);
+    streaming.append(batch.cells, staging.data(), staging.size());
+    staging.clear();
 }
 
 void TableWriter::beginInPlace(RowBatch& batch, const OneRow& row)
@@ -115,11 +129,10 @@ bool TableWriter::packRow(RowBatch& batch, const OneRow& row)
         return formatter->pack(batch.cells, row);
     // The batch's lines were last read by the worker that formatted it (see
     // StreamingAppend): the row is made in a buffer of this thread's own.
-    staging.clear();
     if (!formatter->pack(staging, row))
         return false;
-    staging.room(StreamingAppend::slack);
-    streaming.append(batch.cells, staging.data(), staging.size());
+    if (staging.size() >= stagedBytes)
+        streamStaged(batch);
     return true;
 }
 
@@ -197,7 +210,7 @@ void TableWriter::consumeRow(const OneRow& row)
         batch->formatter = formatter;
         packRow(*batch, row);
     }
-    if (++batch->rows >= size_t(batchRows) || batch->cells.size() >= batchBytes)
+    if (++batch->rows >= size_t(batchRows) || batch->cells.size() + staging.size() >= batchBytes)
     {
         if (!handOn())
             failed = true;

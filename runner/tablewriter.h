@@ -59,8 +59,10 @@ private:
     void useColumns(const OneRow& row);
     // Packs the row into the batch, as TableFormatter::pack().
     bool packRow(RowBatch& batch, const OneRow& row);
-    // Writes the current batch's streamed bytes that wait, and ends packing it in place.
+    // Writes the current batch's staged and streamed bytes that wait, and ends packing it in place.
     void completeBatch();
+    // Streams the rows gathered in staging into the batch.
+    void streamStaged(RowBatch& batch);
     // Hands the current batch on, completed.
     bool handOn();
 
@@ -71,7 +73,7 @@ private:
     std::unique_ptr<FormatPipeline> pipeline;
     std::unique_ptr<GeoJsonWriter> features; // GeoJson: rows go there, on this thread
     TextBuffer buffer;
-    // Rows with texts are packed here first, then streamed into the batch.
+    // Rows with texts are packed here first, then streamed into the batch a few at a time.
     TextBuffer staging;
     StreamingAppend streaming;
     // The batch begun when its rows' cells are copied in place (TableFormatter::inPlaceCopy), else null;
