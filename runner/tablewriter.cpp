@@ -96,7 +96,7 @@ void TableWriter::beginInPlace(RowBatch& batch, const OneRow& row)
     inPlace = &batch;
     inPlaceStamp = row.layoutStamp();
     inPlaceColumns = row.numberOfColumns;
-    inPlaceFrom = inPlaceAt = batch.cells.room(rows * bytes);
+    inPlaceAt = batch.cells.room(rows * bytes);
     inPlaceEnd = inPlaceAt + rows * bytes;
 }
 
@@ -104,10 +104,12 @@ void TableWriter::settleInPlace()
 {
     if (!inPlace)
         return;
-    inPlace->rows += size_t(inPlaceAt - inPlaceFrom) / inPlaceCopy.rowBytes;
+    // The room taken starts where the batch's committed bytes end.
+    const char* const from = inPlace->cells.data() + inPlace->cells.size();
+    inPlace->rows += size_t(inPlaceAt - from) / inPlaceCopy.rowBytes;
     inPlace->cells.commit(inPlaceAt);
     inPlace = nullptr;
-    inPlaceAt = inPlaceEnd = inPlaceFrom = nullptr;
+    inPlaceAt = inPlaceEnd = nullptr;
 }
 
 void TableWriter::endInPlace()

@@ -77,15 +77,14 @@ private:
     TextBuffer staging;
     StreamingAppend streaming;
     // The batch begun when its rows' cells are copied in place (TableFormatter::inPlaceCopy), else null;
-    // the room taken for them, from the next row's to the end (where the batch is full), and
-    // where it began.
+    // the room taken for them after the batch's bytes, from the next row's to the end (where
+    // the batch is full).
     RowBatch* inPlace = nullptr;
     TableFormatter::InPlaceCopy inPlaceCopy{};
     quint64 inPlaceStamp = 0;
     int inPlaceColumns = 0;
     char* inPlaceAt = nullptr;
     char* inPlaceEnd = nullptr;
-    char* inPlaceFrom = nullptr;
     bool headerWritten = false;
     bool failed = false;
 };
