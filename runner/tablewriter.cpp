@@ -40,9 +40,12 @@ ThreadShare shareThreads(int threads, bool readerMakesText)
     // the odd worker reading: the run thread waits on blocks sooner than on
     // batches.
     // Text costs the formatters little beside what making its cells costs the
-    // reader's workers.
-    if (readerMakesText && workers >= 4)
-        return {1 + workers - workers / 3, 1 + workers / 3};
+    // reader's workers. Copying a row of texts into a batch costs the run
+    // thread about what formatting it does, so with two or three workers, whose
+    // reading leaves the run thread time to spare, it formats them itself and
+    // every worker reads.
+    if (readerMakesText)
+        return workers <= 3 ? ThreadShare{threads, 1} : ThreadShare{1 + workers - workers / 3, 1 + workers / 3};
     const int reading = std::max(2, workers - workers / 2);
     const int formatters = workers <= 3 ? workers - 1 : workers / 2;
     return {1 + reading, 1 + formatters};

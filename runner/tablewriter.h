@@ -103,8 +103,9 @@ constexpr int mostReadThreads = 7;
 // take it: with N - 1 = W workers, W - W / 2 (at least 2) read ahead and
 // W / 2 format, except that with 2 or 3 workers 2 read and the rest, and one
 // more, format; with one worker or none, each side gets the count as it is.
-// For a file whose reading makes its text cells (readerMakesText), from four
-// workers on W / 3 format and the rest read.
+// For a file whose reading makes its text cells (readerMakesText), with 2 or 3
+// workers all read and the run thread formats, and from four workers on W / 3
+// format and the rest read.
 struct ThreadShare
 {
     int reading;

@@ -595,7 +595,8 @@ TEST(TableWriter, DefaultThreadsFollowTheCoresAvailable)
 }
 
 // read's thread count, shared: the reader's workers image blocks (two or more),
-// and from four workers on each side has half; small counts stay whole on both sides.
+// and from four workers on each side has half; small counts stay whole on both
+// sides; text with two or three workers is formatted on the run thread.
 TEST(TableWriter, ReadSharesItsThreads)
 {
     const struct
@@ -605,7 +606,7 @@ TEST(TableWriter, ReadSharesItsThreads)
         int formatting;
         int readingText; // when the reader makes the text cells
         int formattingText;
-    } cases[] = {{1, 1, 1, 1, 1},  {2, 2, 2, 2, 2},  {3, 3, 2, 3, 2},  {4, 3, 3, 3, 3},     {5, 3, 3, 4, 2},
+    } cases[] = {{1, 1, 1, 1, 1},  {2, 2, 2, 2, 2},  {3, 3, 2, 3, 1},  {4, 3, 3, 4, 1},     {5, 3, 3, 4, 2},
                  {6, 4, 3, 5, 2},  {7, 4, 4, 5, 3},  {8, 5, 4, 6, 3},  {64, 33, 32, 43, 22}};
     for (const auto& c : cases)
     {
