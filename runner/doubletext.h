@@ -22,13 +22,15 @@ inline char* writeDouble(char* out, double value, bool quoteNotFinite = false);
 // writeDouble of a value that is not a whole number of magnitude below 2^53.
 char* writeNotWholeDouble(char* out, double value, bool quoteNotFinite = false);
 
-inline char* writeDouble(char* out, double value, bool quoteNotFinite)
+// writeDouble of the double with these bits, inline while it is a whole number
+// below 2^53 or zero; any other value goes to notWhole(out, bits), which returns
+// the end: there the caller may tell apart bits of its own, such as a missing cell's.
+template <typename NotWhole>
+inline char* writeDoubleBits(char* out, uint64_t bits, NotWhole notWhole)
 {
     // Whole numbers read as integers (not 1e+05), and are quicker to write:
     // inline, since a table of numbers holds mostly them. Told from the bits,
     // without the latency of converting to an integer and back.
-    uint64_t bits;
-    std::memcpy(&bits, &value, 8);
     const uint64_t sign = bits >> 63;
     // Of |value| in [2^0, 2^53): the places of its significand below the point.
     const uint64_t places = 1075 - ((bits >> 52) & 0x7FF);
@@ -47,5 +49,14 @@ inline char* writeDouble(char* out, double value, bool quoteNotFinite)
         out[sign] = '0';
         return out + sign + 1;
     }
-    return writeNotWholeDouble(out, value, quoteNotFinite);
+    return notWhole(out, bits);
+}
+
+inline char* writeDouble(char* out, double value, bool quoteNotFinite)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    return writeDoubleBits(out, bits, [value, quoteNotFinite](char* at, uint64_t) {
+        return writeNotWholeDouble(at, value, quoteNotFinite);
+    });
 }

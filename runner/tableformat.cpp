@@ -38,6 +38,22 @@ inline char* putKey(char* out, const char* cell, bool json)
     return json ? put(out, nullPiece, 4) : out;
 }
 
+// A Float cell's text: nothing when missing, or JSON's null. A missing cell's
+// bits are a NaN's, so they are told apart only where a value is not a whole
+// number; in JSON, values that are not finite in quotes.
+inline char* putFloat(char* out, const char* cell, bool json)
+{
+    quint64 bits;
+    std::memcpy(&bits, cell, 8);
+    return writeDoubleBits(out, bits, [json](char* at, quint64 notWhole) {
+        if (notWhole == Cells::missingFloatBits)
+            return json ? put(at, nullPiece, 4) : at;
+        double value;
+        std::memcpy(&value, &notWhole, 8);
+        return writeNotWholeDouble(at, value, json);
+    });
+}
+
 // Two fixed cells of a row of fixed cells only (streamed at a 16-byte boundary). The
 // batch's lines were last read by the worker that formatted it: an ordinary
 // store would first take each line back from that worker's cache, and the run
@@ -273,10 +289,7 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
         {
             const FixedCell cell = cells[i];
             const char* const at = packed ? next + cell.packedAt : cellAt[i];
-            if (cell.key)
-                p = putKey(p, at, false);
-            else if (!Cells::floatCellMissing(at))
-                p = writeDouble(p, Cells::floatCellValue(at));
+            p = cell.key ? putKey(p, at, false) : putFloat(p, at, false);
             *p++ = separator;
         }
         p = put(p - 1, pieces.data() + rowEnd.first, rowEnd.second);
@@ -288,20 +301,7 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
         const FixedCell cell = cells[i];
         const char* const at = packed ? next + cell.packedAt : cellAt[i];
         p = put(p, piecesAt + cell.pieceAt, cell.pieceSize);
-        if (cell.key)
-        {
-            p = putKey(p, at, json);
-            continue;
-        }
-        if (Cells::floatCellMissing(at))
-        {
-            if (json)
-                p = put(p, nullPiece, 4);
-            continue;
-        }
-        // In JSON, values that are not finite in quotes: writeDouble tells them
-        // apart where it is already out of line.
-        p = writeDouble(p, Cells::floatCellValue(at), json);
+        p = cell.key ? putKey(p, at, json) : putFloat(p, at, json);
     }
     p = put(p, pieces.data() + rowEnd.first, rowEnd.second);
     out.commit(p);
@@ -351,13 +351,7 @@ const char* TableFormatter::writeRow(TextBuffer& out, const OneRow* row, const c
         case MetaTypeFloat:
         {
             next = cell + 8;
-            if (Cells::floatCellMissing(cell))
-            {
-                if (json)
-                    p = put(p, nullPiece, 4);
-                break;
-            }
-            p = writeDouble(p, Cells::floatCellValue(cell), json);
+            p = putFloat(p, cell, json);
             break;
         }
         }
