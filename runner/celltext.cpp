@@ -1,9 +1,15 @@
 #include "celltext.h"
 
+#include "plaintext.h"
+
 #include <cmath>
 #include <cstring>
+
+using PlainText::Plain;
 #if defined(__SSE2__)
-#include <emmintrin.h>
+using PlainText::load8;
+using PlainText::narrow8;
+using PlainText::notPlain;
 #endif
 
 namespace
@@ -13,107 +19,16 @@ inline quint32 unitAt(const uchar* units, size_t i)
     return quint32(units[2 * i]) | (quint32(units[2 * i + 1]) << 8);
 }
 
-// Which units a form handles one by one: what it escapes, and for CSV what makes
-// it quote the text. Units of 0x80 and above always are.
-enum class Plain
-{
-    CsvUnquoted, // , " \n \r
-    CsvQuoted,   // "
-    Tsv,         // \t \n \r backslash
-    Json,        // " backslash, below 0x20
-};
-
-#if defined(__SSE2__)
-// Two mask bits for each of the eight units in v that are not plain.
-template<Plain form>
-inline unsigned notPlain(__m128i v)
-{
-    const auto is = [v](char c) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(c)); };
-    // Saturating at 0xFFFF, 0x7F80 + u reaches 0x8000 exactly when u >= 0x80.
-    __m128i bad = _mm_adds_epu16(v, _mm_set1_epi16(0x7F80));
-    switch (form)
-    {
-    case Plain::CsvUnquoted:
-        bad = _mm_or_si128(bad, _mm_or_si128(_mm_or_si128(is(','), is('"')), _mm_or_si128(is('\n'), is('\r'))));
-        break;
-    case Plain::CsvQuoted: bad = _mm_or_si128(bad, is('"')); break;
-    case Plain::Tsv:
-        bad = _mm_or_si128(bad, _mm_or_si128(_mm_or_si128(is('\t'), is('\\')), _mm_or_si128(is('\n'), is('\r'))));
-        break;
-    case Plain::Json:
-        bad = _mm_or_si128(bad, _mm_or_si128(_mm_or_si128(is('"'), is('\\')), _mm_cmplt_epi16(v, _mm_set1_epi16(0x20))));
-        break;
-    }
-    // The sign of each 16-bit lane, taken from its high byte.
-    return unsigned(_mm_movemask_epi8(bad)) & 0xAAAAu;
-}
-
-// The low bytes of the eight units of v, at out.
-inline void narrow8(char* out, __m128i v)
-{
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
-}
-
-inline __m128i load8(const uchar* units)
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
-}
-
-inline __m128i load4(const uchar* units)
-{
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units));
-}
-#endif
-
 // UTF-8 of the units; ASCII that is not plain goes through escape(out, c), which
 // returns the new end, or null to give the text up (transcode then returns null).
-// Runs of plain ASCII are narrowed eight units at a time. A chunk is stored
+// Runs of plain ASCII are narrowed eight units at a time. A text all plain, the
+// common case, was tried whole before (PlainText::narrowed). A chunk is stored
 // whole even when only its first units are plain: what follows overwrites the
 // rest, and no store goes past the room of the units.
 template<Plain form, typename Escape>
 inline char* transcode(char* out, const uchar* units, size_t count, Escape escape)
 {
     size_t i = 0;
-#if defined(__SSE2__)
-    // A text all plain, the common case: overlapping chunks cover its end.
-    if (count >= 8)
-    {
-        for (;; i += 8)
-        {
-            if (i + 8 > count)
-            {
-                const size_t last = count - 8;
-                const __m128i v = load8(units + 2 * last);
-                if (notPlain<form>(v) == 0)
-                {
-                    narrow8(out + last, v);
-                    return out + count;
-                }
-                break;
-            }
-            const __m128i v = load8(units + 2 * i);
-            narrow8(out + i, v);
-            if (const unsigned bad = notPlain<form>(v))
-            {
-                i += size_t(__builtin_ctz(bad)) / 2;
-                break;
-            }
-            if (i + 8 == count)
-                return out + count;
-        }
-    }
-    else if (count >= 4)
-    {
-        const __m128i first = load4(units), last = load4(units + 2 * (count - 4));
-        if (notPlain<form>(_mm_unpacklo_epi64(first, last)) == 0)
-        {
-            narrow8(out, first);
-            narrow8(out + count - 4, last);
-            return out + count;
-        }
-    }
-    out += i;
-#endif
     while (i < count)
     {
 #if defined(__SSE2__)
@@ -192,7 +107,7 @@ inline char* transcode(char* out, const uchar* units, size_t count, Escape escap
 }
 } // namespace
 
-char* writeCsvText(char* out, const uchar* units, size_t count)
+char* CellTextInFull::csv(char* out, const uchar* units, size_t count)
 {
     if (count == 0)
         return static_cast<char*>(std::memcpy(out, "\"\"", 2)) + 2;
@@ -238,7 +153,7 @@ inline char* backslashed(char* out, char letter)
 }
 } // namespace
 
-char* writeTsvText(char* out, const uchar* units, size_t count)
+char* CellTextInFull::tsv(char* out, const uchar* units, size_t count)
 {
     return transcode<Plain::Tsv>(out, units, count, [](char* o, char c) {
         if (const char letter = backslashLetter(c))
@@ -248,7 +163,7 @@ char* writeTsvText(char* out, const uchar* units, size_t count)
     });
 }
 
-char* writeJsonText(char* out, const uchar* units, size_t count)
+char* CellTextInFull::json(char* out, const uchar* units, size_t count)
 {
     *out++ = '"';
     out = transcode<Plain::Json>(out, units, count, [](char* o, char c) {

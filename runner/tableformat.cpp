@@ -18,6 +18,8 @@ namespace
 {
 // Pieces are padded and rows have slack, so that a short piece is one 16-byte copy.
 constexpr size_t pieceSlack = 16;
+// Room a row asks for beyond its own: what a few short texts take at most.
+constexpr size_t textSlack = 1024;
 const char nullPiece[pieceSlack] = "null";
 
 inline char* put(char* out, const char* piece, size_t size)
@@ -179,7 +181,8 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
             appendText(piece, format, names.value(i));
             piece += ':';
         }
-        before.push_back(addPiece(piece));
+        const std::pair<size_t, size_t> at = addPiece(piece);
+        before.push_back({quint32(at.first), quint32(at.second), types.at(i)});
         rowRoom += doubleRoom + 2;
     }
     const std::string end = json ? "}\n" : format == TableFormat::Csv ? "\r\n" : "\n";
@@ -192,7 +195,7 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
             const quint32 at = quint32(fixedPieces.size());
             if (i == 0)
                 fixedPieces.append(pieces, rowStart.first, rowStart.second);
-            fixedPieces.append(pieces, before[size_t(i)].first, before[size_t(i)].second);
+            fixedPieces.append(pieces, before[size_t(i)].at, before[size_t(i)].size);
             fixedCells.push_back({at, quint32(fixedPieces.size() - at), 0, types.at(i) == MetaTypeKey});
         }
         fixedPieces.append(pieceSlack, '\0');
@@ -308,57 +311,88 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
     return packed ? next + fixedCellBytes : piecesAt;
 }
 
-template<bool packed>
-const char* TableFormatter::writeRow(TextBuffer& out, const OneRow* row, const char* next) const
+template<TableFormat form, bool packed>
+const char* TableFormatter::writeMixedRow(TextBuffer& out, const OneRow* row, const char* next) const
 {
-    const bool json = format == TableFormat::Jsonl;
-    if (!fixedCells.empty())
-        return json ? writeFixedRow<true, packed>(out, row, next) : writeFixedRow<false, packed>(out, row, next);
+    constexpr bool json = form == TableFormat::Jsonl;
     if (!packed && !sameTypes(*row))
         return nullptr;
-    char* p = out.room(rowRoom);
-    p = put(p, pieces.data() + rowStart.first, rowStart.second);
-    for (size_t i = 0; i < types.size(); ++i)
+    // In locals: every byte stored through p might otherwise alias the members.
+    const ColumnPiece* const columns = before.data();
+    const size_t count = before.size();
+    const char* const piecesAt = pieces.data();
+    const size_t rest = rowRoom;
+    // Room for short texts beside the row's own, so that most texts need no room of their own.
+    size_t asked = rest + textSlack;
+    char* p = out.room(asked);
+    char* roomEnd = p + asked;
+    p = put(p, piecesAt + rowStart.first, rowStart.second);
+    for (size_t i = 0; i < count; ++i)
     {
+        const ColumnPiece column = columns[i];
         const char* cell = packed ? next : row->cellAddresses[i];
-        p = put(p, pieces.data() + before[i].first, before[i].second);
-        switch (types[i])
+        p = put(p, piecesAt + column.at, column.size);
+        switch (column.type)
         {
         case MetaTypeString:
         {
             quint32 n;
             const int prefix = Cells::readPrefix(cell, &n);
-            const size_t count = n ? n - 1 : 0;
-            next = cell + prefix + 2 * count;
+            const size_t units = n ? n - 1 : 0;
+            next = cell + prefix + 2 * units;
             if (n == 0)
             {
                 if (json)
                     p = put(p, nullPiece, 4);
                 break;
             }
-            // Text asks for its own room, with the row's still ahead of it.
-            out.commit(p);
-            p = out.room(textRoom(count) + rowRoom);
-            p = writeText(p, format, reinterpret_cast<const uchar*>(cell + prefix), count);
+            // A text needs its room with the row's still ahead of it.
+            const size_t needed = textRoom(units) + rest;
+            if (size_t(roomEnd - p) < needed)
+            {
+                out.commit(p);
+                asked = needed + textSlack;
+                p = out.room(asked);
+                roomEnd = p + asked;
+            }
+            const uchar* const text = reinterpret_cast<const uchar*>(cell + prefix);
+            if constexpr (form == TableFormat::Csv)
+                p = writeCsvText(p, text, units);
+            else if constexpr (form == TableFormat::Tsv)
+                p = writeTsvText(p, text, units);
+            else
+                p = writeJsonText(p, text, units);
             break;
         }
         case MetaTypeKey:
-        {
             next = cell + 8;
             p = putKey(p, cell, json);
             break;
-        }
         case MetaTypeFloat:
-        {
             next = cell + 8;
             p = putFloat(p, cell, json);
             break;
         }
-        }
     }
-    p = put(p, pieces.data() + rowEnd.first, rowEnd.second);
+    p = put(p, piecesAt + rowEnd.first, rowEnd.second);
     out.commit(p);
-    return packed ? next : pieces.data();
+    return packed ? next : piecesAt;
+}
+
+template<bool packed>
+const char* TableFormatter::writeRow(TextBuffer& out, const OneRow* row, const char* next) const
+{
+    const bool json = format == TableFormat::Jsonl;
+    if (!fixedCells.empty())
+        return json ? writeFixedRow<true, packed>(out, row, next) : writeFixedRow<false, packed>(out, row, next);
+    switch (format)
+    {
+    case TableFormat::Csv: return writeMixedRow<TableFormat::Csv, packed>(out, row, next);
+    case TableFormat::Tsv: return writeMixedRow<TableFormat::Tsv, packed>(out, row, next);
+    case TableFormat::Jsonl:
+    case TableFormat::GeoJson: break;
+    }
+    return writeMixedRow<TableFormat::Jsonl, packed>(out, row, next);
 }
 
 bool TableFormatter::row(TextBuffer& out, const OneRow& row) const

@@ -128,6 +128,9 @@ private:
     // the end of the packed cells, or null when the host's row does not fit.
     template<bool packed>
     const char* writeRow(TextBuffer& out, const OneRow* row, const char* next) const;
+    // writeRow for rows with String cells, in one form known as it is compiled.
+    template<TableFormat form, bool packed>
+    const char* writeMixedRow(TextBuffer& out, const OneRow* row, const char* next) const;
     // writeRow for rows of Float and Key cells only, which are most rows of
     // numbers: no text to make room for, so one room and no type per cell.
     template<bool json, bool packed>
@@ -141,7 +144,14 @@ private:
     bool fixedOnly = false;    // no String cell: a row's packed size is fixedCellBytes, padded
     // What comes around the cells (separators, keys), as offset and size in pieces.
     std::string pieces;
-    std::vector<std::pair<size_t, size_t>> before;
+    // For each column, the piece before its cell and its type, side by side for the row's loop.
+    struct ColumnPiece
+    {
+        quint32 at;
+        quint32 size;
+        MetaTypeColumn type;
+    };
+    std::vector<ColumnPiece> before;
     std::pair<size_t, size_t> rowStart;
     std::pair<size_t, size_t> rowEnd;
     // Rows of fixed cells only: for each cell, where its piece (the row's start
