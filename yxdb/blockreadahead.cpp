@@ -1,5 +1,6 @@
 #include "blockreadahead.h"
 
+#include "streamedcopy.h"
 #include "yxdbformat.h"
 
 #include <algorithm>
@@ -38,6 +39,7 @@ BlockReadAhead::BlockReadAhead(QIODevice* device, bool compressed, int workerCou
     : device(device), compressed(compressed), plan(std::move(imagePlan)),
       imaging((!plan.fields.empty() || !plan.texts.empty()) && (plan.recordSize > 0 || plan.variable) &&
               plan.imageSize > 0),
+      copiesAroundImages(imaging && !plan.variable && plan.wholeRecords),
       starts(plan.recordSize)
 {
     workerCount = std::max(1, workerCount);
@@ -144,10 +146,12 @@ void BlockReadAhead::work()
         }
         canRead.notify_one();
         bool bytesHere = false;
+        bool leftInScratch = false;
         if (read == BlockStatus::Ok && slot.block.expand)
         {
             lock.unlock();
-            bytesHere = expandBlock(&slot.block, scratch.get(), scratchSize) == BlockStatus::Ok &&
+            bytesHere = expandBlock(&slot.block, scratch.get(), scratchSize,
+                                    copiesAroundImages ? &leftInScratch : nullptr) == BlockStatus::Ok &&
                         slot.block.length <= scratchSize;
             lock.lock();
         }
@@ -171,17 +175,37 @@ void BlockReadAhead::work()
         canRead.wait(lock, [&] { return stopping || placed > sequence; });
         if (stopping)
             return;
-        image(slot, staging.get(), scratch.get(), lock);
+        image(slot, staging.get(), scratch.get(), lock, leftInScratch);
     }
 }
 
-void BlockReadAhead::image(Slot& slot, char* staging, const char* bytes, std::unique_lock<std::mutex>& lock)
+void BlockReadAhead::image(Slot& slot, char* staging, const char* bytes, std::unique_lock<std::mutex>& lock,
+                           bool bytesLeftThere)
 {
     lock.unlock();
     imageBlock(plan, slot.first, &slot.block, staging, bytes);
+    if (bytesLeftThere)
+        copyAroundImages(slot.block, bytes);
     lock.lock();
     slot.ready = true;
     blockReady.notify_one();
+}
+
+void BlockReadAhead::copyAroundImages(StreamBlock& block, const char* bytes) const
+{
+    if (block.status != BlockStatus::Ok)
+        return;
+    const qint64 length = block.length;
+    qint64 headEnd = length, tailFrom = length;
+    if (block.imageCount > 0)
+    {
+        headEnd = block.imagesFrom;
+        // From a 16-byte boundary, so that the tail is streamed too.
+        tailFrom = (block.imagesFrom + block.imageCount * plan.recordSize) & ~qint64(15);
+    }
+    streamBytes(block.bytes, bytes, size_t(headEnd));
+    if (tailFrom < length)
+        streamBytes(block.bytes + tailFrom, bytes + tailFrom, size_t(length - tailFrom));
 }
 
 bool BlockReadAhead::imagingWaits()

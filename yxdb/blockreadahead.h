@@ -59,8 +59,13 @@ private:
     // their own workers image).
     bool imagingWaits();
     // Images a placed block outside the lock, from bytes (null: the block's own),
-    // and marks it ready for the run thread.
-    void image(Slot& slot, char* staging, const char* bytes, std::unique_lock<std::mutex>& lock);
+    // and marks it ready for the run thread. With bytesLeftThere, the block's
+    // bytes were expanded there alone: those the run thread may read are copied.
+    void image(Slot& slot, char* staging, const char* bytes, std::unique_lock<std::mutex>& lock,
+               bool bytesLeftThere = false);
+    // The bytes of a block expanded in bytes alone that the run thread may read:
+    // all but its imaged records (all of them when none is imaged).
+    void copyAroundImages(StreamBlock& block, const char* bytes) const;
 
     QIODevice* device;
     const bool compressed;
@@ -78,6 +83,9 @@ private:
     bool stopping = false;
     const ImagePlan plan;
     const bool imaging;
+    // The run thread reads no imaged record's bytes (ImagePlan::wholeRecords),
+    // so a worker that images the block it expanded copies only the others.
+    const bool copiesAroundImages;
     qint64 placed = 0;                  // blocks [0, placed) have their first records
     qint64 placedEnd = 0;               // the stream offset after them, -1 after a failed block
     RecordStarts starts;                // ... or, with a variable part, where records start

@@ -92,8 +92,10 @@ BlockStatus readBlock(QIODevice& device, bool compressed, StreamBlock* block)
     return BlockStatus::Ok;
 }
 
-BlockStatus expandBlock(StreamBlock* block, char* scratch, qint64 scratchSize)
+BlockStatus expandBlock(StreamBlock* block, char* scratch, qint64 scratchSize, bool* leftInScratch)
 {
+    if (leftInScratch)
+        *leftInScratch = false;
     if (!block->expand)
         return block->status;
     block->expand = false;
@@ -106,7 +108,10 @@ BlockStatus expandBlock(StreamBlock* block, char* scratch, qint64 scratchSize)
         {
             if (!reserve(&block->bytes, &block->capacity, qMax<qint64>(expanded, initialRecordCapacity)))
                 return fail(block, BlockStatus::ExpansionTooLarge);
-            streamBytes(block->bytes, scratch, size_t(expanded));
+            if (leftInScratch)
+                *leftInScratch = true;
+            else
+                streamBytes(block->bytes, scratch, size_t(expanded));
             block->length = expanded;
             return BlockStatus::Ok;
         }

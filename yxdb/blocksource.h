@@ -73,8 +73,12 @@ BlockStatus readBlock(QIODevice& device, bool compressed, StreamBlock* block);
 // stores and back references stay in this core's cache, and streamed into the
 // block (streamedcopy.h), so that scratch then holds the block's bytes too: after an
 // expansion that succeeds in at most scratchSize bytes. One that does not fit is
-// made as without scratch.
-BlockStatus expandBlock(StreamBlock* block, char* scratch = nullptr, qint64 scratchSize = 0);
+// made as without scratch. With leftInScratch, an expansion that fits in scratch
+// is not streamed: block->bytes only has room for it (block->length bytes), and
+// *leftInScratch tells the caller to copy the bytes the block's reader needs
+// (false otherwise).
+BlockStatus expandBlock(StreamBlock* block, char* scratch = nullptr, qint64 scratchSize = 0,
+                        bool* leftInScratch = nullptr);
 
 // The message of a failed block, as the run reports it; path is the file name
 // shown, kept the bytes of the current record before the block.

@@ -184,6 +184,7 @@ void ActionAlteryxRead::planDecoding(const RecordLayout& layout)
         if (step.decoder)
             otherSteps.append(step);
     }
+    imagePlan.wholeRecords = otherSteps.isEmpty();
 }
 
 bool ActionAlteryxRead::startBlockStream()

@@ -44,6 +44,9 @@ struct ImagePlan
     // then the address of each text field's cell, and in its last 8 bytes the
     // record's end as an offset from the block's first imaged record (imageEnd).
     bool variable = false;
+    // Without a variable part: every field is imaged, so that the run thread
+    // never reads the bytes of an imaged record, only those around them.
+    bool wholeRecords = false;
     qint32 slotsSize = 0;
     std::vector<ImagedText> texts;
 };
