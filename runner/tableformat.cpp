@@ -197,6 +197,8 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
                 fixedPieces.append(pieces, rowStart.first, rowStart.second);
             fixedPieces.append(pieces, before[size_t(i)].at, before[size_t(i)].size);
             fixedCells.push_back({at, quint32(fixedPieces.size() - at), 0, types.at(i) == MetaTypeKey});
+            if (types.at(i) == MetaTypeKey && i < 64)
+                keyColumns |= quint64(1) << i;
         }
         fixedPieces.append(pieceSlack, '\0');
         placeFixedCells(nullptr);
@@ -226,6 +228,7 @@ void TableFormatter::placeFixedCells(const OneRow* row)
     const size_t count = fixedCells.size();
     for (size_t i = 0; i < count; ++i)
         fixedCells[i].packedAt = quint32(8 * i);
+    cellsInOrder = packedInOrder();
     // Whole 16 bytes, so that every row of a batch stays aligned for streaming.
     fixedCellBytes = (8 * count + 15) & ~size_t(15);
     sideBySide.clear();
@@ -257,10 +260,21 @@ void TableFormatter::placeFixedCells(const OneRow* row)
         return;
     for (size_t i = 0; i < count; ++i)
         fixedCells[i].packedAt = quint32(address(i) - from);
+    cellsInOrder = packedInOrder();
     sideBySide.assign(cells, cells + count);
     sideBySideFrom = cells[order.front()];
     sideBySideBytes = size_t(end - from);
     fixedCellBytes = (sideBySideBytes + 15) & ~size_t(15);
+}
+
+bool TableFormatter::packedInOrder() const
+{
+    if (fixedCells.size() > 64)
+        return false;
+    for (size_t i = 0; i < fixedCells.size(); ++i)
+        if (fixedCells[i].packedAt != 8 * i)
+            return false;
+    return true;
 }
 
 void TableFormatter::header(TextBuffer& out) const
@@ -268,7 +282,7 @@ void TableFormatter::header(TextBuffer& out) const
     out.append(headerLine.data(), headerLine.size());
 }
 
-template<bool json, bool packed>
+template<bool json, bool packed, bool inOrder>
 const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, const char* next) const
 {
     const size_t count = fixedCells.size();
@@ -282,6 +296,7 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
     // In locals: every byte stored through p might otherwise alias the members.
     const FixedCell* const cells = fixedCells.data();
     const char* const piecesAt = fixedPieces.data();
+    const quint64 keys = keyColumns;
     char* p = out.room(rowRoom);
     if constexpr (!json)
     {
@@ -290,9 +305,17 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
         const char separator = format == TableFormat::Tsv ? '\t' : ',';
         for (size_t i = 0; i < count; ++i)
         {
-            const FixedCell cell = cells[i];
-            const char* const at = packed ? next + cell.packedAt : cellAt[i];
-            p = cell.key ? putKey(p, at, false) : putFloat(p, at, false);
+            if constexpr (inOrder)
+            {
+                const char* const at = packed ? next + 8 * i : cellAt[i];
+                p = (keys >> i) & 1 ? putKey(p, at, false) : putFloat(p, at, false);
+            }
+            else
+            {
+                const FixedCell cell = cells[i];
+                const char* const at = packed ? next + cell.packedAt : cellAt[i];
+                p = cell.key ? putKey(p, at, false) : putFloat(p, at, false);
+            }
             *p++ = separator;
         }
         p = put(p - 1, pieces.data() + rowEnd.first, rowEnd.second);
@@ -302,9 +325,17 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
     for (size_t i = 0; i < count; ++i)
     {
         const FixedCell cell = cells[i];
-        const char* const at = packed ? next + cell.packedAt : cellAt[i];
         p = put(p, piecesAt + cell.pieceAt, cell.pieceSize);
-        p = cell.key ? putKey(p, at, json) : putFloat(p, at, json);
+        if constexpr (inOrder)
+        {
+            const char* const at = packed ? next + 8 * i : cellAt[i];
+            p = (keys >> i) & 1 ? putKey(p, at, json) : putFloat(p, at, json);
+        }
+        else
+        {
+            const char* const at = packed ? next + cell.packedAt : cellAt[i];
+            p = cell.key ? putKey(p, at, json) : putFloat(p, at, json);
+        }
     }
     p = put(p, pieces.data() + rowEnd.first, rowEnd.second);
     out.commit(p);
@@ -384,7 +415,15 @@ const char* TableFormatter::writeRow(TextBuffer& out, const OneRow* row, const c
 {
     const bool json = format == TableFormat::Jsonl;
     if (!fixedCells.empty())
-        return json ? writeFixedRow<true, packed>(out, row, next) : writeFixedRow<false, packed>(out, row, next);
+    {
+        // Cells in column order, 8 bytes apart, as the reader's value slots lie:
+        // each cell's place and kind without the table.
+        if (cellsInOrder)
+            return json ? writeFixedRow<true, packed, true>(out, row, next)
+                        : writeFixedRow<false, packed, true>(out, row, next);
+        return json ? writeFixedRow<true, packed, false>(out, row, next)
+                    : writeFixedRow<false, packed, false>(out, row, next);
+    }
     switch (format)
     {
     case TableFormat::Csv: return writeMixedRow<TableFormat::Csv, packed>(out, row, next);

@@ -133,7 +133,8 @@ private:
     const char* writeMixedRow(TextBuffer& out, const OneRow* row, const char* next) const;
     // writeRow for rows of Float and Key cells only, which are most rows of
     // numbers: no text to make room for, so one room and no type per cell.
-    template<bool json, bool packed>
+    // With inOrder (cellsInOrder), the cells are packed 8 bytes apart in column order.
+    template<bool json, bool packed, bool inOrder>
     const char* writeFixedRow(TextBuffer& out, const OneRow* row, const char* next) const;
 
     TableFormat format;
@@ -164,6 +165,10 @@ private:
         bool key;
     };
     std::vector<FixedCell> fixedCells;
+    // At most 64 fixed cells, packed 8 bytes apart in column order; a bit for each Key cell.
+    bool cellsInOrder = false;
+    quint64 keyColumns = 0;
+    bool packedInOrder() const;
     // The cells packed by one copy: the row's cell addresses, and the bytes
     // from the first of them that hold them all (0: no such copy).
     std::vector<const char*> sideBySide;
