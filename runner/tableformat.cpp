@@ -99,14 +99,26 @@ QVector<MetaTypeColumn> typesOf(const OneRow& row)
     return types;
 }
 
+// A text in a form known as it is compiled; GeoJSON's properties are JSON text.
+template<TableFormat form>
+inline char* formText(char* out, const uchar* units, size_t count)
+{
+    if constexpr (form == TableFormat::Csv)
+        return writeCsvText(out, units, count);
+    else if constexpr (form == TableFormat::Tsv)
+        return writeTsvText(out, units, count);
+    else
+        return writeJsonText(out, units, count);
+}
+
 char* writeText(char* out, TableFormat format, const uchar* units, size_t count)
 {
     switch (format)
     {
-    case TableFormat::Csv: return writeCsvText(out, units, count);
-    case TableFormat::Tsv: return writeTsvText(out, units, count);
+    case TableFormat::Csv: return formText<TableFormat::Csv>(out, units, count);
+    case TableFormat::Tsv: return formText<TableFormat::Tsv>(out, units, count);
     case TableFormat::Jsonl:
-    case TableFormat::GeoJson: return writeJsonText(out, units, count);
+    case TableFormat::GeoJson: return formText<TableFormat::Jsonl>(out, units, count);
     }
     return out;
 }
@@ -386,13 +398,7 @@ const char* TableFormatter::writeMixedRow(TextBuffer& out, const OneRow* row, co
                 p = out.room(asked);
                 roomEnd = p + asked;
             }
-            const uchar* const text = reinterpret_cast<const uchar*>(cell + prefix);
-            if constexpr (form == TableFormat::Csv)
-                p = writeCsvText(p, text, units);
-            else if constexpr (form == TableFormat::Tsv)
-                p = writeTsvText(p, text, units);
-            else
-                p = writeJsonText(p, text, units);
+            p = formText<form>(p, reinterpret_cast<const uchar*>(cell + prefix), units);
             break;
         }
         case MetaTypeKey:
