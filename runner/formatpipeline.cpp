@@ -51,9 +51,7 @@ void FormatPipeline::work()
 
 void FormatPipeline::format(RowBatch& batch, const TableFormatter& formatter)
 {
-    const char* packed = batch.cells.data();
-    for (size_t i = 0; i < batch.rows; ++i)
-        packed = formatter.packedRow(batch.text, packed);
+    formatter.packedRows(batch.text, batch.cells.data(), batch.rows);
 }
 
 void FormatPipeline::formatted(RowBatch& batch, std::unique_lock<std::mutex>& lock)

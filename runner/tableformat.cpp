@@ -294,10 +294,10 @@ void TableFormatter::header(TextBuffer& out) const
     out.append(headerLine.data(), headerLine.size());
 }
 
-template<bool json, bool packed, bool inOrder>
+template<bool json, bool packed, bool inOrder, size_t fixedCount>
 const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, const char* next) const
 {
-    const size_t count = fixedCells.size();
+    const size_t count = fixedCount ? fixedCount : fixedCells.size();
     const char* const* cellAt = nullptr;
     if (!packed)
     {
@@ -519,7 +519,27 @@ void TableFormatter::packFixed(char* p, const OneRow& row) const
         streamPair(p + 8 * i, bitsOf(i), i + 1 < count ? bitsOf(i + 1) : 0);
 }
 
-const char* TableFormatter::packedRow(TextBuffer& out, const char* packed) const
+template<bool json, size_t fixedCount>
+const char* TableFormatter::fixedRowsInOrder(TextBuffer& out, const char* packed, size_t rows) const
 {
-    return writeRow<true>(out, nullptr, packed);
+    for (size_t i = 0; i < rows; ++i)
+        packed = writeFixedRow<json, true, true, fixedCount>(out, nullptr, packed);
+    return packed;
+}
+
+const char* TableFormatter::packedRows(TextBuffer& out, const char* packed, size_t rows) const
+{
+    if (!fixedCells.empty() && cellsInOrder)
+    {
+        // Chosen once a batch; for tables of a few numbers, as most are, a loop
+        // over a row's cells that knows their count as it is compiled, unrolled.
+        static constexpr auto csvLike = rowsWriters<false>(std::make_index_sequence<9>());
+        static constexpr auto json = rowsWriters<true>(std::make_index_sequence<9>());
+        const auto& writers = format == TableFormat::Jsonl ? json : csvLike;
+        const size_t count = fixedCells.size();
+        return (this->*writers[count < writers.size() ? count : 0])(out, packed, rows);
+    }
+    for (size_t i = 0; i < rows; ++i)
+        packed = writeRow<true>(out, nullptr, packed);
+    return packed;
 }

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QVector>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -93,8 +94,9 @@ public:
     // Tells formatters apart: a copy has its original's, no other formatter of
     // the process has it (an address may be reused, this never is).
     quint64 serial() const { return serialNumber; }
-    // One row from cells that pack() wrote at packed; returns the end of its cells.
-    const char* packedRow(TextBuffer& out, const char* packed) const;
+    // The rows whose cells pack() wrote one after the other from packed;
+    // returns the end of their cells.
+    const char* packedRows(TextBuffer& out, const char* packed, size_t rows) const;
 
 private:
     // The row has these columns' count and types, checked before any cell is read.
@@ -134,8 +136,19 @@ private:
     // writeRow for rows of Float and Key cells only, which are most rows of
     // numbers: no text to make room for, so one room and no type per cell.
     // With inOrder (cellsInOrder), the cells are packed 8 bytes apart in column order.
-    template<bool json, bool packed, bool inOrder>
+    // With a fixedCount, rows of that many cells (else fixedCells.size()).
+    template<bool json, bool packed, bool inOrder, size_t fixedCount = 0>
     const char* writeFixedRow(TextBuffer& out, const OneRow* row, const char* next) const;
+    // packedRows for packed rows of fixed cells in column order.
+    template<bool json, size_t fixedCount>
+    const char* fixedRowsInOrder(TextBuffer& out, const char* packed, size_t rows) const;
+    using RowsWriter = const char* (TableFormatter::*)(TextBuffer&, const char*, size_t) const;
+    // fixedRowsInOrder for rows of 0 (any count) to sizeof...(counts) - 1 cells.
+    template<bool json, size_t... counts>
+    static constexpr std::array<RowsWriter, sizeof...(counts)> rowsWriters(std::index_sequence<counts...>)
+    {
+        return {{&TableFormatter::fixedRowsInOrder<json, counts>...}};
+    }
 
     TableFormat format;
     quint64 serialNumber;

@@ -360,13 +360,14 @@ TEST(TableWriter, RowsOfNumbersWhoseCellsStayPut)
 {
     const Table odd = oddTable(3000);
     const int floats = 1, key = 2; // columns of oddTable
-    const struct
+    struct Case
     {
-        const char* what;
+        std::string what;
         std::vector<int> columns;
         std::vector<int> offsets; // of each cell in one slot area
         int moveEvery;            // every this many rows the second cell lies elsewhere (0: never)
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"8-byte slots, a Key among Floats", {floats, key, floats}, {0, 8, 16}, 0},
         {"ends on a Key", {floats, floats, key}, {0, 8, 16}, 0},
         {"a Float and a Key: 12 bytes", {floats, key}, {0, 8}, 0},
@@ -376,6 +377,18 @@ TEST(TableWriter, RowsOfNumbersWhoseCellsStayPut)
         {"a cell that moves now and then", {floats, key, floats}, {0, 8, 16}, 3},
         {"too far apart for one copy", {floats, key}, {0, 16}, 0},
     };
+    // Every count of cells in 8-byte slots that the workers' loops know as they
+    // are compiled, and one past it.
+    for (int count = 4; count <= 9; ++count)
+    {
+        Case c{std::to_string(count) + " cells in 8-byte slots", {}, {}, 0};
+        for (int i = 0; i < count; ++i)
+        {
+            c.columns.push_back(i % 3 == 1 ? key : floats);
+            c.offsets.push_back(8 * i);
+        }
+        cases.push_back(c);
+    }
     for (const auto& c : cases)
     {
         const Table table = odd.picked(c.columns);
