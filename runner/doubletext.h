@@ -3,6 +3,7 @@
 // The text of a Float cell, written straight into room the caller has made.
 
 #include "decimaldigits.h"
+#include "shortdecimal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,9 @@ inline char* writeDouble(char* out, double value, bool quoteNotFinite = false);
 
 // writeDouble of a value that is not a whole number of magnitude below 2^53.
 char* writeNotWholeDouble(char* out, double value, bool quoteNotFinite = false);
+// writeNotWholeDouble of a value that ShortDecimal::write leaves, for callers
+// that try that inline.
+char* writeLongerDouble(char* out, double value, bool quoteNotFinite);
 
 // writeDouble of the double with these bits, inline while it is a whole number
 // below 2^53 or zero; any other value goes to notWhole(out, bits), which returns

@@ -42,7 +42,10 @@ inline char* putKey(char* out, const char* cell, bool json)
 
 // A Float cell's text: nothing when missing, or JSON's null. A missing cell's
 // bits are a NaN's, so they are told apart only where a value is not a whole
-// number; in JSON, values that are not finite in quotes.
+// number; in JSON, values that are not finite in quotes. With inlineShort, a
+// short decimal is written here rather than in a call: for the loops over a
+// batch's rows, where that paid; the row-at-a-time loop measured slower so.
+template<bool inlineShort = false>
 inline char* putFloat(char* out, const char* cell, bool json)
 {
     quint64 bits;
@@ -52,6 +55,12 @@ inline char* putFloat(char* out, const char* cell, bool json)
             return json ? put(at, nullPiece, 4) : at;
         double value;
         std::memcpy(&value, &notWhole, 8);
+        if constexpr (inlineShort)
+        {
+            if (char* end = ShortDecimal::write(at, value))
+                return end;
+            return writeLongerDouble(at, value, json);
+        }
         return writeNotWholeDouble(at, value, json);
     });
 }
@@ -320,13 +329,13 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
             if constexpr (inOrder)
             {
                 const char* const at = packed ? next + 8 * i : cellAt[i];
-                p = (keys >> i) & 1 ? putKey(p, at, false) : putFloat(p, at, false);
+                p = (keys >> i) & 1 ? putKey(p, at, false) : putFloat<packed>(p, at, false);
             }
             else
             {
                 const FixedCell cell = cells[i];
                 const char* const at = packed ? next + cell.packedAt : cellAt[i];
-                p = cell.key ? putKey(p, at, false) : putFloat(p, at, false);
+                p = cell.key ? putKey(p, at, false) : putFloat<packed>(p, at, false);
             }
             *p++ = separator;
         }
@@ -341,12 +350,12 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
         if constexpr (inOrder)
         {
             const char* const at = packed ? next + 8 * i : cellAt[i];
-            p = (keys >> i) & 1 ? putKey(p, at, json) : putFloat(p, at, json);
+            p = (keys >> i) & 1 ? putKey(p, at, json) : putFloat<packed>(p, at, json);
         }
         else
         {
             const char* const at = packed ? next + cell.packedAt : cellAt[i];
-            p = cell.key ? putKey(p, at, json) : putFloat(p, at, json);
+            p = cell.key ? putKey(p, at, json) : putFloat<packed>(p, at, json);
         }
     }
     p = put(p, pieces.data() + rowEnd.first, rowEnd.second);
