@@ -95,9 +95,7 @@ char* writeShortest(char* out, double value)
 
 char* writeNotWholeDouble(char* out, double value, bool quoteNotFinite)
 {
-    if (char* end = ShortDecimal::write(out, value))
-        return end;
-    return writeLongerDouble(out, value, quoteNotFinite);
+    return writeNotWholeDoubleInline(out, value, quoteNotFinite);
 }
 
 char* writeLongerDouble(char* out, double value, bool quoteNotFinite)

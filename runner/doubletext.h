@@ -22,9 +22,16 @@ inline char* writeDouble(char* out, double value, bool quoteNotFinite = false);
 
 // writeDouble of a value that is not a whole number of magnitude below 2^53.
 char* writeNotWholeDouble(char* out, double value, bool quoteNotFinite = false);
-// writeNotWholeDouble of a value that ShortDecimal::write leaves, for callers
-// that try that inline.
+// writeNotWholeDouble of a value that ShortDecimal::write leaves.
 char* writeLongerDouble(char* out, double value, bool quoteNotFinite);
+// writeNotWholeDouble with its short decimals written inline, for the loops
+// that write most of them.
+inline char* writeNotWholeDoubleInline(char* out, double value, bool quoteNotFinite)
+{
+    if (char* end = ShortDecimal::write(out, value))
+        return end;
+    return writeLongerDouble(out, value, quoteNotFinite);
+}
 
 // writeDouble of the double with these bits, inline while it is a whole number
 // below 2^53 or zero; any other value goes to notWhole(out, bits), which returns

@@ -43,8 +43,8 @@ inline char* putKey(char* out, const char* cell, bool json)
 // A Float cell's text: nothing when missing, or JSON's null. A missing cell's
 // bits are a NaN's, so they are told apart only where a value is not a whole
 // number; in JSON, values that are not finite in quotes. With inlineShort, a
-// short decimal is written here rather than in a call: for the loops over a
-// batch's rows, where that paid; the row-at-a-time loop measured slower so.
+// short decimal is written without a call: for the loops over a batch's rows,
+// where that paid; the row-at-a-time loop measured slower so.
 template<bool inlineShort = false>
 inline char* putFloat(char* out, const char* cell, bool json)
 {
@@ -55,13 +55,7 @@ inline char* putFloat(char* out, const char* cell, bool json)
             return json ? put(at, nullPiece, 4) : at;
         double value;
         std::memcpy(&value, &notWhole, 8);
-        if constexpr (inlineShort)
-        {
-            if (char* end = ShortDecimal::write(at, value))
-                return end;
-            return writeLongerDouble(at, value, json);
-        }
-        return writeNotWholeDouble(at, value, json);
+        return inlineShort ? writeNotWholeDoubleInline(at, value, json) : writeNotWholeDouble(at, value, json);
     });
 }
 
@@ -542,9 +536,9 @@ const char* TableFormatter::packedRows(TextBuffer& out, const char* packed, size
     {
         // Chosen once a batch; for tables of a few numbers, as most are, a loop
         // over a row's cells that knows their count as it is compiled, unrolled.
-        static constexpr auto csvLike = rowsWriters<false>(std::make_index_sequence<9>());
-        static constexpr auto json = rowsWriters<true>(std::make_index_sequence<9>());
-        const auto& writers = format == TableFormat::Jsonl ? json : csvLike;
+        static constexpr auto separated = rowsWriters<false>(std::make_index_sequence<9>());
+        static constexpr auto jsonLines = rowsWriters<true>(std::make_index_sequence<9>());
+        const auto& writers = format == TableFormat::Jsonl ? jsonLines : separated;
         const size_t count = fixedCells.size();
         return (this->*writers[count < writers.size() ? count : 0])(out, packed, rows);
     }
