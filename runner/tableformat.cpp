@@ -426,10 +426,12 @@ const char* TableFormatter::writeRow(TextBuffer& out, const OneRow* row, const c
     if (!fixedCells.empty())
     {
         // Cells in column order, 8 bytes apart, as the reader's value slots lie:
-        // each cell's place and kind without the table.
-        if (cellsInOrder)
-            return json ? writeFixedRow<true, packed, true>(out, row, next)
-                        : writeFixedRow<false, packed, true>(out, row, next);
+        // each cell's place and kind without the table. Packed, such rows go
+        // through packedRows' loops and never come here.
+        if constexpr (!packed)
+            if (cellsInOrder)
+                return json ? writeFixedRow<true, false, true>(out, row, next)
+                            : writeFixedRow<false, false, true>(out, row, next);
         return json ? writeFixedRow<true, packed, false>(out, row, next)
                     : writeFixedRow<false, packed, false>(out, row, next);
     }
