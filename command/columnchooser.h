@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainui.h"
+#include "host/mainui.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 // vostrel actions: the plug-in's palette, as the host builds it from the factory.
-#include "actionitem.h"
+#include "host/actionitem.h"
 #include "commands.h"
 #include "output.h"
-#include "quillmerplugininterface.h"
+#include "host/quillmerplugininterface.h"
 #include "runnercontext.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 // vostrel certs: certificate or signature columns for a table of PEM text, by a
 // SignatureCrypto action run as the host runs it.
-#include "actionitem.h"
-#include "cells.h"
+#include "host/actionitem.h"
+#include "host/cells.h"
 #include "commands.h"
 #include "csvinput.h"
 #include "formatchoice.h"
@@ -9,11 +9,11 @@
 #include "output.h"
 #include "outputsettling.h"
 #include "peminput.h"
-#include "rowsource.h"
-#include "rundriver.h"
+#include "host/rowsource.h"
+#include "host/rundriver.h"
 #include "runnercontext.h"
 #include "samefile.h"
-#include "tablewriter.h"
+#include "tablewriter/tablewriter.h"
 
 #include <QSet>
 #include <memory>

@@ -1,11 +1,11 @@
 // vostrel edit TYPE [NAME=VALUE ...]: the action's property panel in a window;
 // Save prints the settings element the action then writes.
-#include "actionitem.h"
+#include "host/actionitem.h"
 #include "columnchooser.h"
 #include "commands.h"
 #include "editwindow.h"
 #include "inputcolumns.h"
-#include "mainui.h"
+#include "host/mainui.h"
 #include "output.h"
 #include "runnercontext.h"
 #include "samefile.h"

@@ -1,26 +1,26 @@
 // vostrel read FILE...: the rows of .yxdb files as CSV, TSV, JSON lines or GeoJSON, read by
 // the plug-in's ReadAlteryx action through the host's run driver. vostrel check reads
 // and decodes every record without writing rows; vostrel sample writes a small file.
-#include "actionitem.h"
-#include "cells.h"
+#include "host/actionitem.h"
+#include "host/cells.h"
 #include "commands.h"
 #include "failurereport.h"
-#include "fieldtypes.h"
+#include "yxdb/fieldtypes.h"
 #include "formatchoice.h"
-#include "globalparameters.h"
+#include "host/globalparameters.h"
 #include "interruption.h"
-#include "mainui.h"
+#include "host/mainui.h"
 #include "output.h"
 #include "outputsettling.h"
 #include "progressbar.h"
 #include "readeroptions.h"
 #include "runnercontext.h"
-#include "rundriver.h"
+#include "host/rundriver.h"
 #include "samefile.h"
-#include "tablewriter.h"
-#include "xmlnode.h"
-#include "yxdbheader.h"
-#include "yxdbwriter.h"
+#include "tablewriter/tablewriter.h"
+#include "host/xmlnode.h"
+#include "yxdb/yxdbheader.h"
+#include "yxdbwriter/yxdbwriter.h"
 
 #include <QBuffer>
 #include <QDir>

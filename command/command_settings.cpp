@@ -1,9 +1,9 @@
 // vostrel settings TYPE [NAME=VALUE ...]: an action built from those settings, saved again.
-#include "actionitem.h"
+#include "host/actionitem.h"
 #include "commands.h"
 #include "output.h"
 #include "runnercontext.h"
-#include "settingsstream.h"
+#include "host/settingsstream.h"
 #include "settingtable.h"
 
 #include <memory>

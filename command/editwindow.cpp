@@ -1,8 +1,8 @@
 #include "editwindow.h"
 
-#include "actionitem.h"
-#include "settingsstream.h"
-#include "updateclasswidget.h"
+#include "host/actionitem.h"
+#include "host/settingsstream.h"
+#include "host/updateclasswidget.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tablewriter.h"
+#include "tablewriter/tablewriter.h"
 
 #include <QString>
 #include <string>

@@ -1,9 +1,9 @@
 #include "inputcolumns.h"
 
-#include "actionitem.h"
+#include "host/actionitem.h"
 #include "csvinput.h"
-#include "globalparameters.h"
-#include "mainui.h"
+#include "host/globalparameters.h"
+#include "host/mainui.h"
 #include "runnercontext.h"
 
 #include <QFileInfo>

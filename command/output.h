@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bytesink.h"
+#include "tablewriter/bytesink.h"
 
 #include <QString>
 #include <memory>

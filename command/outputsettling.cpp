@@ -3,7 +3,7 @@
 #include "interruption.h"
 #include "output.h"
 #include "runnercontext.h"
-#include "tablewriter.h"
+#include "tablewriter/tablewriter.h"
 
 QString countText(qint64 count, const char* one, const char* many)
 {

@@ -1,8 +1,8 @@
 #include "progressbar.h"
 
-#include "actionitem.h"
+#include "host/actionitem.h"
 #include "interruption.h"
-#include "rundriver.h"
+#include "host/rundriver.h"
 
 #include <QFileInfo>
 #include <QtGlobal>

@@ -1,8 +1,8 @@
 #include "runnercontext.h"
 
-#include "actionitem.h"
+#include "host/actionitem.h"
 #include "settingtable.h"
-#include "xmlnode.h"
+#include "host/xmlnode.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pluginregistry.h"
+#include "host/pluginregistry.h"
 
 #include <QString>
 #include <QStringList>

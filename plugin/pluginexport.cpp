@@ -1,5 +1,5 @@
 // The library's exported entry points, as Qt's plug-in loader looks for them.
-#include "qtcompat.h"
+#include "host/qtcompat.h"
 #include "quillmerpluginvostrel.h"
 
 #include <QPointer>

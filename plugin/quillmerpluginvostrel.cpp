@@ -1,7 +1,7 @@
 #include "quillmerpluginvostrel.h"
 
-#include "actionalteryxread.h"
-#include "actionsignaturecrypto.h"
+#include "actions/readalteryx/actionalteryxread.h"
+#include "actions/signaturecrypto/actionsignaturecrypto.h"
 
 #include <new>
 

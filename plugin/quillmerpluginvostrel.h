@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quillmerplugininterface.h"
+#include "host/quillmerplugininterface.h"
 
 #include <QObject>
 

@@ -1,9 +1,9 @@
 #include "geojsonwriter.h"
 
 #include "bytesink.h"
-#include "cells.h"
+#include "host/cells.h"
 #include "celltext.h"
-#include "onerow.h"
+#include "host/onerow.h"
 
 #include <QtEndian>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rundriver.h"
+#include "host/rundriver.h"
 #include "textbuffer.h"
 
 #include <string>

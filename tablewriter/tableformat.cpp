@@ -1,8 +1,8 @@
 #include "tableformat.h"
 
-#include "cells.h"
+#include "host/cells.h"
 #include "celltext.h"
-#include "onerow.h"
+#include "host/onerow.h"
 #include "streamingappend.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "metainfo.h"
-#include "onerow.h"
+#include "host/metainfo.h"
+#include "host/onerow.h"
 #include "streamingappend.h"
 #include "textbuffer.h"
 

@@ -1,6 +1,6 @@
 #include "detectedtext.h"
 
-#include "cells.h"
+#include "host/cells.h"
 #include "textwidening.h"
 
 #include <QtGlobal>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cells.h"
+#include "host/cells.h"
 #include "detectedtext.h"
 #include "textwidening.h"
 #include "yxdbformat.h"

@@ -1,6 +1,6 @@
 #include "yxdbheader.h"
 
-#include "xmlnode.h"
+#include "host/xmlnode.h"
 #include "yxdbformat.h"
 
 #include <QIODevice>

@@ -1,7 +1,7 @@
 #include "actionalteryxread.h"
 
-#include "actionshared.h"
-#include "helpandicons.h"
+#include "actions/shared/actionshared.h"
+#include "host/helpandicons.h"
 #include "shapecolumns.h"
 
 #include <QPixmap>

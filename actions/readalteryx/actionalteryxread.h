@@ -1,10 +1,10 @@
 #pragma once
 
-#include "actionitem.h"
-#include "recordframer.h"
-#include "recordimages.h"
+#include "host/actionitem.h"
+#include "yxdb/recordframer.h"
+#include "yxdb/recordimages.h"
 #include "recordlayout.h"
-#include "rowbuffer.h"
+#include "host/rowbuffer.h"
 
 #include <QFile>
 #include <QMutex>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "actionalteryxread.h"
-#include "cells.h"
-#include "detectedtext.h"
-#include "textcells.h"
-#include "textwidening.h"
+#include "host/cells.h"
+#include "yxdb/detectedtext.h"
+#include "yxdb/textcells.h"
+#include "yxdb/textwidening.h"
 
 #include <QtEndian>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "cells.h"
+#include "host/cells.h"
 #include "decimaltext.h"
 #include "decoders.h"
-#include "mainui.h"
+#include "host/mainui.h"
 
 using namespace DecoderSupport;
 

@@ -1,8 +1,8 @@
-#include "cells.h"
+#include "host/cells.h"
 #include "decoders.h"
-#include "mainui.h"
+#include "host/mainui.h"
 #include "shapecolumns.h"
-#include "textwidening.h"
+#include "yxdb/textwidening.h"
 
 using namespace DecoderSupport;
 

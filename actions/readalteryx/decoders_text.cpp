@@ -1,6 +1,6 @@
-#include "cells.h"
+#include "host/cells.h"
 #include "decoders.h"
-#include "mainui.h"
+#include "host/mainui.h"
 
 using namespace DecoderSupport;
 

@@ -1,7 +1,7 @@
-#include "cells.h"
+#include "host/cells.h"
 #include "decoders.h"
-#include "mainui.h"
-#include "textwidening.h"
+#include "host/mainui.h"
+#include "yxdb/textwidening.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "interface_actionalteryxread.h"
 
 #include "actionalteryxread.h"
-#include "panelframe.h"
+#include "actions/shared/panelframe.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "actionalteryxread.h"
-#include "blockreadahead.h"
-#include "cells.h"
+#include "yxdb/blockreadahead.h"
+#include "host/cells.h"
 #include "decoders.h"
 #include "shapecolumns.h"
-#include "yxdbheader.h"
+#include "yxdb/yxdbheader.h"
 
 #include <cstdlib>
 #include <new>

@@ -1,7 +1,7 @@
 #include "recordlayout.h"
 
 #include "decoders.h"
-#include "yxdbformat.h"
+#include "yxdb/yxdbformat.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "fieldtypes.h"
-#include "fixednumbers.h"
-#include "metainfo.h"
-#include "yxdbheader.h"
+#include "yxdb/fieldtypes.h"
+#include "yxdb/fixednumbers.h"
+#include "host/metainfo.h"
+#include "yxdb/yxdbheader.h"
 
 #include <QString>
 #include <QVector>

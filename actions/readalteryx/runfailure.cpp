@@ -1,5 +1,5 @@
 #include "actionalteryxread.h"
-#include "mainui.h"
+#include "host/mainui.h"
 
 bool ActionAlteryxRead::failRun(const QString& message)
 {

@@ -1,5 +1,5 @@
 #include "actionalteryxread.h"
-#include "blocksource.h"
+#include "yxdb/blocksource.h"
 #include "shapecolumns.h"
 
 #include <QMutexLocker>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shapegeojson.h"
+#include "yxdb/shapegeojson.h"
 
 #include <QString>
 #include <QVector>

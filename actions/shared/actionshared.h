@@ -1,6 +1,6 @@
 #pragma once
 
-#include "xmlnode.h"
+#include "host/xmlnode.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "actionsignaturecrypto.h"
 
-#include "actionshared.h"
-#include "helpandicons.h"
+#include "actions/shared/actionshared.h"
+#include "host/helpandicons.h"
 
 #include <QPixmap>
 

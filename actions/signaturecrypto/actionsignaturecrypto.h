@@ -1,7 +1,7 @@
 #pragma once
 
-#include "actionitem.h"
-#include "rowbuffer.h"
+#include "host/actionitem.h"
+#include "host/rowbuffer.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "auditcells.h"
 
-#include "cells.h"
+#include "host/cells.h"
 #include "libcrypto.h"
-#include "rowbuffer.h"
+#include "host/rowbuffer.h"
 
 #include <QByteArray>
 #include <climits>

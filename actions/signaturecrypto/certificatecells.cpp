@@ -1,8 +1,8 @@
 #include "certificatecells.h"
 
-#include "cells.h"
+#include "host/cells.h"
 #include "libcrypto.h"
-#include "rowbuffer.h"
+#include "host/rowbuffer.h"
 
 #include <climits>
 

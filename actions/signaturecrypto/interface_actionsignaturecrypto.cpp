@@ -1,8 +1,8 @@
 #include "interface_actionsignaturecrypto.h"
 
 #include "actionsignaturecrypto.h"
-#include "panelframe.h"
-#include "mainui.h"
+#include "actions/shared/panelframe.h"
+#include "host/mainui.h"
 
 #include <QCheckBox>
 #include <QComboBox>

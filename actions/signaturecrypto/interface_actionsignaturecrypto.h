@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updateclasswidget.h"
+#include "host/updateclasswidget.h"
 
 class ActionSignatureCrypto;
 class QCheckBox;

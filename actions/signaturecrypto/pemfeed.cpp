@@ -1,5 +1,5 @@
 #include "actionsignaturecrypto.h"
-#include "cells.h"
+#include "host/cells.h"
 #include "libcrypto.h"
 #include "pemextraction.h"
 

@@ -1,7 +1,7 @@
 #include "actionsignaturecrypto.h"
 #include "auditcells.h"
 #include "libcrypto.h"
-#include "mainui.h"
+#include "host/mainui.h"
 #include "pemextraction.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "actionsignaturecrypto.h"
 #include "auditcells.h"
-#include "cells.h"
+#include "host/cells.h"
 #include "certificatecells.h"
 #include "extensiontext.h"
 #include "libcrypto.h"

@@ -3,10 +3,10 @@
 // same libcrypto calls on the same texts and keeps nothing of their output.
 // Then the cost of the six audit columns per certificate: the action with and
 // without them against the bare loop with and without the same calls.
-#include "actionitem.h"
-#include "pluginregistry.h"
-#include "rowsource.h"
-#include "rundriver.h"
+#include "host/actionitem.h"
+#include "host/pluginregistry.h"
+#include "host/rowsource.h"
+#include "host/rundriver.h"
 
 #include <QCoreApplication>
 #include <QDir>

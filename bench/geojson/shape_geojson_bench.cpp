@@ -13,13 +13,13 @@
 //
 //   shape_geojson_bench [--records=N] [benchmark flags]
 // The file is written once into the temporary folder (VOSTREL_BENCH_DIR overrides it).
-#include "actionitem.h"
-#include "globalparameters.h"
-#include "pluginregistry.h"
-#include "rundriver.h"
-#include "benchfiles.h"
-#include "shapegeojson.h"
-#include "xmlnode.h"
+#include "host/actionitem.h"
+#include "host/globalparameters.h"
+#include "host/pluginregistry.h"
+#include "host/rundriver.h"
+#include "bench/yxdb/benchfiles.h"
+#include "yxdb/shapegeojson.h"
+#include "host/xmlnode.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 // the last ended, as a row's cells are written.
 //
 //   double_text_bench [--benchmark_filter=...]     (pin it: taskset -c 7 ...)
-#include "doubletext.h"
+#include "tablewriter/doubletext.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

@@ -5,11 +5,11 @@
 // CSV, TSV and JSON lines.
 //
 //   table_format_bench [--benchmark_filter=...]     (pin it: taskset -c 7 ...)
-#include "cells.h"
-#include "metainfo.h"
-#include "onerow.h"
-#include "tableformat.h"
-#include "textbuffer.h"
+#include "host/cells.h"
+#include "host/metainfo.h"
+#include "host/onerow.h"
+#include "tablewriter/tableformat.h"
+#include "tablewriter/textbuffer.h"
 
 #include <benchmark/benchmark.h>
 

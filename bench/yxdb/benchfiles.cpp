@@ -1,6 +1,6 @@
 #include "benchfiles.h"
 
-#include "shapebytes.h"
+#include "yxdbwriter/shapebytes.h"
 
 #include <QFile>
 #include <cmath>

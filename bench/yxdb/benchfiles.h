@@ -1,6 +1,6 @@
 #pragma once
 
-#include "yxdbwriter.h"
+#include "yxdbwriter/yxdbwriter.h"
 
 #include <QByteArray>
 #include <QString>

@@ -6,9 +6,9 @@
 //
 //   lzf_decompress_bench [benchmark flags]
 #include "benchfiles.h"
-#include "liblzfdecompress.h"
-#include "lzfdecompress.h"
-#include "yxdbblocks.h"
+#include "yxdb/liblzfdecompress.h"
+#include "yxdb/lzfdecompress.h"
+#include "tests/support/yxdbblocks/yxdbblocks.h"
 
 #include <QByteArray>
 #include <algorithm>

@@ -5,7 +5,7 @@
 //   yxdb_lzf_floor FILE.yxdb
 // Prints the blocks and bytes; exit status 1 when a block is cut off or corrupt,
 // 2 for bad usage.
-#include "yxdbblocks.h"
+#include "tests/support/yxdbblocks/yxdbblocks.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -7,15 +7,15 @@
 // Then the text layout is read with the detected encoding and with UTF-8 in turns,
 // N pairs (11 unless told; 0 skips it), and the medians are compared; again on the
 // same layout with letters beyond ASCII in its 8-bit values.
-#include "actionitem.h"
+#include "host/actionitem.h"
 #include "benchfiles.h"
-#include "cells.h"
-#include "globalparameters.h"
-#include "mainui.h"
-#include "pluginregistry.h"
-#include "rundriver.h"
-#include "xmlnode.h"
-#include "yxdbheader.h"
+#include "host/cells.h"
+#include "host/globalparameters.h"
+#include "host/mainui.h"
+#include "host/pluginregistry.h"
+#include "host/rundriver.h"
+#include "host/xmlnode.h"
+#include "yxdb/yxdbheader.h"
 
 #include <QCoreApplication>
 #include <QDir>

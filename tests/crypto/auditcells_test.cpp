@@ -1,8 +1,8 @@
 // Names of algorithm objects as the openssl command prints them, at any length.
-#include "auditcells.h"
-#include "cells.h"
-#include "libcrypto.h"
-#include "rowbuffer.h"
+#include "actions/signaturecrypto/auditcells.h"
+#include "host/cells.h"
+#include "actions/signaturecrypto/libcrypto.h"
+#include "host/rowbuffer.h"
 
 #include <gtest/gtest.h>
 #include <openssl/objects.h>

@@ -1,7 +1,7 @@
 // Debian's real CA certificates, compared with what the openssl command prints
 // for each of them, audit columns included.
 #include "opensslaudit.h"
-#include "rowsource.h"
+#include "host/rowsource.h"
 #include "signaturecryptorun.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The date cell made from a validity time's characters, including the times
 // whose text is too short for their form.
-#include "cells.h"
-#include "certificatecells.h"
-#include "rowbuffer.h"
+#include "host/cells.h"
+#include "actions/signaturecrypto/certificatecells.h"
+#include "host/rowbuffer.h"
 
 #include <gtest/gtest.h>
 #include <openssl/asn1.h>

@@ -1,6 +1,6 @@
 // Taking the printed extension text apart, on texts laid out as
 // X509V3_extensions_print writes them.
-#include "extensiontext.h"
+#include "actions/signaturecrypto/extensiontext.h"
 
 #include <gtest/gtest.h>
 

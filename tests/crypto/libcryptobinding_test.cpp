@@ -1,9 +1,9 @@
 // Binding libcrypto from the place VOSTREL_LIBCRYPTO names. The binding is
 // made once per process, so each case runs in a process of its own: CTest
 // starts this program once per case, with the variable set for it.
-#include "mainui.h"
-#include "rowsource.h"
-#include "testhost.h"
+#include "host/mainui.h"
+#include "host/rowsource.h"
+#include "tests/support/testhost.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Cutting PEM files into rows, and reading CSV tables, for vostrel certs.
-#include "csvinput.h"
-#include "peminput.h"
+#include "command/csvinput.h"
+#include "command/peminput.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The columns that a run declares, and the two ways a run fails.
 #include "certificatemaker.h"
-#include "rowsource.h"
+#include "host/rowsource.h"
 #include "signaturecryptorun.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "signaturecryptorun.h"
 
-#include "rowsource.h"
+#include "host/rowsource.h"
 
 #include <gtest/gtest.h>
 

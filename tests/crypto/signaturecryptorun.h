@@ -3,7 +3,7 @@
 // Runs a SignatureCrypto action made by the plug-in's factory, as the host
 // does, on a table of text rows, and reads its output by column name.
 
-#include "testhost.h"
+#include "tests/support/testhost.h"
 
 #include <QMap>
 #include <QString>

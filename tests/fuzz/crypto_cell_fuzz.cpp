@@ -2,9 +2,9 @@
 // columns), with and without the boundary lines. The bytes are the cell's
 // text, one byte per UTF-16 unit, as libcrypto will see them; PEM files make
 // good seeds.
-#include "actionsignaturecrypto.h"
-#include "rowsource.h"
-#include "rundriver.h"
+#include "actions/signaturecrypto/actionsignaturecrypto.h"
+#include "host/rowsource.h"
+#include "host/rundriver.h"
 
 #include <QCoreApplication>
 #include <cstdint>

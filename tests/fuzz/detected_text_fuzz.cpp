@@ -1,8 +1,8 @@
 // libFuzzer target: detectedTextToStringCell gives the text that Qt's UTF-8 and
 // Windows-1252 codecs give, on any bytes, and writes only the room it was given.
-#include "cells.h"
-#include "detectedtext.h"
-#include "qtdetectedtext.h"
+#include "host/cells.h"
+#include "yxdb/detectedtext.h"
+#include "tests/support/qtdetectedtext.h"
 
 #include <cstdint>
 #include <cstdlib>

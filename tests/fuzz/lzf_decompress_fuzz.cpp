@@ -3,8 +3,8 @@
 // result, and the same bytes on success, in ample room, in the expansion's exact
 // room, one byte short of it and in the chosen room; rooms other than the ample
 // one are heap blocks of exactly that size, so that a write past one is caught.
-#include "liblzfdecompress.h"
-#include "lzfdecompress.h"
+#include "yxdb/liblzfdecompress.h"
+#include "yxdb/lzfdecompress.h"
 
 #include <cstdint>
 #include <cstdlib>

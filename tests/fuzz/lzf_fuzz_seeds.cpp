@@ -3,7 +3,7 @@
 // files named after it, each behind a room byte.
 //
 //   lzf_fuzz_seeds OUTDIR [FILE.yxdb ...]
-#include "yxdbblocks.h"
+#include "tests/support/yxdbblocks/yxdbblocks.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // bytes over in a block of exactly their size. What is written must be JSON of the
 // expected form: balanced brackets, no blanks, a known geometry type; and rings
 // nested through the index must come out as when every ring is tried.
-#include "shapegeojson.h"
+#include "yxdb/shapegeojson.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,9 +4,9 @@
 // near the places where the text's form changes (0x40), short decimals (0x20),
 // one byte per unit, mostly ASCII, so that long plain runs meet what breaks them
 // (escapes, quotes, other characters) at every position (0x10), or 2-byte units.
-#include "celltext.h"
-#include "doublebits.h"
-#include "referencetext.h"
+#include "tablewriter/celltext.h"
+#include "tests/support/doublebits.h"
+#include "tests/runner/referencetext.h"
 
 #include <cfloat>
 #include <cmath>

@@ -3,13 +3,13 @@
 // a sink that reads every cell, once on the run thread alone and once with
 // workers ahead of it, which make the records' cells or only expand the blocks:
 // both must give the same rows and messages.
-#include "actionitem.h"
-#include "cells.h"
-#include "globalparameters.h"
-#include "mainui.h"
-#include "pluginregistry.h"
-#include "rundriver.h"
-#include "xmlnode.h"
+#include "host/actionitem.h"
+#include "host/cells.h"
+#include "host/globalparameters.h"
+#include "host/mainui.h"
+#include "host/pluginregistry.h"
+#include "host/rundriver.h"
+#include "host/xmlnode.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "cells.h"
-#include "rowbuffer.h"
+#include "host/cells.h"
+#include "host/rowbuffer.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "globalparameters.h"
-#include "onerow.h"
-#include "rowbuffer.h"
+#include "host/globalparameters.h"
+#include "host/onerow.h"
+#include "host/rowbuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The run driver with small actions written here: the contract every action relies on.
-#include "cells.h"
-#include "mainui.h"
-#include "rowsource.h"
-#include "rundriver.h"
-#include "testhost.h"
+#include "host/cells.h"
+#include "host/mainui.h"
+#include "host/rowsource.h"
+#include "host/rundriver.h"
+#include "tests/support/testhost.h"
 
 #include <gtest/gtest.h>
 

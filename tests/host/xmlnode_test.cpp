@@ -1,4 +1,4 @@
-#include "xmlnode.h"
+#include "host/xmlnode.h"
 
 #include <QVector>
 #include <gtest/gtest.h>

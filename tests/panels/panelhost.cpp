@@ -1,7 +1,7 @@
 #include "panelhost.h"
 
-#include "testhost.h"
-#include "settingsstream.h"
+#include "tests/support/testhost.h"
+#include "host/settingsstream.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "actionitem.h"
-#include "globalparameters.h"
-#include "testhost.h"
-#include "updateclasswidget.h"
+#include "host/actionitem.h"
+#include "host/globalparameters.h"
+#include "tests/support/testhost.h"
+#include "host/updateclasswidget.h"
 
 #include <QString>
 #include <QStringList>

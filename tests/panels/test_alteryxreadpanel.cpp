@@ -1,4 +1,4 @@
-#include "actionalteryxread.h"
+#include "actions/readalteryx/actionalteryxread.h"
 #include "panelhost.h"
 
 #include <QCheckBox>

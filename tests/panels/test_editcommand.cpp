@@ -1,10 +1,10 @@
 // vostrel edit, run in this process as the program runs it, its window driven
 // like a person would: widgets clicked, the column chooser answered, Save pressed.
-#include "commands.h"
-#include "editwindow.h"
+#include "command/commands.h"
+#include "command/editwindow.h"
 #include "panelhost.h"
-#include "runnercontext.h"
-#include "yxdbwriter.h"
+#include "command/runnercontext.h"
+#include "yxdbwriter/yxdbwriter.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "actionsignaturecrypto.h"
-#include "mainui.h"
+#include "actions/signaturecrypto/actionsignaturecrypto.h"
+#include "host/mainui.h"
 #include "panelhost.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // Both actions' settings and descriptors, reached as the host reaches them.
-#include "actionitem.h"
-#include "helpandicons.h"
-#include "testhost.h"
+#include "host/actionitem.h"
+#include "host/helpandicons.h"
+#include "tests/support/testhost.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>

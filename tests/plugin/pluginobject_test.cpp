@@ -1,7 +1,7 @@
 // The plug-in as the host's loader sees it.
-#include "actionitem.h"
-#include "quillmerplugininterface.h"
-#include "testhost.h"
+#include "host/actionitem.h"
+#include "host/quillmerplugininterface.h"
+#include "tests/support/testhost.h"
 
 #include <QFile>
 #include <QImage>

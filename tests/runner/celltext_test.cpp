@@ -1,7 +1,7 @@
 // The texts of single cell values: numbers, and UTF-16 text in each format's escaping,
 // against a table and against the QString and std::to_chars forms they replace.
-#include "celltext.h"
-#include "doublebits.h"
+#include "tablewriter/celltext.h"
+#include "tests/support/doublebits.h"
 #include "referencetext.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 // Conventions of a command-line tool: format words, version, suggestions, counts.
-#include "commandrun.h"
-#include "yxdbwriter.h"
+#include "tests/support/commandrun.h"
+#include "yxdbwriter/yxdbwriter.h"
 
 #include <QBuffer>
 #include <QProcess>

@@ -1,6 +1,6 @@
 // Every failure says why: the system's reason with the path, the file and the
 // column around the action's own message, hints for files that are not .yxdb.
-#include "commandrun.h"
+#include "tests/support/commandrun.h"
 
 #include <QDir>
 #include <QProcess>

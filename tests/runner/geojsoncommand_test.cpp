@@ -1,8 +1,8 @@
 // vostrel read --format geojson and --geojson, run as a program; GDAL's ogrinfo
 // reads what it writes.
-#include "shapebytes.h"
-#include "commandrun.h"
-#include "yxdbwriter.h"
+#include "yxdbwriter/shapebytes.h"
+#include "tests/support/commandrun.h"
+#include "yxdbwriter/yxdbwriter.h"
 
 #include <QFile>
 #include <QFileInfo>

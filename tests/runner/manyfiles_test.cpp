@@ -1,6 +1,6 @@
 // Many files in one process: one line per file from check, one output per file
 // from read into a folder; a failed file is reported and the others still run.
-#include "commandrun.h"
+#include "tests/support/commandrun.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The command never loses a user's file: outputs replace their target only on
 // success, an input is never its own output, and every failed write says why.
-#include "commandrun.h"
-#include "yxdbwriter.h"
+#include "tests/support/commandrun.h"
+#include "yxdbwriter/yxdbwriter.h"
 
 #include <QBuffer>
 #include <QDir>

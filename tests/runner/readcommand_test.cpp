@@ -1,7 +1,7 @@
 // vostrel read, run as a program on files from the project's writer: the
 // number forms, the same bytes whatever the thread count, a full disk.
-#include "commandrun.h"
-#include "yxdbwriter.h"
+#include "tests/support/commandrun.h"
+#include "yxdbwriter/yxdbwriter.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // std::to_chars before it wrote them straight from the cells: the oracle that
 // the faster forms must match on every input.
 
-#include "tableformat.h"
+#include "tablewriter/tableformat.h"
 
 #include <QByteArray>
 #include <QString>

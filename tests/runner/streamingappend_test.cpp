@@ -1,4 +1,4 @@
-#include "streamingappend.h"
+#include "tablewriter/streamingappend.h"
 
 #include <gtest/gtest.h>
 

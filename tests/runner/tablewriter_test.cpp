@@ -1,10 +1,10 @@
 // The table writer as the run driver drives it: columns, then rows whose cells
 // live only until the next row; one thread or several, every format.
-#include "bytesink.h"
-#include "cells.h"
-#include "onerow.h"
+#include "tablewriter/bytesink.h"
+#include "host/cells.h"
+#include "host/onerow.h"
 #include "referencetext.h"
-#include "tablewriter.h"
+#include "tablewriter/tablewriter.h"
 
 #include <QByteArray>
 #include <QVector>

@@ -1,6 +1,6 @@
 #include "commandrun.h"
 
-#include "yxdbwriter.h"
+#include "yxdbwriter/yxdbwriter.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qtcompat.h"
+#include "host/qtcompat.h"
 
 #include <QByteArray>
 #include <QString>

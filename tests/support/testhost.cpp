@@ -1,7 +1,7 @@
 #include "testhost.h"
 
-#include "cells.h"
-#include "xmlnode.h"
+#include "host/cells.h"
+#include "host/xmlnode.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

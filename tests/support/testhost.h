@@ -3,9 +3,9 @@
 // A test's view of the host: the plug-in loaded once, actions made and run as
 // the host makes and runs them, and the rows they deliver collected as values.
 
-#include "actionitem.h"
-#include "pluginregistry.h"
-#include "rundriver.h"
+#include "host/actionitem.h"
+#include "host/pluginregistry.h"
+#include "host/rundriver.h"
 
 #include <QMap>
 #include <QString>

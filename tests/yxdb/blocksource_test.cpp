@@ -1,9 +1,9 @@
 // The block sources alone: blocks of every kind read and expanded in order, on the
 // calling thread and ahead of it on workers, and each way a block fails.
 
-#include "blockreadahead.h"
-#include "yxdbheader.h"
-#include "yxdbwriter.h"
+#include "yxdb/blockreadahead.h"
+#include "yxdb/yxdbheader.h"
+#include "yxdbwriter/yxdbwriter.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>

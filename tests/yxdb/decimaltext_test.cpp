@@ -1,5 +1,5 @@
-#include "decimaltext.h"
-#include "doublebits.h"
+#include "actions/readalteryx/decimaltext.h"
+#include "tests/support/doublebits.h"
 
 #include <QByteArray>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Fixed and variable text, wide text and blobs, read through the plug-in.
 
 #include "readerharness.h"
-#include "cells.h"
+#include "host/cells.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // detectedTextToStringCell against Qt's UTF-8 and Windows-1252 codecs, on every
 // input of up to three bytes that can start a sequence and on longer mixed texts.
 
-#include "cells.h"
-#include "detectedtext.h"
-#include "qtdetectedtext.h"
+#include "host/cells.h"
+#include "yxdb/detectedtext.h"
+#include "tests/support/qtdetectedtext.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,4 +1,4 @@
-#include "fieldtypes.h"
+#include "yxdb/fieldtypes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // lzfDecompress against liblzf: results, bytes, and the bounds of input and room.
-#include "liblzfdecompress.h"
-#include "lzfdecompress.h"
+#include "yxdb/liblzfdecompress.h"
+#include "yxdb/lzfdecompress.h"
 
 #include <QByteArray>
 #include <QVector>

@@ -4,7 +4,7 @@
 
 #include "readerharness.h"
 
-#include "mainui.h"
+#include "host/mainui.h"
 
 #include <QBuffer>
 #include <QProcess>

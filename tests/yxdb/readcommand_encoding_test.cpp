@@ -1,6 +1,6 @@
 // The encoding options of vostrel read and check, run as a program.
 
-#include "commandrun.h"
+#include "tests/support/commandrun.h"
 #include "readerharness.h"
 
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "readerharness.h"
 
-#include "globalparameters.h"
-#include "mainui.h"
+#include "host/globalparameters.h"
+#include "host/mainui.h"
 
 #include <gtest/gtest.h>
 

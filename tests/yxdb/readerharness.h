@@ -3,8 +3,8 @@
 // Reading .yxdb bytes the way the host does: the plug-in's ReadAlteryx action made
 // from an element with attributes, run by the run driver into a collecting sink.
 
-#include "testhost.h"
-#include "yxdbwriter.h"
+#include "tests/support/testhost.h"
+#include "yxdbwriter/yxdbwriter.h"
 
 #include <QMap>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 
 #include "readerharness.h"
 
-#include "mainui.h"
+#include "host/mainui.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The record framer alone: records cut from blocks of any size, whether they lie
 // in one block or cross several, with and without a variable part.
 
-#include "blockreadahead.h"
-#include "recordframer.h"
-#include "yxdbwriter.h"
+#include "yxdb/blockreadahead.h"
+#include "yxdb/recordframer.h"
+#include "yxdbwriter/yxdbwriter.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // where the read-ahead workers place each block's images, and the framer taking
 // imaged records from wherever the next record starts.
 
-#include "blockreadahead.h"
-#include "cells.h"
-#include "recordframer.h"
-#include "recordimages.h"
-#include "yxdbheader.h"
-#include "yxdbwriter.h"
+#include "yxdb/blockreadahead.h"
+#include "host/cells.h"
+#include "yxdb/recordframer.h"
+#include "yxdb/recordimages.h"
+#include "yxdb/yxdbheader.h"
+#include "yxdbwriter/yxdbwriter.h"
 
 #include <QBuffer>
 #include <QtEndian>

@@ -1,8 +1,8 @@
 // The record layout alone: one row of the type table per type, and the walk over
 // the columns with its failures.
 
-#include "decoders.h"
-#include "recordlayout.h"
+#include "actions/readalteryx/decoders.h"
+#include "actions/readalteryx/recordlayout.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // as read-ahead workers follow them: for every way of cutting the stream, the
 // starts the framer would find.
 
-#include "recordstarts.h"
-#include "yxdbwriter.h"
+#include "yxdb/recordstarts.h"
+#include "yxdbwriter/yxdbwriter.h"
 
 #include <gtest/gtest.h>
 #include <vector>

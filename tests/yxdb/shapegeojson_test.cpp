@@ -1,7 +1,7 @@
 // Shapes made by the test writer against hand-written GeoJSON.
-#include "shapebytes.h"
-#include "shapegeojson.h"
-#include "yxdbwriter.h"
+#include "yxdbwriter/shapebytes.h"
+#include "yxdb/shapegeojson.h"
+#include "yxdbwriter/yxdbwriter.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // writer and the real files, against hand-written GeoJSON.
 
 #include "readerharness.h"
-#include "shapebytes.h"
+#include "yxdbwriter/shapebytes.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The header and metadata reader alone, on bytes in memory.
 
-#include "yxdbformat.h"
-#include "yxdbheader.h"
-#include "yxdbwriter.h"
+#include "yxdb/yxdbformat.h"
+#include "yxdb/yxdbheader.h"
+#include "yxdbwriter/yxdbwriter.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
