@@ -26,7 +26,7 @@ ctest --test-dir build-qt6 --output-on-failure -j"$jobs" --timeout 600
 # binaries at build time, so the suppressions apply while building too.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DVOSTREL_SANITIZE=ON -DVOSTREL_BENCH=OFF
-cmake --build build-asan -j"$jobs" --target yxdb_reader_tests yxdb_unit_tests crypto_tests command_tests certs_command_tests tablewriter_tests
+cmake --build build-asan -j"$jobs" --target yxdb_reader_tests yxdb_unit_tests readalteryx_unit_tests crypto_tests command_tests certs_command_tests tablewriter_tests
 # The allocation-failure test limits the address space, which the sanitizer's shadow memory cannot live with.
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600 \
   -R '^(LzfDecompress|CutSweep|Faults|ShapeGeoJson|SpatialGeoJson|BlockStream|Opening|ReadingLoop|NumericDecoders|TextDecoders|DetectedText|Fixtures|RealFilesSettings|X509Extraction|Pkcs7Extraction|CaCertificates|SignatureColumns|AuditColumns|OutputSafety|FailureMessages|ManyFiles|Conventions|CertsCommand|PemInput|CsvInput|ReadCommand|DoubleText|CellText|TableWriter|YxdbHeader|RecordLayout|BlockSource|BlockReadAhead|RecordFramer|RecordImages|RecordStarts|ReadAhead|GeoJsonCommand)\.' \

@@ -1,5 +1,5 @@
 // The vostrel certs command, run as a program.
-#include "certificatemaker.h"
+#include "tests/actions/signaturecrypto/certificatemaker.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
