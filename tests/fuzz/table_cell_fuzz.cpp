@@ -6,7 +6,7 @@
 // (escapes, quotes, other characters) at every position (0x10), or 2-byte units.
 #include "tablewriter/celltext.h"
 #include "tests/support/doublebits.h"
-#include "tests/runner/referencetext.h"
+#include "tests/tablewriter/referencetext.h"
 
 #include <cfloat>
 #include <cmath>
