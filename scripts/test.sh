@@ -30,16 +30,10 @@ step() {
   return 1
 }
 
-# The number in the first NAME="N" of a JUnit report: the test suite's own.
-attribute() {
-  local n
-  n=$(grep -o -m1 "$1=\"[0-9]*\"" "$2" | tr -dc 0-9) || true
-  echo "${n:-0}"
-}
-
-# Runs a test preset and counts its tests from CTest's JUnit report. A CTest that
-# fails without a failed test in its report (none found, a crash of its own) counts
-# as one failure.
+# Runs a test preset and counts its tests from CTest's JUnit report: passed, skipped
+# by their own word (GTEST_SKIP) or disabled, and failed, which is every other test
+# (a test that could not be started is "not run" there). A CTest that fails without
+# a failed test (none found, a crash of its own) counts as one failure.
 tests() {
   local preset=$1 report="$results/$1.xml" status=0
   ctest --preset "$preset" -j"$jobs" --output-junit "$report" || status=$?
@@ -47,14 +41,14 @@ tests() {
     failure "ctest --preset $preset (no report; status $status)"
     return
   fi
-  local total fails disabled skips
-  total=$(attribute tests "$report")
-  fails=$(attribute failures "$report")
-  disabled=$(attribute disabled "$report")
-  skips=$(attribute skipped "$report")
-  passed=$((passed + total - fails - disabled - skips))
+  local total ok skips fails
+  total=$(grep -c '<testcase ' "$report") || true
+  ok=$(grep -c '<testcase .*status="run"' "$report") || true
+  skips=$(grep -c '<skipped message="SKIP_REGULAR_EXPRESSION_MATCHED"\|<testcase .*status="disabled"' "$report") || true
+  fails=$((total - ok - skips))
+  passed=$((passed + ok))
+  skipped=$((skipped + skips))
   failed=$((failed + fails))
-  skipped=$((skipped + disabled + skips))
   if [ "$status" != 0 ] && [ "$fails" = 0 ]; then
     failure "ctest --preset $preset (status $status)"
   fi
