@@ -34,9 +34,9 @@ struct EditOptions
     std::string screenshot;
 };
 
-// Calls then() once the shown window is on the screen. Closing it before the X
-// server has mapped it made Qt set the input focus on a window that was not
-// viewable, which the server answers with BadMatch.
+// Calls then() once the shown window is on the screen. Closed before the X
+// server has mapped it, the window has Qt set the input focus on a window that
+// is not viewable, which the server answers with BadMatch.
 class ExposureWatch : public QObject
 {
 public:

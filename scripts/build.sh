@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds Vostrel (Release) into build/.
+# Configures and builds Vostrel (the release preset: Release, Qt 5) into build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "$@"
-cmake --build build -j"$jobs"
+cmake --preset release "$@"
+cmake --build --preset release -j"$jobs"

@@ -9,10 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 jobs=$(nproc)
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSTREL_FUZZ=ON -DVOSTREL_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j"$jobs" --target yxdb_reader_fuzz crypto_cell_fuzz detected_text_fuzz table_cell_fuzz \
-  lzf_decompress_fuzz lzf_fuzz_seeds shape_geojson_fuzz
-export QT_QPA_PLATFORM=offscreen LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$jobs"
+export QT_QPA_PLATFORM=offscreen LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 
 # The first folder of each run collects what the fuzzer finds; the others are read-only seeds.
 corpus=build-fuzz/corpus
@@ -46,8 +45,8 @@ for i in "${!pids[@]}"; do
   if ! wait "${pids[$i]}"; then
     echo "fuzz: ${names[$i]} failed:"
     tail -40 "build-fuzz/${names[$i]}.log"
-    failed=1
+    failed=$((failed + 1))
   fi
 done
-[ "$failed" = 0 ] || exit 1
-echo "fuzz: no crash"
+echo "fuzz: $((${#names[@]} - failed)) passed, $failed failed"
+[ "$failed" = 0 ]

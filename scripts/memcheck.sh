@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the vostrel command's own cases once under valgrind memcheck: every
 # command that writes, with -o and to standard output. Any invalid read, write
-# or use of freed memory fails the run (memcheck's exit status).
+# or use of freed memory fails its case (memcheck's exit status); the last line
+# counts the cases.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 vostrel="${1:-build/bin/vostrel}"
@@ -11,9 +12,15 @@ export QT_QPA_PLATFORM=offscreen
 memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=no --quiet --suppressions=tests/valgrind.supp)
 certificate=/usr/share/ca-certificates/mozilla/ISRG_Root_X1.crt
 
+passed=0 failed=0
 run() {
   echo "memcheck: vostrel $*"
-  "${memcheck[@]}" "$vostrel" "$@" > "$work/stdout"
+  if "${memcheck[@]}" "$vostrel" "$@" > "$work/stdout"; then
+    passed=$((passed + 1))
+  else
+    echo "memcheck: FAILED: vostrel $*"
+    failed=$((failed + 1))
+  fi
 }
 
 run sample "$work/s.yxdb"
@@ -35,4 +42,5 @@ run certs --pem "$certificate"
 run certs --pem "$certificate" -o "$work/certs.csv"
 run certs "$work/certs.csv" --col PEM --no-boundaries --prefix c_ --format tsv -o "$work/again.tsv"
 run certs "$work/certs.csv" --col PEM --no-boundaries --prefix c_ --format jsonl
-echo "memcheck: no memory errors"
+echo "memcheck: $passed passed, $failed failed"
+[ "$failed" = 0 ]

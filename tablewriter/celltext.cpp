@@ -22,8 +22,8 @@ inline quint32 unitAt(const uchar* units, size_t i)
 // UTF-8 of the units; ASCII that is not plain goes through escape(out, c), which
 // returns the new end, or null to give the text up (transcode then returns null).
 // Runs of plain ASCII are narrowed eight units at a time. A text of four units
-// or more, all plain (the common case), was tried whole before
-// (PlainText::narrowed). A chunk is stored whole even when only its first units
+// or more, all plain (the common case), has already been tried whole by the
+// caller (PlainText::narrowed). A chunk is stored whole even when only its first units
 // are plain: what follows overwrites the rest, and no store goes past the room
 // of the units.
 template<Plain form, typename Escape>

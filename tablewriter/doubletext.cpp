@@ -18,9 +18,10 @@ struct Decimal
     int exponent;
 };
 
-// fmt's Dragonbox finds the shortest decimal that reads back to a double about
-// three times faster than libstdc++'s std::to_chars; fmt lays it out in its own
-// way, unlike std::to_chars, so only its (significand, exponent) step is used.
+// fmt's Dragonbox finds the shortest decimal that reads back to a double more
+// quickly than libstdc++'s std::to_chars (bench/runner/double_text_bench); fmt
+// lays it out in its own way, unlike std::to_chars, so only its (significand,
+// exponent) step is used.
 // That step is in fmt's internal namespace: keep it here. fmt is used from its
 // headers alone, so that the step is compiled here, without a call into libfmt.
 inline Decimal shortestDecimal(double value)

@@ -43,8 +43,9 @@ inline char* putKey(char* out, const char* cell, bool json)
 // A Float cell's text: nothing when missing, or JSON's null. A missing cell's
 // bits are a NaN's, so they are told apart only where a value is not a whole
 // number; in JSON, values that are not finite in quotes. With inlineShort, a
-// short decimal is written without a call: for the loops over a batch's rows,
-// where that paid; the row-at-a-time loop measured slower so.
+// short decimal is written without a call: for the loops over a batch's rows;
+// the row-at-a-time loop keeps the call, and runs slower without it
+// (bench/runner/table_format_bench).
 template<bool inlineShort = false>
 inline char* putFloat(char* out, const char* cell, bool json)
 {

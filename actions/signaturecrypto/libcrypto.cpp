@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutexLocker>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -116,7 +115,7 @@ QString LibCrypto::notFoundMessage()
 
 void LibCrypto::load()
 {
-    QMutexLocker lock(&mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     if (BIO_new)
         return;
 
@@ -163,6 +162,6 @@ void LibCrypto::load()
 
 bool LibCrypto::isBound()
 {
-    QMutexLocker lock(&mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     return BIO_new != nullptr;
 }

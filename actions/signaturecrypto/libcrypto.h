@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <mutex>
 
 #include <openssl/bio.h>
 #include <openssl/crypto.h>
@@ -93,7 +93,8 @@ public:
     decltype(&::X509_NAME_cmp) X509_NAME_cmp = nullptr;
     decltype(&::X509_verify) X509_verify = nullptr;
 
-    QMutex mutex;
+    // A standard mutex, which ThreadSanitizer sees (it does not see Qt's).
+    std::mutex mutex;
 };
 
 // The one binding of the process, shared by every SignatureCrypto action.

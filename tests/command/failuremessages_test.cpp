@@ -171,6 +171,9 @@ TEST(FailureMessages, EditUnderXvfbPrintsNoXError)
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     // Under a sanitizer: D-Bus and the X platform plug-in keep memory that no frame of ours allocated.
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    // Qt's D-Bus thread shares memory under Qt's mutexes, which ThreadSanitizer does
+    // not see; edit starts no thread of its own.
+    environment.insert(QStringLiteral("TSAN_OPTIONS"), QStringLiteral("report_bugs=0"));
     process.setProcessEnvironment(environment);
     process.start(xvfbRun, {"-a", QStringLiteral(VOSTREL_VOSTREL_PATH), "edit", "SignatureCrypto", "col=pem",
                             "--screenshot", folder.filePath("window.png")});

@@ -441,6 +441,12 @@ TEST(OutputSafety, SignalsEndARunWhoseInputStalls)
         }
         QProcess process;
         process.setWorkingDirectory(folder.path());
+        // The forced end exits while the reader's workers still wait in their reads:
+        // under ThreadSanitizer, no thread leak to report.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TSAN_OPTIONS"),
+                           environment.value(QStringLiteral("TSAN_OPTIONS")) + QStringLiteral(" report_thread_leaks=0"));
+        process.setProcessEnvironment(environment);
         if (c.standardInput)
             process.setStandardInputFile(fifo);
         process.start(program, arguments);
