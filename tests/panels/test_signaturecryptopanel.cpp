@@ -337,6 +337,8 @@ TEST(ExtractorPanel, CheckBoxClicksStoreAndNotifyEachTime)
         {"cbAddBE", &ActionSignatureCrypto::addBE, true, " addBE='0'"},
         {"cbExtensions", &ActionSignatureCrypto::extractExtension, true, " extractExtension='0'"},
         {"cbAuditColumns", &ActionSignatureCrypto::auditColumns, false, " auditColumns='1'"},
+        {"cbInventory", &ActionSignatureCrypto::inventoryColumns, false, " inventoryColumns='1'"},
+        {"cbEach", &ActionSignatureCrypto::oneRowPerCertificate, false, " oneRowPerCertificate='1'"},
     };
     for (const Case& c : cases)
     {
@@ -356,6 +358,63 @@ TEST(ExtractorPanel, CheckBoxClicksStoreAndNotifyEachTime)
         EXPECT_EQ(host.extractor()->*c.setting, c.byDefault);
         EXPECT_EQ(host.notified(), 2);
         EXPECT_EQ(savedSettings(host.action()), saved);
+    }
+}
+
+// The inventory group: shown for certificates only; its fields show the stored
+// settings, and typing stores each text and saves it when it is not empty.
+TEST(ExtractorPanel, InventoryGroup)
+{
+    for (const int job : {0, 1})
+    {
+        ExtractorPanel host(QStringLiteral("job='%1'").arg(job));
+        host.panel()->show();
+        EXPECT_EQ(host.child<QWidget>("gbInventory")->isVisible(), job == 0) << job;
+    }
+
+    const QString stored = QStringLiteral("inventoryColumns='1' trustFile='/r&amp;oots.pem' "
+                                          "intermediatesFile='chain.pem' asOf='2026-06-01' oneRowPerCertificate='1'");
+    ExtractorPanel filled(stored);
+    EXPECT_EQ(filled.notified(), 0);
+    EXPECT_TRUE(filled.child<QCheckBox>("cbInventory")->isChecked());
+    EXPECT_TRUE(filled.child<QCheckBox>("cbEach")->isChecked());
+    EXPECT_EQ(filled.child<QLineEdit>("leTrustFile")->text(), "/r&oots.pem");
+    EXPECT_EQ(filled.child<QLineEdit>("leIntermediatesFile")->text(), "chain.pem");
+    EXPECT_EQ(filled.child<QLineEdit>("leAsOf")->text(), "2026-06-01");
+    EXPECT_EQ(filled.extractor()->trustFile, "/r&oots.pem");
+
+    struct Field
+    {
+        const char* name;
+        QString ActionSignatureCrypto::*setting;
+        const char* attribute;
+    };
+    const Field fields[] = {
+        {"leTrustFile", &ActionSignatureCrypto::trustFile, " trustFile='"},
+        {"leIntermediatesFile", &ActionSignatureCrypto::intermediatesFile, " intermediatesFile='"},
+        {"leAsOf", &ActionSignatureCrypto::asOf, " asOf='"},
+    };
+    for (const Field& f : fields)
+    {
+        SCOPED_TRACE(f.name);
+        ExtractorPanel host{QString()};
+        auto* edit = host.child<QLineEdit>(f.name);
+        EXPECT_FALSE(savedSettings(host.action()).contains(QLatin1String(f.attribute)));
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("2x"));
+        EXPECT_EQ(host.extractor()->*f.setting, "2x");
+        EXPECT_EQ(host.notified(), 2);
+        EXPECT_TRUE(savedSettings(host.action()).contains(QLatin1String(f.attribute) + "2x'"));
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        EXPECT_TRUE((host.extractor()->*f.setting).isEmpty());
+        EXPECT_EQ(host.notified(), 4);
+        EXPECT_FALSE(savedSettings(host.action()).contains(QLatin1String(f.attribute)));
+        // A text set behind the panel's back is stored again from the field by applyPendingEdits.
+        host.extractor()->*f.setting = QStringLiteral("elsewhere");
+        host.panel()->applyPendingEdits();
+        EXPECT_TRUE((host.extractor()->*f.setting).isEmpty());
+        EXPECT_EQ(host.notified(), 5);
     }
 }
 
