@@ -163,6 +163,17 @@ int runCerts(RunnerContext& context, const CertsOptions& options, CLI::App* pars
         printError(QStringLiteral("vostrel certs: give either INPUT.csv (- for standard input) or --pem FILE..."));
         return 2;
     }
+    const bool inventorying = options.inventory || options.each;
+    if (!inventorying && (!options.trust.empty() || !options.asOf.empty() || options.chainFromInput))
+    {
+        printError(QStringLiteral("vostrel certs: --trust, --as-of and --chain-from-input go with --inventory or --each"));
+        return 2;
+    }
+    if (inventorying && options.pkcs7)
+    {
+        printError(QStringLiteral("vostrel certs: --inventory and --each read certificates, not --pkcs7 signatures"));
+        return 2;
+    }
     QStringList inputs;
     if (pemMode)
         for (const std::string& file : options.pemFiles)

@@ -122,6 +122,22 @@ TEST(CertsCommand, InventoryVerifiesWithTheInputsIntermediates)
     EXPECT_EQ(piped.exitCode, 1);
     EXPECT_EQ(piped.errors, "vostrel certs: --chain-from-input reads the input twice: give a file, not standard input\n");
     EXPECT_TRUE(piped.out.isEmpty());
+    // Settings of the inventory without it, and signatures, are usage slips.
+    const struct
+    {
+        QStringList arguments;
+        const char* message;
+    } slips[] = {
+        {{"--trust", trust}, "vostrel certs: --trust, --as-of and --chain-from-input go with --inventory or --each\n"},
+        {{"--chain-from-input"}, "vostrel certs: --trust, --as-of and --chain-from-input go with --inventory or --each\n"},
+        {{"--each", "--pkcs7"}, "vostrel certs: --inventory and --each read certificates, not --pkcs7 signatures\n"},
+    };
+    for (const auto& slip : slips)
+    {
+        const Output run = certs(QStringList{"--pem", chain} + slip.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.errors, slip.message);
+    }
     const Output wrongMoment = certs({"--pem", chain, "--inventory", "--as-of", "1 June 2026"});
     EXPECT_EQ(wrongMoment.exitCode, 1);
     EXPECT_TRUE(wrongMoment.errors.contains(
