@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "csvinput.h"
 #include "formatchoice.h"
+#include "inputcertificates.h"
 #include "interruption.h"
 #include "output.h"
 #include "outputsettling.h"
@@ -13,9 +14,11 @@
 #include "host/rundriver.h"
 #include "runnercontext.h"
 #include "samefile.h"
+#include "tablewriter/csvsafe.h"
 #include "tablewriter/tablewriter.h"
 
 #include <QSet>
+#include <QTemporaryFile>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +36,12 @@ struct CertsOptions
     bool boundaries = false;
     bool noExtensions = false;
     bool audit = false;
+    bool inventory = false;
+    std::string trust;
+    bool chainFromInput = false;
+    std::string asOf;
+    bool each = false;
+    bool csvSafe = false;
     std::string prefix;
     std::string format;
     std::string output;
@@ -56,6 +65,14 @@ QStringList actionSettings(const CertsOptions& options, const QString& col, bool
         settings << QStringLiteral("extractExtension=0");
     if (options.audit)
         settings << QStringLiteral("auditColumns=1");
+    if (options.inventory)
+        settings << QStringLiteral("inventoryColumns=1");
+    if (!options.trust.empty())
+        settings << QStringLiteral("trustFile=") + QString::fromStdString(options.trust);
+    if (!options.asOf.empty())
+        settings << QStringLiteral("asOf=") + QString::fromStdString(options.asOf);
+    if (options.each)
+        settings << QStringLiteral("oneRowPerCertificate=1");
     if (!options.prefix.empty())
         settings << QStringLiteral("prefix=") + QString::fromStdString(options.prefix);
     return settings;
@@ -146,6 +163,17 @@ int runCerts(RunnerContext& context, const CertsOptions& options, CLI::App* pars
         printError(QStringLiteral("vostrel certs: give either INPUT.csv (- for standard input) or --pem FILE..."));
         return 2;
     }
+    const bool inventorying = options.inventory || options.each;
+    if (!inventorying && (!options.trust.empty() || !options.asOf.empty() || options.chainFromInput))
+    {
+        printError(QStringLiteral("vostrel certs: --trust, --as-of and --chain-from-input go with --inventory or --each"));
+        return 2;
+    }
+    if (inventorying && options.pkcs7)
+    {
+        printError(QStringLiteral("vostrel certs: --inventory and --each read certificates, not --pkcs7 signatures"));
+        return 2;
+    }
     QStringList inputs;
     if (pemMode)
         for (const std::string& file : options.pemFiles)
@@ -166,9 +194,9 @@ int runCerts(RunnerContext& context, const CertsOptions& options, CLI::App* pars
     QVector<QString> columns;
     QVector<QString> firstRecord;
     bool hasRecords = true;
+    QVector<QVector<QString>> rows;
     if (pemMode)
     {
-        QVector<QVector<QString>> rows;
         QString error;
         if (!readPemRows(inputs, &rows, &error, options.pkcs7 ? QStringLiteral("PKCS7") : QStringLiteral("CERTIFICATE")))
         {
@@ -218,9 +246,28 @@ int runCerts(RunnerContext& context, const CertsOptions& options, CLI::App* pars
         return 2;
     }
 
+    QStringList settings = actionSettings(options, col, pemMode, parser);
+    QTemporaryFile inputCertificates;
+    if (options.chainFromInput)
+    {
+        QVector<QString> cells;
+        QString error;
+        const int pemIndex = columns.indexOf(col);
+        if (pemMode)
+            for (const QVector<QString>& row : rows)
+                cells << row.value(pemIndex);
+        const bool addsBoundaries = options.boundaries || (!options.noBoundaries && !pemMode);
+        if ((!pemMode && !InputCertificates::readColumn(inputs.first(), col, &cells, &error)) ||
+            !InputCertificates::write(cells, addsBoundaries, &inputCertificates, &error))
+        {
+            printError(QStringLiteral("vostrel certs: ") + error);
+            return 1;
+        }
+        settings << QStringLiteral("intermediatesFile=") + inputCertificates.fileName();
+    }
+
     GlobalParameters parameters;
-    std::unique_ptr<ActionItem> action =
-        context.makeAction(QStringLiteral("SignatureCrypto"), actionSettings(options, col, pemMode, parser), &parameters);
+    std::unique_ptr<ActionItem> action = context.makeAction(QStringLiteral("SignatureCrypto"), settings, &parameters);
     if (!action)
         return 1;
 
@@ -230,8 +277,10 @@ int runCerts(RunnerContext& context, const CertsOptions& options, CLI::App* pars
         printError(QStringLiteral("vostrel certs: cannot write %1: %2").arg(output.name(), output.errorString()));
         return 1;
     }
-    TableWriter writer(output, FormatChoice::choose(options.format, target));
-    WatchingSink watcher(&writer, columns, col, QString::fromStdString(options.prefix));
+    const TableFormat format = FormatChoice::choose(options.format, target);
+    TableWriter writer(output, format);
+    CsvSafeSink safe(&writer, options.csvSafe ? format : TableFormat::Jsonl);
+    WatchingSink watcher(&safe, columns, col, QString::fromStdString(options.prefix));
     StoppingSink stopping(&watcher, action.get());
     RunDriver driver(&parameters);
     RunResult result;
@@ -285,7 +334,20 @@ void addCertsCommand(CLI::App& app, CommandList& commands)
     parser->add_flag("--no-extensions", options->noExtensions, "X509: leave out the seven extension columns");
     parser->add_flag("--audit", options->audit,
                      "X509: add fingerprints, key algorithm and bits, signature algorithm and self-signed");
+    parser->add_flag("--inventory", options->inventory,
+                     "X509: add Verify_Status, Verify_Depth, Days_To_Expiry, Validation_Level, SCT_Count, SCT_Logs "
+                     "and SAN_DNS, SAN_IP, SAN_Email, SAN_URI");
+    parser->add_option("--trust", options->trust,
+                       "--inventory: verify against the certificates of this PEM bundle (default: the system's)");
+    parser->add_flag("--chain-from-input", options->chainFromInput,
+                     "--inventory: every certificate of the input may serve as an untrusted intermediate");
+    parser->add_option("--as-of", options->asOf,
+                       "--inventory: verify and count days as of YYYY-MM-DD[Thh:mm:ssZ] (default: now, logged)");
+    parser->add_flag("--each", options->each,
+                     "X509: one row per certificate of a cell, with Cert_Index, Chain_Role and Issuer_Index");
     parser->add_option("--prefix", options->prefix, "text put before every added column's name");
+    parser->add_flag("--csv-safe", options->csvSafe,
+                     "CSV, TSV: put ' before a text that begins with =, +, -, @, a tab or a carriage return");
     FormatChoice::addOption(parser, &options->format);
     parser->add_option("-o,--output", options->output,
                        "write the table to this file, replaced only when the run succeeds (default or -: standard output)");

@@ -17,6 +17,7 @@
 #include "runnercontext.h"
 #include "host/rundriver.h"
 #include "samefile.h"
+#include "tablewriter/csvsafe.h"
 #include "tablewriter/tablewriter.h"
 #include "host/xmlnode.h"
 #include "yxdb/yxdbheader.h"
@@ -45,6 +46,7 @@ struct ReadOptions : ReaderOptions
     std::string format;
     bool schema = false;
     bool partial = false;
+    bool csvSafe = false;
     std::string geometry; // GeoJSON: the column of the geometry
 };
 
@@ -427,7 +429,9 @@ int readInto(RunnerContext& context, const ReadOptions& options, const Input& in
     }
     TableWriter writer(output, format, formatting);
     writer.setGeometryColumn(geometryColumn);
-    const RunEnd run = runReader(context, reading, input, &writer);
+    CsvSafeSink safe(&writer, format);
+    const RunEnd run = options.csvSafe ? runReader(context, reading, input, &safe)
+                                       : runReader(context, reading, input, &writer);
     return settleOutput(output, writer, run, options.partial);
 }
 
@@ -604,6 +608,8 @@ void addReadCommands(CLI::App& app, CommandList& commands)
                            "FOLDER/ for one NAME.EXT per input");
     FormatChoice::addOption(readParser, &read->format);
     readParser->add_flag("--partial", read->partial, "on a failure, keep the rows read before it in the output file");
+    readParser->add_flag("--csv-safe", read->csvSafe,
+                         "CSV, TSV: put ' before a text that begins with =, +, -, @, a tab or a carriage return");
     readParser->add_flag("--schema", read->schema, "print the columns with their host and .yxdb types instead");
     readParser->add_option("--geometry", read->geometry,
                            "with --format geojson: the SpatialObj column of the geometry (default: the first)")

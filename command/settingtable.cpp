@@ -28,7 +28,12 @@ const QVector<ActionSettings>& table()
           {"addBE", "boolean", "1", "wrap the cell text in BEGIN/END lines"},
           {"extractExtension", "boolean", "1", "X509: add the seven extension columns"},
           {"prefix", "text", "", "text put before every added column's name"},
-          {"auditColumns", "boolean", "0", "X509: add fingerprints, key and signature algorithms, self-signed"}}},
+          {"auditColumns", "boolean", "0", "X509: add fingerprints, key and signature algorithms, self-signed"},
+          {"inventoryColumns", "boolean", "0", "X509: add verification, days to expiry, validation level, CT and SAN columns"},
+          {"trustFile", "text", "", "inventory: PEM bundle of trusted certificates (empty: the system's)"},
+          {"intermediatesFile", "text", "", "inventory: PEM bundle of further untrusted intermediates"},
+          {"asOf", "text", "", "inventory: YYYY-MM-DD[Thh:mm:ssZ] (empty: the moment the run starts)"},
+          {"oneRowPerCertificate", "boolean", "0", "X509: one row per certificate of a cell, with its place in the chain"}}},
     };
     return actions;
 }

@@ -2,6 +2,7 @@
 
 #include "actions/shared/actionshared.h"
 #include "host/helpandicons.h"
+#include "inventoryrun.h"
 
 #include <QPixmap>
 
@@ -17,6 +18,11 @@ ActionSignatureCrypto::ActionSignatureCrypto(XMLNode node, GlobalParameters* par
     extractExtension = xmltob(node.getAttribute(QStringLiteral("extractExtension"), nullptr), 1) != 0;
     prefix = xmltoa(node.getAttribute(QStringLiteral("prefix"), nullptr));
     auditColumns = xmltob(node.getAttribute(QStringLiteral("auditColumns"), nullptr), 0) != 0;
+    inventoryColumns = xmltob(node.getAttribute(QStringLiteral("inventoryColumns"), nullptr), 0) != 0;
+    trustFile = xmltoa(node.getAttribute(QStringLiteral("trustFile"), nullptr));
+    intermediatesFile = xmltoa(node.getAttribute(QStringLiteral("intermediatesFile"), nullptr));
+    asOf = xmltoa(node.getAttribute(QStringLiteral("asOf"), nullptr));
+    oneRowPerCertificate = xmltob(node.getAttribute(QStringLiteral("oneRowPerCertificate"), nullptr), 0) != 0;
 }
 
 ActionSignatureCrypto::~ActionSignatureCrypto() = default;
@@ -73,6 +79,16 @@ void ActionSignatureCrypto::saveSettings(SettingsStream& stream, QString text)
         stream << QStringLiteral(" prefix='") << tool.toXML(prefix) << QStringLiteral("'");
     if (auditColumns)
         stream << QStringLiteral(" auditColumns='1'");
+    if (inventoryColumns)
+        stream << QStringLiteral(" inventoryColumns='1'");
+    if (!trustFile.isEmpty())
+        stream << QStringLiteral(" trustFile='") << tool.toXML(trustFile) << QStringLiteral("'");
+    if (!intermediatesFile.isEmpty())
+        stream << QStringLiteral(" intermediatesFile='") << tool.toXML(intermediatesFile) << QStringLiteral("'");
+    if (!asOf.isEmpty())
+        stream << QStringLiteral(" asOf='") << tool.toXML(asOf) << QStringLiteral("'");
+    if (oneRowPerCertificate)
+        stream << QStringLiteral(" oneRowPerCertificate='1'");
     stream << QStringLiteral("/>\n");
 }
 

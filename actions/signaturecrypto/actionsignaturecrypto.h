@@ -4,6 +4,9 @@
 #include "host/rowbuffer.h"
 
 #include <QString>
+#include <memory>
+
+class InventoryRun;
 
 // Adds certificate (X509) or signature (PKCS7) columns read from a column of PEM text.
 class ActionSignatureCrypto : public ActionItem
@@ -38,6 +41,15 @@ public:
     bool addBE;
     bool extractExtension;
     bool auditColumns; // X509 mode only: also add the six audit columns
+    // X509 mode only: the inventory columns (trust, expiry, validation level,
+    // CT timestamps, alternative names), measured as of asOf.
+    bool inventoryColumns;
+    QString trustFile;         // PEM bundle of trusted certificates; empty: the system's
+    QString intermediatesFile; // PEM bundle of further untrusted intermediates; empty: none
+    QString asOf;              // YYYY-MM-DD[Thh:mm:ssZ]; empty: the moment the run starts
+    // X509 mode only: one row per certificate of a cell, with its index, its
+    // role in the chain and its issuer's index.
+    bool oneRowPerCertificate;
 
     // Run state.
     RowBuffer rowBuffer;
@@ -49,4 +61,6 @@ public:
     bool runAudit = false;      // audit columns declared
     bool runAuditCells = false; // and libcrypto can fill them
     qint32 runCertificateColumns = 0;
+    qint64 runStart = 0; // seconds since 1970, UTC
+    std::unique_ptr<InventoryRun> inventory; // with the inventory or one row per certificate
 };

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +42,11 @@ Interface_ActionSignatureCrypto::Interface_ActionSignatureCrypto(QWidget* parent
     cbAddBE->setChecked(action->addBE);
     cbExtensions->setChecked(action->extractExtension);
     cbAuditColumns->setChecked(action->auditColumns);
+    cbInventory->setChecked(action->inventoryColumns);
+    cbEach->setChecked(action->oneRowPerCertificate);
+    leTrustFile->setText(action->trustFile);
+    leIntermediatesFile->setText(action->intermediatesFile);
+    leAsOf->setText(action->asOf);
     lePrefix->setText(action->prefix);
     sbNCertif->setValue(action->nCertif);
     filling = false;
@@ -108,7 +114,37 @@ void Interface_ActionSignatureCrypto::setupUi()
     cbAuditColumns->setObjectName(QStringLiteral("cbAuditColumns"));
     gridLayout->addWidget(cbAuditColumns, 6, 0, 1, 2);
 
-    gridLayout->addItem(new QSpacerItem(20, 192, QSizePolicy::Minimum, QSizePolicy::Expanding), 7, 0, 1, 1);
+    gbInventory = new QGroupBox(scrollAreaWidgetContents);
+    gbInventory->setObjectName(QStringLiteral("gbInventory"));
+    inventoryLayout = new QGridLayout(gbInventory);
+    inventoryLayout->setObjectName(QStringLiteral("inventoryLayout"));
+    cbInventory = new QCheckBox(gbInventory);
+    cbInventory->setObjectName(QStringLiteral("cbInventory"));
+    inventoryLayout->addWidget(cbInventory, 0, 0, 1, 2);
+    lblTrustFile = new QLabel(gbInventory);
+    lblTrustFile->setObjectName(QStringLiteral("lblTrustFile"));
+    inventoryLayout->addWidget(lblTrustFile, 1, 0, 1, 1);
+    leTrustFile = new QLineEdit(gbInventory);
+    leTrustFile->setObjectName(QStringLiteral("leTrustFile"));
+    inventoryLayout->addWidget(leTrustFile, 1, 1, 1, 1);
+    lblIntermediatesFile = new QLabel(gbInventory);
+    lblIntermediatesFile->setObjectName(QStringLiteral("lblIntermediatesFile"));
+    inventoryLayout->addWidget(lblIntermediatesFile, 2, 0, 1, 1);
+    leIntermediatesFile = new QLineEdit(gbInventory);
+    leIntermediatesFile->setObjectName(QStringLiteral("leIntermediatesFile"));
+    inventoryLayout->addWidget(leIntermediatesFile, 2, 1, 1, 1);
+    lblAsOf = new QLabel(gbInventory);
+    lblAsOf->setObjectName(QStringLiteral("lblAsOf"));
+    inventoryLayout->addWidget(lblAsOf, 3, 0, 1, 1);
+    leAsOf = new QLineEdit(gbInventory);
+    leAsOf->setObjectName(QStringLiteral("leAsOf"));
+    inventoryLayout->addWidget(leAsOf, 3, 1, 1, 1);
+    cbEach = new QCheckBox(gbInventory);
+    cbEach->setObjectName(QStringLiteral("cbEach"));
+    inventoryLayout->addWidget(cbEach, 4, 0, 1, 2);
+    gridLayout->addWidget(gbInventory, 7, 0, 1, 2);
+
+    gridLayout->addItem(new QSpacerItem(20, 192, QSizePolicy::Minimum, QSizePolicy::Expanding), 8, 0, 1, 1);
 
     scrollArea->setWidget(scrollAreaWidgetContents);
     verticalLayout->addWidget(scrollArea);
@@ -131,6 +167,15 @@ void Interface_ActionSignatureCrypto::retranslateUi()
     cbAddBE->setText(QString());
     cbExtensions->setText(translated("extract X509v3 extensions?"));
     cbAuditColumns->setText(translated("add audit columns (fingerprints, key, signature, self-signed)?"));
+    gbInventory->setTitle(translated("Inventory"));
+    cbInventory->setText(translated("add inventory columns (trust, expiry, validation level, CT timestamps, alternative names)?"));
+    lblTrustFile->setText(translated("Trusted certificates (PEM file):"));
+    leTrustFile->setPlaceholderText(translated("the system's"));
+    lblIntermediatesFile->setText(translated("Further intermediates (PEM file):"));
+    leIntermediatesFile->setPlaceholderText(translated("none"));
+    lblAsOf->setText(translated("As of (YYYY-MM-DD[Thh:mm:ssZ]):"));
+    leAsOf->setPlaceholderText(translated("the moment the run starts"));
+    cbEach->setText(translated("one row per certificate of a cell?"));
 }
 
 void Interface_ActionSignatureCrypto::updateJobWidgets()
@@ -142,6 +187,7 @@ void Interface_ActionSignatureCrypto::updateJobWidgets()
         cbAddBE->setText(QStringLiteral("Add BEGIN/END PKCS7 around the signature"));
     cbExtensions->setVisible(action->job == 0);
     cbAuditColumns->setVisible(action->job == 0);
+    gbInventory->setVisible(action->job == 0);
     lblNCertif->setVisible(action->job != 0);
     sbNCertif->setVisible(action->job != 0);
 }
@@ -150,6 +196,9 @@ void Interface_ActionSignatureCrypto::applyPendingEdits()
 {
     on_lePrefix_textChanged(lePrefix->text());
     on_sbNCertif_valueChanged(sbNCertif->value());
+    on_leTrustFile_textChanged(leTrustFile->text());
+    on_leIntermediatesFile_textChanged(leIntermediatesFile->text());
+    on_leAsOf_textChanged(leAsOf->text());
 }
 
 void Interface_ActionSignatureCrypto::on_cmbJob_currentIndexChanged(int i)
@@ -206,4 +255,39 @@ void Interface_ActionSignatureCrypto::on_sbNCertif_valueChanged(int i)
         return;
     action->nCertif = i;
     propertiesChanged();
+}
+
+void Interface_ActionSignatureCrypto::on_cbInventory_clicked(bool b)
+{
+    action->inventoryColumns = b;
+    propertiesChanged();
+}
+
+void Interface_ActionSignatureCrypto::on_cbEach_clicked(bool b)
+{
+    action->oneRowPerCertificate = b;
+    propertiesChanged();
+}
+
+void Interface_ActionSignatureCrypto::storeText(QString* setting, const QString& text)
+{
+    if (filling || text == *setting)
+        return;
+    *setting = text;
+    propertiesChanged();
+}
+
+void Interface_ActionSignatureCrypto::on_leTrustFile_textChanged(QString s)
+{
+    storeText(&action->trustFile, s);
+}
+
+void Interface_ActionSignatureCrypto::on_leIntermediatesFile_textChanged(QString s)
+{
+    storeText(&action->intermediatesFile, s);
+}
+
+void Interface_ActionSignatureCrypto::on_leAsOf_textChanged(QString s)
+{
+    storeText(&action->asOf, s);
 }

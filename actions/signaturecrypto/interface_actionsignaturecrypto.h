@@ -6,6 +6,7 @@ class ActionSignatureCrypto;
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -34,12 +35,19 @@ private slots:
     void on_lePrefix_textChanged(QString s);
     void on_sbNCertif_valueChanged(int i);
     void on_cbAuditColumns_clicked(bool b);
+    void on_cbInventory_clicked(bool b);
+    void on_cbEach_clicked(bool b);
+    void on_leTrustFile_textChanged(QString s);
+    void on_leIntermediatesFile_textChanged(QString s);
+    void on_leAsOf_textChanged(QString s);
 
 private:
     void setupUi();
     void retranslateUi();
     // Brings the combo, the boundary check box text and the visibilities in line with job.
     void updateJobWidgets();
+    // Stores a text setting that differs from the field, and tells the host.
+    void storeText(QString* setting, const QString& text);
 
     QVBoxLayout* verticalLayout;
     QScrollArea* scrollArea;
@@ -56,6 +64,17 @@ private:
     QCheckBox* cbAddBE;
     QCheckBox* cbExtensions;
     QCheckBox* cbAuditColumns;
+    // The inventory group (X509 only).
+    QGroupBox* gbInventory;
+    QGridLayout* inventoryLayout;
+    QCheckBox* cbInventory;
+    QLabel* lblTrustFile;
+    QLineEdit* leTrustFile;
+    QLabel* lblIntermediatesFile;
+    QLineEdit* leIntermediatesFile;
+    QLabel* lblAsOf;
+    QLineEdit* leAsOf;
+    QCheckBox* cbEach;
 
     ActionSignatureCrypto* action;
     bool filling;

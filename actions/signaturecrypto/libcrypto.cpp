@@ -29,6 +29,16 @@ LibCrypto libCrypto;
     X(X509_get0_pubkey) X(EVP_PKEY_get_bits) X(X509_get0_signature) X(X509_ALGOR_get0) X(X509_NAME_cmp)        \
     X(X509_verify)
 
+// Those of the inventory columns, which a bound library may lack too; a missing
+// one is seen by its null pointer.
+#define VOSTREL_LIBCRYPTO_INVENTORY_ENTRY_POINTS(X)                                                             \
+    X(ERR_clear_error) X(X509_STORE_new) X(X509_STORE_free) X(X509_STORE_add_cert)                             \
+    X(X509_STORE_set_default_paths) X(X509_STORE_CTX_new) X(X509_STORE_CTX_free) X(X509_STORE_CTX_init)        \
+    X(X509_STORE_CTX_get0_param) X(X509_VERIFY_PARAM_set_time) X(X509_verify_cert) X(X509_STORE_CTX_get_error) \
+    X(X509_verify_cert_error_string) X(X509_STORE_CTX_get0_chain) X(OPENSSL_sk_new_null) X(OPENSSL_sk_push)    \
+    X(OPENSSL_sk_free) X(X509_cmp) X(X509_check_issued) X(ASN1_TIME_to_tm) X(X509_get_ext_d2i)                \
+    X(CERTIFICATEPOLICIES_free) X(GENERAL_NAMES_free) X(SCT_LIST_free) X(SCT_get0_log_id) X(SCT_get_timestamp)
+
 namespace
 {
 const char* const environmentVariable = "VOSTREL_LIBCRYPTO";
@@ -150,6 +160,9 @@ void LibCrypto::load()
         missingAuditEntryPoints << QLatin1String(#name);
         VOSTREL_LIBCRYPTO_AUDIT_ENTRY_POINTS(VOSTREL_RESOLVE_OPTIONAL)
 #undef VOSTREL_RESOLVE_OPTIONAL
+#define VOSTREL_RESOLVE_INVENTORY(name) name = resolveAs<decltype(name)>(module, #name);
+        VOSTREL_LIBCRYPTO_INVENTORY_ENTRY_POINTS(VOSTREL_RESOLVE_INVENTORY)
+#undef VOSTREL_RESOLVE_INVENTORY
 
         // Ciphers and digests are registered once, while the lock still keeps other checks waiting.
         const auto initCrypto = resolveAs<decltype(&::OPENSSL_init_crypto)>(module, "OPENSSL_init_crypto");

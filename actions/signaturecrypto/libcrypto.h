@@ -4,8 +4,11 @@
 #include <QStringList>
 #include <mutex>
 
+#include <openssl/asn1.h>
 #include <openssl/bio.h>
 #include <openssl/crypto.h>
+#include <openssl/ct.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/pem.h>
@@ -92,6 +95,35 @@ public:
     decltype(&::X509_ALGOR_get0) X509_ALGOR_get0 = nullptr;
     decltype(&::X509_NAME_cmp) X509_NAME_cmp = nullptr;
     decltype(&::X509_verify) X509_verify = nullptr;
+
+    // The inventory columns' entry points, optional as the audit ones: each
+    // column names those it lacks in its cells (InventoryCells).
+    decltype(&::ERR_clear_error) ERR_clear_error = nullptr;
+    decltype(&::X509_STORE_new) X509_STORE_new = nullptr;
+    decltype(&::X509_STORE_free) X509_STORE_free = nullptr;
+    decltype(&::X509_STORE_add_cert) X509_STORE_add_cert = nullptr;
+    decltype(&::X509_STORE_set_default_paths) X509_STORE_set_default_paths = nullptr;
+    decltype(&::X509_STORE_CTX_new) X509_STORE_CTX_new = nullptr;
+    decltype(&::X509_STORE_CTX_free) X509_STORE_CTX_free = nullptr;
+    decltype(&::X509_STORE_CTX_init) X509_STORE_CTX_init = nullptr;
+    decltype(&::X509_STORE_CTX_get0_param) X509_STORE_CTX_get0_param = nullptr;
+    decltype(&::X509_VERIFY_PARAM_set_time) X509_VERIFY_PARAM_set_time = nullptr;
+    decltype(&::X509_verify_cert) X509_verify_cert = nullptr;
+    decltype(&::X509_STORE_CTX_get_error) X509_STORE_CTX_get_error = nullptr;
+    decltype(&::X509_verify_cert_error_string) X509_verify_cert_error_string = nullptr;
+    decltype(&::X509_STORE_CTX_get0_chain) X509_STORE_CTX_get0_chain = nullptr;
+    decltype(&::OPENSSL_sk_new_null) OPENSSL_sk_new_null = nullptr;
+    decltype(&::OPENSSL_sk_push) OPENSSL_sk_push = nullptr;
+    decltype(&::OPENSSL_sk_free) OPENSSL_sk_free = nullptr;
+    decltype(&::X509_cmp) X509_cmp = nullptr;
+    decltype(&::X509_check_issued) X509_check_issued = nullptr;
+    decltype(&::ASN1_TIME_to_tm) ASN1_TIME_to_tm = nullptr;
+    decltype(&::X509_get_ext_d2i) X509_get_ext_d2i = nullptr;
+    decltype(&::CERTIFICATEPOLICIES_free) CERTIFICATEPOLICIES_free = nullptr;
+    decltype(&::GENERAL_NAMES_free) GENERAL_NAMES_free = nullptr;
+    decltype(&::SCT_LIST_free) SCT_LIST_free = nullptr;
+    decltype(&::SCT_get0_log_id) SCT_get0_log_id = nullptr;
+    decltype(&::SCT_get_timestamp) SCT_get_timestamp = nullptr;
 
     // A standard mutex, which ThreadSanitizer sees (it does not see Qt's).
     std::mutex mutex;

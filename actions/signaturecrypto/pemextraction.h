@@ -21,6 +21,10 @@ struct FedPem
 // written first.
 FedPem copyRowAndFeedPem(ActionSignatureCrypto* action, const OneRow* inputRow, BIO* bio);
 
+// Copies the input row's cells into the first cells of the output row and
+// resets the action's arena; returns the output cells after the copied ones.
+const char** copyInputCells(ActionSignatureCrypto* action, const OneRow* inputRow);
+
 // The boundary lines of RFC 7468 for one label, each with its newline.
 struct PemBoundaries
 {
@@ -38,3 +42,6 @@ BIO* feedPemCell(ActionSignatureCrypto* action, const OneRow* inputRow, const Pe
 // The added cells of one row in either mode, written before the row is handed on.
 void extractX509Row(ActionSignatureCrypto* action, const OneRow* inputRow);
 void extractPkcs7Row(ActionSignatureCrypto* action, const OneRow* inputRow);
+// With one row per certificate: the row of the current cell's next certificate,
+// from the same input row; false when the cell has none left.
+bool extractNextCertificateRow(ActionSignatureCrypto* action);

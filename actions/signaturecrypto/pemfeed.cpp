@@ -9,15 +9,19 @@
 const PemBoundaries certificateBoundaries{"-----BEGIN CERTIFICATE-----\n", "-----END CERTIFICATE-----\n"};
 const PemBoundaries pkcs7Boundaries{"-----BEGIN PKCS7-----\n", "-----END PKCS7-----\n"};
 
-FedPem copyRowAndFeedPem(ActionSignatureCrypto* action, const OneRow* inputRow, BIO* bio)
+const char** copyInputCells(ActionSignatureCrypto* action, const OneRow* inputRow)
 {
-    FedPem fed;
     const char** cells = action->getOutputRowForOutputPin(0)->getAllColForWrite();
     const int inputColumns = inputRow->numberOfColumns;
     std::memcpy(cells, inputRow->cellAddresses, sizeof(const char*) * size_t(inputColumns));
-    fed.addedCells = cells + inputColumns;
-
     action->rowBuffer.reset();
+    return cells + inputColumns;
+}
+
+FedPem copyRowAndFeedPem(ActionSignatureCrypto* action, const OneRow* inputRow, BIO* bio)
+{
+    FedPem fed;
+    fed.addedCells = copyInputCells(action, inputRow);
     const char* pem = inputRow->cellAddresses[action->pemColumnIndex];
     quint32 n = 0;
     const int prefix = Cells::readPrefix(pem, &n);

@@ -2,7 +2,10 @@
 #include "auditcells.h"
 #include "libcrypto.h"
 #include "host/mainui.h"
+#include "inventoryrun.h"
 #include "pemextraction.h"
+
+#include <QDateTime>
 
 namespace
 {
@@ -58,11 +61,14 @@ bool ActionSignatureCrypto::checkBeforeRun()
 void ActionSignatureCrypto::startRun()
 {
     rowStep = &ActionSignatureCrypto::firstRowStep;
+    runStart = QDateTime::currentSecsSinceEpoch();
+    inventory.reset();
 }
 
 bool ActionSignatureCrypto::freeRunMemory()
 {
     rowBuffer.deepReset(0);
+    inventory.reset();
     return false;
 }
 
@@ -88,17 +94,39 @@ bool ActionSignatureCrypto::firstRowStep(ActionItem* item)
         action->runAudit = action->auditColumns;
         action->runAuditCells = action->runAudit && libCrypto.hasAuditEntryPoints();
         const int fields = action->runExtensions ? 16 : 9;
-        const int added = fields + (action->runAudit ? AuditCells::count : 0);
-        output->setNumberOfColumns(j + added);
-        names.resize(j + added);
+        QStringList inventoryLog;
+        if (action->inventoryColumns || action->oneRowPerCertificate)
+        {
+            action->inventory = std::make_unique<InventoryRun>(action->inventoryColumns, action->oneRowPerCertificate);
+            QString error;
+            if (!action->inventory->start(*action, &error, &inventoryLog))
+            {
+                action->inventory.reset();
+                return failRun(action, QStringLiteral("Cannot make the inventory: %1.").arg(error));
+            }
+        }
+        QVector<QString> added;
         for (int i = 0; i < fields; ++i)
-            names[j + i] = action->prefix + QLatin1String(x509ColumnNames[i]);
-        for (int i = fields; i < added; ++i)
-            names[j + i] = action->prefix + QLatin1String(auditColumnNames[i - fields]);
+            added << QLatin1String(x509ColumnNames[i]);
+        if (action->runAudit)
+            for (const char* name : auditColumnNames)
+                added << QLatin1String(name);
+        if (action->inventoryColumns)
+            for (const char* name : InventoryRun::inventoryNames)
+                added << QLatin1String(name);
+        if (action->oneRowPerCertificate)
+            for (const char* name : InventoryRun::eachNames)
+                added << QLatin1String(name);
+        output->setNumberOfColumns(j + added.size());
+        names.resize(j + added.size());
+        for (int i = 0; i < added.size(); ++i)
+            names[j + i] = action->prefix + added.at(i);
         output->setColName(names);
         // Said once a run, so that each run's log explains its empty columns.
         if (action->runAudit && !action->runAuditCells)
             MainUI::addLog(LogLevelError, missingAuditMessage());
+        for (const QString& line : inventoryLog)
+            MainUI::addLog(LogLevelError, line);
         action->rowStep = &ActionSignatureCrypto::x509RowStep;
         extractX509Row(action, input);
     }
@@ -124,6 +152,8 @@ bool ActionSignatureCrypto::firstRowStep(ActionItem* item)
 bool ActionSignatureCrypto::x509RowStep(ActionItem* item)
 {
     ActionSignatureCrypto* action = static_cast<ActionSignatureCrypto*>(item);
+    if (extractNextCertificateRow(action))
+        return false;
     const OneRow* input = action->getNextRowFromInPin(0);
     if (!input)
         return true;

@@ -1,5 +1,6 @@
 // One PEM cell through both extraction modes (certificates with the audit
-// columns), with and without the boundary lines. The bytes are the cell's
+// columns), with and without the boundary lines, and through the inventory
+// with one row per certificate. The bytes are the cell's
 // text, one byte per UTF-16 unit, as libcrypto will see them; PEM files make
 // good seeds.
 #include "actions/signaturecrypto/actionsignaturecrypto.h"
@@ -25,7 +26,7 @@ public:
     int rows = 0;
 };
 
-void runOnce(const QString& settings, const QString& cell)
+void runOnce(const QString& settings, const QString& cell, bool rowPerCertificate = false)
 {
     GlobalParameters parameters;
     ActionSignatureCrypto action(XMLNode::parseString(settings), &parameters);
@@ -33,8 +34,9 @@ void runOnce(const QString& settings, const QString& cell)
     DiscardingSink sink;
     RunDriver driver(&parameters);
     const RunResult result = driver.run({&action}, &source, &sink);
-    // Every input row comes out, whatever its text; a run fails only without libcrypto.
-    if (result.failed || sink.rows != 1)
+    // Every input row comes out (once for each certificate it holds, with one
+    // row per certificate), whatever its text; a run fails only without libcrypto.
+    if (result.failed || sink.rows < 1 || (!rowPerCertificate && sink.rows != 1))
         std::abort();
 }
 } // namespace
@@ -42,6 +44,9 @@ void runOnce(const QString& settings, const QString& cell)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication application(*argc, *argv);
+    // An empty system trust store, so that each input costs no store loading.
+    qputenv("SSL_CERT_FILE", "/nonexistent");
+    qputenv("SSL_CERT_DIR", "/nonexistent");
     return 0;
 }
 
@@ -53,5 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         runOnce(QStringLiteral("<Action col='PEM' addBE='%1' auditColumns='1'/>").arg(QLatin1String(addBE)), cell);
         runOnce(QStringLiteral("<Action col='PEM' job='1' nCertif='3' addBE='%1'/>").arg(QLatin1String(addBE)), cell);
     }
+    runOnce(QStringLiteral("<Action col='PEM' addBE='0' extractExtension='0' inventoryColumns='1' "
+                           "oneRowPerCertificate='1' asOf='2026-06-01'/>"),
+            cell, true);
     return 0;
 }

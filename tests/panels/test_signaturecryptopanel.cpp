@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,9 +87,13 @@ TEST(ExtractorPanelForm, TreeNamesTextsAndLayout)
     const char* expectedSlots[] = {"on_cmbJob_currentIndexChanged(int)", "on_pbCol_clicked()",
                                    "on_cbAddBE_clicked(bool)",           "on_cbExtensions_clicked(bool)",
                                    "on_lePrefix_textChanged(QString)",   "on_sbNCertif_valueChanged(int)",
-                                   "on_cbAuditColumns_clicked(bool)"};
-    ASSERT_EQ(meta->methodCount() - meta->methodOffset(), 7);
-    for (int i = 0; i < 7; ++i)
+                                   "on_cbAuditColumns_clicked(bool)",    "on_cbInventory_clicked(bool)",
+                                   "on_cbEach_clicked(bool)",            "on_leTrustFile_textChanged(QString)",
+                                   "on_leIntermediatesFile_textChanged(QString)",
+                                   "on_leAsOf_textChanged(QString)"};
+    const int slotCount = int(sizeof expectedSlots / sizeof expectedSlots[0]);
+    ASSERT_EQ(meta->methodCount() - meta->methodOffset(), slotCount);
+    for (int i = 0; i < slotCount; ++i)
     {
         const QMetaMethod slot = meta->method(meta->methodOffset() + i);
         EXPECT_EQ(slot.methodSignature(), QByteArray(expectedSlots[i]));
@@ -109,7 +114,27 @@ TEST(ExtractorPanelForm, TreeNamesTextsAndLayout)
         int row, column, columnSpan;
         const char* text; // null: not a label or check box with a fixed text
     };
-    const Cell cells[] = {
+    // Each widget's parent, place in the grid and fixed text.
+    auto expectCells = [&host](QGridLayout* layout, QWidget* parent, std::initializer_list<Cell> expected) {
+        for (const Cell& cell : expected)
+        {
+            SCOPED_TRACE(cell.name);
+            QWidget* widget = host.child<QWidget>(cell.name);
+            ASSERT_NE(widget, nullptr);
+            EXPECT_EQ(widget->parentWidget(), parent);
+            int row, column, rowSpan, columnSpan;
+            layout->getItemPosition(layout->indexOf(widget), &row, &column, &rowSpan, &columnSpan);
+            EXPECT_EQ(QVector<int>({row, column, rowSpan, columnSpan}),
+                      QVector<int>({cell.row, cell.column, 1, cell.columnSpan}));
+            if (!cell.text)
+                continue;
+            if (auto* label = qobject_cast<QLabel*>(widget))
+                EXPECT_EQ(label->text(), cell.text);
+            else
+                EXPECT_EQ(qobject_cast<QAbstractButton*>(widget)->text(), cell.text);
+        }
+    };
+    expectCells(grid, contents, {
         {"label", 0, 0, 1, "Extract data from:"},
         {"cmbJob", 0, 1, 1, nullptr},
         {"label_8", 1, 0, 1, "PEM-encoded input data:"},
@@ -121,24 +146,8 @@ TEST(ExtractorPanelForm, TreeNamesTextsAndLayout)
         {"cbAddBE", 4, 0, 2, nullptr},
         {"cbExtensions", 5, 0, 2, "extract X509v3 extensions?"},
         {"cbAuditColumns", 6, 0, 2, "add audit columns (fingerprints, key, signature, self-signed)?"},
-    };
-    for (const Cell& cell : cells)
-    {
-        SCOPED_TRACE(cell.name);
-        QWidget* widget = host.child<QWidget>(cell.name);
-        ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->parentWidget(), contents);
-        int row, column, rowSpan, columnSpan;
-        grid->getItemPosition(grid->indexOf(widget), &row, &column, &rowSpan, &columnSpan);
-        EXPECT_EQ(QVector<int>({row, column, rowSpan, columnSpan}),
-                  QVector<int>({cell.row, cell.column, 1, cell.columnSpan}));
-        if (!cell.text)
-            continue;
-        if (auto* label = qobject_cast<QLabel*>(widget))
-            EXPECT_EQ(label->text(), cell.text);
-        else
-            EXPECT_EQ(qobject_cast<QAbstractButton*>(widget)->text(), cell.text);
-    }
+        {"gbInventory", 7, 0, 2, nullptr},
+    });
 
     auto* cmbJob = host.child<QComboBox>("cmbJob");
     ASSERT_EQ(cmbJob->count(), 2);
@@ -155,7 +164,26 @@ TEST(ExtractorPanelForm, TreeNamesTextsAndLayout)
     EXPECT_EQ(sbNCertif->minimum(), 1);
     EXPECT_EQ(sbNCertif->maximum(), 999);
 
-    QLayoutItem* bottom = grid->itemAtPosition(7, 0);
+    // The inventory group's own grid.
+    auto* group = host.child<QGroupBox>("gbInventory");
+    EXPECT_EQ(group->title(), "Inventory");
+    auto* inner = qobject_cast<QGridLayout*>(group->layout());
+    ASSERT_NE(inner, nullptr);
+    expectCells(inner, group, {
+        {"cbInventory", 0, 0, 2,
+         "add inventory columns (trust, expiry, validation level, CT timestamps, alternative names)?"},
+        {"lblTrustFile", 1, 0, 1, "Trusted certificates (PEM file):"},
+        {"leTrustFile", 1, 1, 1, nullptr},
+        {"lblIntermediatesFile", 2, 0, 1, "Further intermediates (PEM file):"},
+        {"leIntermediatesFile", 2, 1, 1, nullptr},
+        {"lblAsOf", 3, 0, 1, "As of (YYYY-MM-DD[Thh:mm:ssZ]):"},
+        {"leAsOf", 3, 1, 1, nullptr},
+        {"cbEach", 4, 0, 2, "one row per certificate of a cell?"},
+    });
+    EXPECT_EQ(host.child<QLineEdit>("leTrustFile")->placeholderText(), "the system's");
+    EXPECT_EQ(host.child<QLineEdit>("leAsOf")->placeholderText(), "the moment the run starts");
+
+    QLayoutItem* bottom = grid->itemAtPosition(8, 0);
     ASSERT_NE(bottom, nullptr);
     ASSERT_NE(bottom->spacerItem(), nullptr);
     EXPECT_EQ(bottom->sizeHint(), QSize(20, 192));
@@ -337,6 +365,8 @@ TEST(ExtractorPanel, CheckBoxClicksStoreAndNotifyEachTime)
         {"cbAddBE", &ActionSignatureCrypto::addBE, true, " addBE='0'"},
         {"cbExtensions", &ActionSignatureCrypto::extractExtension, true, " extractExtension='0'"},
         {"cbAuditColumns", &ActionSignatureCrypto::auditColumns, false, " auditColumns='1'"},
+        {"cbInventory", &ActionSignatureCrypto::inventoryColumns, false, " inventoryColumns='1'"},
+        {"cbEach", &ActionSignatureCrypto::oneRowPerCertificate, false, " oneRowPerCertificate='1'"},
     };
     for (const Case& c : cases)
     {
@@ -356,6 +386,63 @@ TEST(ExtractorPanel, CheckBoxClicksStoreAndNotifyEachTime)
         EXPECT_EQ(host.extractor()->*c.setting, c.byDefault);
         EXPECT_EQ(host.notified(), 2);
         EXPECT_EQ(savedSettings(host.action()), saved);
+    }
+}
+
+// The inventory group: shown for certificates only; its fields show the stored
+// settings, and typing stores each text and saves it when it is not empty.
+TEST(ExtractorPanel, InventoryGroup)
+{
+    for (const int job : {0, 1})
+    {
+        ExtractorPanel host(QStringLiteral("job='%1'").arg(job));
+        host.panel()->show();
+        EXPECT_EQ(host.child<QWidget>("gbInventory")->isVisible(), job == 0) << job;
+    }
+
+    const QString stored = QStringLiteral("inventoryColumns='1' trustFile='/r&amp;oots.pem' "
+                                          "intermediatesFile='chain.pem' asOf='2026-06-01' oneRowPerCertificate='1'");
+    ExtractorPanel filled(stored);
+    EXPECT_EQ(filled.notified(), 0);
+    EXPECT_TRUE(filled.child<QCheckBox>("cbInventory")->isChecked());
+    EXPECT_TRUE(filled.child<QCheckBox>("cbEach")->isChecked());
+    EXPECT_EQ(filled.child<QLineEdit>("leTrustFile")->text(), "/r&oots.pem");
+    EXPECT_EQ(filled.child<QLineEdit>("leIntermediatesFile")->text(), "chain.pem");
+    EXPECT_EQ(filled.child<QLineEdit>("leAsOf")->text(), "2026-06-01");
+    EXPECT_EQ(filled.extractor()->trustFile, "/r&oots.pem");
+
+    struct Field
+    {
+        const char* name;
+        QString ActionSignatureCrypto::*setting;
+        const char* attribute;
+    };
+    const Field fields[] = {
+        {"leTrustFile", &ActionSignatureCrypto::trustFile, " trustFile='"},
+        {"leIntermediatesFile", &ActionSignatureCrypto::intermediatesFile, " intermediatesFile='"},
+        {"leAsOf", &ActionSignatureCrypto::asOf, " asOf='"},
+    };
+    for (const Field& f : fields)
+    {
+        SCOPED_TRACE(f.name);
+        ExtractorPanel host{QString()};
+        auto* edit = host.child<QLineEdit>(f.name);
+        EXPECT_FALSE(savedSettings(host.action()).contains(QLatin1String(f.attribute)));
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("2x"));
+        EXPECT_EQ(host.extractor()->*f.setting, "2x");
+        EXPECT_EQ(host.notified(), 2);
+        EXPECT_TRUE(savedSettings(host.action()).contains(QLatin1String(f.attribute) + "2x'"));
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        EXPECT_TRUE((host.extractor()->*f.setting).isEmpty());
+        EXPECT_EQ(host.notified(), 4);
+        EXPECT_FALSE(savedSettings(host.action()).contains(QLatin1String(f.attribute)));
+        // A text set behind the panel's back is stored again from the field by applyPendingEdits.
+        host.extractor()->*f.setting = QStringLiteral("elsewhere");
+        host.panel()->applyPendingEdits();
+        EXPECT_TRUE((host.extractor()->*f.setting).isEmpty());
+        EXPECT_EQ(host.notified(), 5);
     }
 }
 

@@ -66,6 +66,15 @@ TEST(ActionSettings, SavedExactly)
          "<Action type='SignatureCrypto' version='2.56' col='pem' prefix='c_' auditColumns='1'/>\n"},
         {"SignatureCrypto", {{"job", "1"}, {"auditColumns", "1"}},
          "<Action type='SignatureCrypto' version='2.56' col='' job='1' auditColumns='1'/>\n"},
+        {"SignatureCrypto",
+         {{"inventoryColumns", "0"}, {"trustFile", ""}, {"intermediatesFile", ""}, {"asOf", ""},
+          {"oneRowPerCertificate", "0"}},
+         "<Action type='SignatureCrypto' version='2.56' col=''/>\n"},
+        {"SignatureCrypto",
+         {{"col", "pem"}, {"oneRowPerCertificate", "1"}, {"asOf", "2026-06-01"}, {"inventoryColumns", "1"},
+          {"trustFile", "/etc/roots.pem"}, {"intermediatesFile", "chain.pem"}},
+         "<Action type='SignatureCrypto' version='2.56' col='pem' inventoryColumns='1' trustFile='/etc/roots.pem' "
+         "intermediatesFile='chain.pem' asOf='2026-06-01' oneRowPerCertificate='1'/>\n"},
     };
     GlobalParameters parameters;
     for (const SettingsCase& c : cases)
@@ -86,7 +95,7 @@ TEST(ActionSettings, AwkwardTextsReadBackUnchanged)
     const QString awkward = QStringLiteral("it's <a> & \"b\"\ttwo\nlines");
     GlobalParameters parameters;
     const QPair<const char*, QStringList> cases[] = {{"ReadAlteryx", {QStringLiteral("fileName")}},
-                                                     {"SignatureCrypto", {QStringLiteral("col"), QStringLiteral("prefix")}}};
+                                                     {"SignatureCrypto", {QStringLiteral("col"), QStringLiteral("prefix"), QStringLiteral("trustFile"), QStringLiteral("intermediatesFile"), QStringLiteral("asOf")}}};
     for (const auto& c : cases)
     {
         QMap<QString, QString> attributes;

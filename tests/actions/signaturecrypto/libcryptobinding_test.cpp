@@ -191,6 +191,76 @@ TEST(LibCryptoBinding, AuditEntryPointsMissing)
     EXPECT_EQ(runOnce().status, "Ok");
 }
 
+// VOSTREL_LIBCRYPTO: a real libcrypto without some entry points of the
+// inventory columns (VOSTREL_TEST_MISSING, joined by ", "). Each column whose
+// entry points are all there is filled; each other holds what it lacks, and
+// the run's log says so once for each group of columns.
+TEST(LibCryptoBinding, InventoryEntryPointsMissing)
+{
+    REQUIRE_CONFIGURED_LIBRARY();
+    if (!QFile::exists(auditRoot))
+        GTEST_SKIP() << "no " << auditRoot << " (install Debian's ca-certificates)";
+    const QStringList hidden = qEnvironmentVariable("VOSTREL_TEST_MISSING").split(QStringLiteral(", "));
+    const QStringList verifying{"X509_STORE_new", "X509_STORE_free", "X509_STORE_add_cert",
+                                "X509_STORE_set_default_paths", "X509_STORE_CTX_new", "X509_STORE_CTX_free",
+                                "X509_STORE_CTX_init", "X509_STORE_CTX_get0_param", "X509_VERIFY_PARAM_set_time",
+                                "X509_verify_cert", "X509_STORE_CTX_get_error", "X509_verify_cert_error_string",
+                                "X509_STORE_CTX_get0_chain", "OPENSSL_sk_new_null", "OPENSSL_sk_push",
+                                "OPENSSL_sk_free", "X509_cmp"};
+    struct Group
+    {
+        QStringList columns;
+        QStringList needed;
+        QStringList values; // with every entry point, for ISRG Root X1 trusting itself
+    };
+    const Group groups[] = {
+        {{"Verify_Status", "Verify_Depth"}, verifying, {"ok", "1"}},
+        {{"Days_To_Expiry"}, {"ASN1_TIME_to_tm"}, {"3290"}},
+        {{"Validation_Level"}, {"X509_get_ext_d2i", "CERTIFICATEPOLICIES_free", "OBJ_obj2txt"}, {QString()}},
+        {{"SCT_Count", "SCT_Logs"}, {"X509_get_ext_d2i", "SCT_LIST_free", "SCT_get0_log_id", "SCT_get_timestamp"},
+         {"0", QString()}},
+        {{"SAN_DNS", "SAN_IP", "SAN_Email", "SAN_URI"}, {"X509_get_ext_d2i", "GENERAL_NAMES_free"},
+         {QString(), QString(), QString(), QString()}},
+        {{"Issuer_Index"}, {"X509_check_issued"}, {"0"}},
+        {{"Chain_Role"}, verifying + QStringList{"X509_check_issued"}, {"root"}},
+    };
+    const Attempt attempt = runOnce({{"inventoryColumns", "1"}, {"oneRowPerCertificate", "1"},
+                                     {"trustFile", auditRoot}, {"asOf", "2026-06-01T00:00:00Z"}});
+    ASSERT_FALSE(attempt.result.failed) << attempt.result.log.join("\n").toStdString();
+    ASSERT_EQ(attempt.table.rows.size(), 1);
+    EXPECT_EQ(attempt.status, "Ok");
+    const QVector<CellValue>& row = attempt.table.rows.first();
+    QStringList log;
+    int lacking = 0;
+    for (const Group& group : groups)
+    {
+        QStringList missing;
+        for (const QString& name : group.needed)
+            if (hidden.contains(name))
+                missing << name;
+        if (!missing.isEmpty())
+        {
+            ++lacking;
+            log << QStringLiteral("The column%1 %2 cannot be filled: libcrypto has no entry point%3 %4.")
+                       .arg(group.columns.size() > 1 ? "s" : "", group.columns.join(", "),
+                            missing.size() > 1 ? "s" : "", missing.join(", "));
+        }
+        for (int i = 0; i < group.columns.size(); ++i)
+        {
+            SCOPED_TRACE(group.columns.at(i).toStdString());
+            const int column = attempt.table.names.indexOf(group.columns.at(i));
+            ASSERT_GE(column, 0);
+            const QString expected =
+                missing.isEmpty() ? group.values.at(i) : QStringLiteral("libcrypto has no ") + missing.join(", ");
+            EXPECT_EQ(row.at(column).isMissing() ? QString() : row.at(column).text, expected);
+        }
+    }
+    EXPECT_GT(lacking, 0);
+    log << QStringLiteral("Certificates are verified and their days to expiry counted as of 2026-06-01T00:00:00Z.");
+    EXPECT_EQ(attempt.result.log, log);
+    EXPECT_EQ(row.at(attempt.table.names.indexOf("Cert_Index")).text, "0");
+}
+
 // VOSTREL_LIBCRYPTO: a stand-in that exports every entry point and counts
 // the calls of OPENSSL_init_crypto.
 TEST(LibCryptoBinding, ChecksAtOnceBindOnce)
