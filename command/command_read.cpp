@@ -315,6 +315,13 @@ int printSchema(RunnerContext& context, const ReadOptions& options, const Input&
         printError(QStringLiteral("vostrel: --schema reads a file, not standard input"));
         return 2;
     }
+    // The metadata is read by the action and again here: a pipe would give its bytes once.
+    struct stat status;
+    if (::stat(QFile::encodeName(input.path).constData(), &status) == 0 && !S_ISREG(status.st_mode))
+    {
+        printError(QStringLiteral("vostrel: --schema reads a regular file, not a pipe or device: %1").arg(input.shown));
+        return 2;
+    }
     GlobalParameters parameters;
     std::unique_ptr<ActionItem> action =
         context.makeAction(QStringLiteral("ReadAlteryx"), readerSettings(options, input.path), &parameters);

@@ -181,3 +181,70 @@ TEST(FailureMessages, EditUnderXvfbPrintsNoXError)
     EXPECT_FALSE(errors.contains("XCB error")) << errors.toStdString();
     EXPECT_TRUE(QFile::exists(folder.filePath("window.png")));
 }
+
+// A FIFO whose writer gives a few bytes (or none) and closes: the run fails and
+// the command ends, its report made without opening the FIFO again.
+TEST(FailureMessages, AFifoWhoseWriterClosesEarlyEndsTheRun)
+{
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath("in.yxdb");
+    const QByteArray sample = sampleFile();
+    struct Case
+    {
+        const char* label;
+        QByteArray bytes;
+        QStringList arguments;
+    };
+    const Case cases[] = {
+        {"nothing", QByteArray(), {"read", fifo, "-o", folder.filePath("out.csv")}},
+        {"100 bytes", sample.left(100), {"read", fifo, "-o", folder.filePath("out.csv")}},
+        {"5000 bytes of text", QByteArray(5000, 'a'), {"read", fifo}},
+        {"check", sample.left(100), {"check", fifo}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QProcess process;
+        process.start(QStringLiteral(VOSTREL_VOSTREL_PATH), c.arguments);
+        ASSERT_TRUE(process.waitForStarted());
+        {
+            QFile writer(fifo);
+            ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            writer.write(c.bytes);
+        }
+        const bool ended = process.waitForFinished(20000);
+        if (!ended)
+            process.kill();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(process.exitCode(), 0);
+        EXPECT_LE(process.exitCode(), 2);
+        QFile::remove(fifo);
+    }
+    // --schema reads the metadata twice, which a FIFO cannot give: refused before it is opened.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const CommandRun schema = runVostrel(QStringList{"read", fifo, "--schema"});
+    EXPECT_EQ(schema.exitCode, 2);
+    EXPECT_TRUE(schema.errors.contains("--schema reads a regular file, not a pipe or device")) << schema.errors.toStdString();
+}
+
+// A library that is not a plug-in: the loader's own words, never "Unknown error".
+TEST(FailureMessages, APluginThatDoesNotLoadSaysWhy)
+{
+    QTemporaryDir folder;
+    writeBytes(folder.filePath("text.so"), "not a library\n");
+    QStringList libraries{folder.filePath("text.so")};
+    for (const char* zlib : {"/usr/lib/x86_64-linux-gnu/libz.so.1", "/usr/lib/aarch64-linux-gnu/libz.so.1", "/lib/libz.so.1"})
+        if (QFile::exists(zlib))
+            libraries << zlib;
+    for (const QString& library : libraries)
+    {
+        SCOPED_TRACE(library.toStdString());
+        const CommandRun run = runVostrel(QStringList{"--plugin", library, "actions"});
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_TRUE(run.errors.contains("cannot load the plug-in: ")) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(library)) << run.errors.toStdString();
+        EXPECT_FALSE(run.errors.contains("Unknown error")) << run.errors.toStdString();
+    }
+}

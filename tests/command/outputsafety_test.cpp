@@ -193,6 +193,32 @@ TEST(OutputSafety, EveryFailedWriteEndsWithTheSystemsReason)
     }
 }
 
+// A reader that goes away (| head -c 1) ends the program silently with SIGPIPE's
+// status, as it ends cat, whichever thread was writing.
+TEST(OutputSafety, AClosedPipeEndsTheProgramLikeCat)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath("many.yxdb");
+    writeBytes(file, countingFile(200000, 0x8000));
+    const QStringList cases[] = {
+        {"read", file},
+        {"read", file, "--threads", "1"},
+        {"read", file, "--threads", "6", "--format", "jsonl"},
+        {"read", file, "--format", "geojson"},
+    };
+    for (const QStringList& arguments : cases)
+    {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QProcess process;
+        process.start("/bin/bash", QStringList{"-c", "\"$0\" \"$@\" | head -c 1 > /dev/null; echo \"${PIPESTATUS[0]}\"",
+                                               QStringLiteral(VOSTREL_VOSTREL_PATH)} +
+                                       arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.readAllStandardOutput(), "141\n");
+        EXPECT_EQ(process.readAllStandardError(), "");
+    }
+}
+
 TEST(OutputSafety, NoRightsToWriteLeavesEverythingAsItWas)
 {
     if (!canDropRights())
