@@ -160,6 +160,12 @@ int runCerts(RunnerContext& context, const CertsOptions& options, CLI::App* pars
                        .arg(target == QLatin1String("-") ? QStringLiteral("standard output") : target, reading));
         return 2;
     }
+    const QString refused = FormatChoice::unknownExtension(options.format, target);
+    if (!refused.isEmpty())
+    {
+        printError(refused);
+        return 2;
+    }
 
     std::unique_ptr<RowSource> source;
     CsvInput csv;
@@ -225,6 +231,8 @@ int runCerts(RunnerContext& context, const CertsOptions& options, CLI::App* pars
         return 1;
 
     Output output(target);
+    if (FormatChoice::isJsonArray(options.format, target))
+        output.writeJsonArray();
     if (!output.open())
     {
         printError(QStringLiteral("vostrel certs: cannot write %1: %2").arg(output.name(), output.errorString()));

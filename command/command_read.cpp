@@ -478,7 +478,15 @@ int readFiles(RunnerContext& context, const ReadOptions& options)
                            .arg(target == QLatin1String("-") ? QStringLiteral("standard output") : target));
             return 2;
         }
+        const QString refused = FormatChoice::unknownExtension(options.format, target);
+        if (!refused.isEmpty())
+        {
+            printError(refused);
+            return 2;
+        }
         Output output(target);
+        if (FormatChoice::isJsonArray(options.format, target))
+            output.writeJsonArray();
         return readInto(context, options, Input(options.files.front()), output,
                         FormatChoice::choose(options.format, target));
     }
@@ -496,7 +504,7 @@ int readFiles(RunnerContext& context, const ReadOptions& options)
             return 2;
         }
         const QString target =
-            QDir(folder).filePath(QFileInfo(input).completeBaseName() + QLatin1Char('.') + FormatChoice::extension(format));
+            QDir(folder).filePath(QFileInfo(input).completeBaseName() + QLatin1Char('.') + FormatChoice::extension(options.format));
         const QString key = QFileInfo(target).absoluteFilePath();
         if (seen.contains(key))
         {
@@ -521,6 +529,8 @@ int readFiles(RunnerContext& context, const ReadOptions& options)
     for (int i = 0; i < inputs.size(); ++i)
     {
         Output output(targets.at(i));
+        if (FormatChoice::isJsonArray(options.format, QString()))
+            output.writeJsonArray();
         const int status = readInto(context, options, Input(options.files.at(size_t(i))), output, format);
         if (status > 2)
             return status;

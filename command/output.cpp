@@ -1,6 +1,8 @@
 #include "output.h"
 
+#include "gzipstream.h"
 #include "interruption.h"
+#include "jsonarray.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -58,7 +60,16 @@ bool writeAll(int fd, const char* data, size_t size, QString* failure)
 }
 } // namespace
 
-Output::Output(const QString& path) : path(path), standardOutput(path.isEmpty() || path == QLatin1String("-")) {}
+Output::Output(const QString& path) : path(path), standardOutput(path.isEmpty() || path == QLatin1String("-"))
+{
+    if (!standardOutput && path.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive))
+        gzip = std::make_unique<GzipStream>();
+}
+
+void Output::writeJsonArray()
+{
+    array = std::make_unique<JsonArray>();
+}
 
 Output::~Output()
 {
@@ -127,10 +138,43 @@ bool Output::write(const char* data, size_t size)
         failure = QStringLiteral("not open");
         return false;
     }
-    // Straight to the descriptor: nothing waits in a buffer whose failure would come too late.
-    if (!writeAll(standardOutput ? STDOUT_FILENO : file->handle(), data, size, &failure))
+    const bool ok = array ? array->write(data, size, [this](const char* d, size_t n) { return send(d, n); })
+                          : send(data, size);
+    if (!ok)
         return false;
     written += qint64(size);
+    return true;
+}
+
+bool Output::send(const char* data, size_t size)
+{
+    if (gzip)
+    {
+        if (gzip->write(data, size, [this](const char* d, size_t n) { return writeAll(file->handle(), d, n, &failure); }))
+            return true;
+        if (failure.isEmpty())
+            failure = QStringLiteral("the compression failed");
+        return false;
+    }
+    // Straight to the descriptor: nothing waits in a buffer whose failure would come too late.
+    return writeAll(standardOutput ? STDOUT_FILENO : file->handle(), data, size, &failure);
+}
+
+bool Output::finishStreams()
+{
+    if (!failure.isEmpty())
+        return false;
+    const std::lock_guard<std::mutex> lock(Interruption::writing());
+    if (array && !array->close([this](const char* d, size_t n) { return send(d, n); }))
+        return false;
+    if (gzip && !gzip->finish([this](const char* d, size_t n) { return writeAll(file->handle(), d, n, &failure); }))
+    {
+        if (failure.isEmpty())
+            failure = QStringLiteral("the compression failed");
+        return false;
+    }
+    array.reset();
+    gzip.reset();
     return true;
 }
 
@@ -141,6 +185,8 @@ bool Output::commit()
     const Interruption::Settling settling;
     Interruption::forgetOutput(this);
     committed = true;
+    if (file || standardOutput)
+        finishStreams();
     if (standardOutput)
         return failure.isEmpty();
     if (!file)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for SECONDS (default 60)
 # on its seeds: the reader on a sample and the real .yxdb files, the extractor
-# on Debian's CA certificates, the text decoder on the real files' bytes, the
-# table writer's cell texts against the forms they replace, the LZF decoder on
+# on Debian's CA certificates, the text decoders on the real files' bytes (the
+# UTF-8 one against Qt's), the table writer's cell texts against the forms they
+# replace, the LZF decoder on
 # blocks compressed from varied data and the real files' blocks; the
 # shape converter from nothing.
 set -euo pipefail
@@ -11,12 +12,12 @@ seconds="${1:-60}"
 jobs=$(nproc)
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSTREL_FUZZ=ON -DVOSTREL_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs" --target yxdb_reader_fuzz crypto_cell_fuzz detected_text_fuzz table_cell_fuzz \
-  lzf_decompress_fuzz lzf_fuzz_seeds shape_geojson_fuzz
+  lzf_decompress_fuzz lzf_fuzz_seeds shape_geojson_fuzz utf8_cell_fuzz
 export QT_QPA_PLATFORM=offscreen LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 
 # The first folder of each run collects what the fuzzer finds; the others are read-only seeds.
 corpus=build-fuzz/corpus
-mkdir -p "$corpus/yxdb" "$corpus/crypto" "$corpus/text" "$corpus/table" "$corpus/lzf-seeds" "$corpus/shapes"
+mkdir -p "$corpus/yxdb" "$corpus/crypto" "$corpus/text" "$corpus/table" "$corpus/lzf-seeds" "$corpus/shapes" "$corpus/utf8"
 build/bin/vostrel sample "$corpus/yxdb/sample.yxdb"
 seeds=()
 [ -d ../shared/fixtures/yxdb ] && seeds+=(../shared/fixtures/yxdb)
@@ -32,7 +33,7 @@ fuzz() {
   build-fuzz/bin/"$name" -max_total_time="$seconds" -max_len="$maxLen" -timeout=10 -print_final_stats=1 \
     "$@" 2>"build-fuzz/$name.log"
 }
-names=(yxdb_reader_fuzz crypto_cell_fuzz detected_text_fuzz table_cell_fuzz lzf_decompress_fuzz shape_geojson_fuzz)
+names=(yxdb_reader_fuzz crypto_cell_fuzz detected_text_fuzz table_cell_fuzz lzf_decompress_fuzz shape_geojson_fuzz utf8_cell_fuzz)
 echo "fuzz: ${names[*]} for ${seconds} s each, side by side"
 pids=()
 fuzz yxdb_reader_fuzz 8192 "$corpus/yxdb" "${seeds[@]}" & pids+=($!)
@@ -41,6 +42,7 @@ fuzz detected_text_fuzz 256 "$corpus/text" "$corpus/yxdb" "${seeds[@]}" & pids+=
 fuzz table_cell_fuzz 256 "$corpus/table" & pids+=($!)
 fuzz lzf_decompress_fuzz 65536 "$corpus/lzf" "$corpus/lzf-seeds" & pids+=($!)
 fuzz shape_geojson_fuzz 4096 "$corpus/shapes" & pids+=($!)
+fuzz utf8_cell_fuzz 256 "$corpus/utf8" "$corpus/yxdb" "${seeds[@]}" & pids+=($!)
 failed=0
 for i in "${!pids[@]}"; do
   if ! wait "${pids[$i]}"; then

@@ -23,7 +23,7 @@ TEST(Conventions, FormatFromTheWordInAnyCaseOrFromTheExtension)
         {{"--format", "Tsv"}, "-", "Id\tActive\t"},
         {{}, "out.jsonl", "{\"Id\":1,"},
         {{}, "out.TSV", "Id\tActive\t"},
-        {{}, "out.txt", "Id,Active,"},
+        {{}, "out", "Id,Active,"}, // no extension: CSV; an unknown one is refused
         {{"--format", "csv"}, "out.jsonl", "Id,Active,"},
         {{"--format", "GeoJSON"}, "-", "{\"type\":\"FeatureCollection\""},
         {{}, "out.geojson", "{\"type\":\"FeatureCollection\""},
