@@ -20,6 +20,7 @@ TEST(Conventions, FormatFromTheWordInAnyCaseOrFromTheExtension)
     };
     const Case cases[] = {
         {{"--format", "JSONL"}, "-", "{\"Id\":1,"},
+        {{"--format", "Json"}, "-", "[\n{\"Id\":1,"},
         {{"--format", "Tsv"}, "-", "Id\tActive\t"},
         {{}, "out.jsonl", "{\"Id\":1,"},
         {{}, "out.TSV", "Id\tActive\t"},
@@ -43,9 +44,9 @@ TEST(Conventions, FormatFromTheWordInAnyCaseOrFromTheExtension)
     {
         const CommandRun wrong = runVostrel(QStringList{command, "x", "--format", "xml"});
         EXPECT_EQ(wrong.exitCode, 2);
-        EXPECT_TRUE(wrong.errors.contains("csv, tsv, jsonl or geojson")) << wrong.errors.toStdString();
+        EXPECT_TRUE(wrong.errors.contains("csv, tsv, jsonl, json or geojson")) << wrong.errors.toStdString();
         const CommandRun help = runVostrel(QStringList{command, "--help"});
-        EXPECT_TRUE(help.output.contains("output format: csv, tsv, jsonl or geojson")) << help.output.toStdString();
+        EXPECT_TRUE(help.output.contains("output format: csv, tsv, jsonl, json or geojson")) << help.output.toStdString();
     }
 }
 
