@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Exactly the room the contract asks for, so that the sanitizer sees any write beyond it.
     std::vector<char> room(4 + 2 * size_t(bytes.size()));
     const char* cell = utf8ToStringCell(bytes.constData(), bytes.size(), room.data() + 4);
-    if (Cells::stringCellText(cell) != QString::fromUtf8(bytes))
+    if (Cells::stringCellText(cell) != QString::fromUtf8(bytes.constData(), bytes.size()))
         std::abort();
     return 0;
 }

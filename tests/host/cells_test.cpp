@@ -148,7 +148,7 @@ TEST(Utf8ToStringCell, IllFormedSequencesAsQtDecodesThem)
     for (const QByteArray& bytes : cases)
     {
         SCOPED_TRACE(bytes.toHex().toStdString());
-        const QString qt = QString::fromUtf8(bytes);
+        const QString qt = QString::fromUtf8(bytes.constData(), bytes.size());
         QVector<ushort> expected;
         for (const QChar unit : qt)
             expected.append(unit.unicode());
