@@ -398,6 +398,21 @@ int geometryColumnOf(const ReadOptions& options, const Input& input)
     return -2;
 }
 
+// CSV and TSV have no form for a shape unless it is asked for: said once, before
+// the rows, for each such column of a regular file (a pipe gives its metadata once).
+void sayWhereShapesGo(const ReadOptions& options, const Input& input, TableFormat format)
+{
+    struct stat status;
+    if ((format != TableFormat::Csv && format != TableFormat::Tsv) || options.blobs || options.geoJson ||
+        input.standardInput || ::stat(QFile::encodeName(input.path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+    for (const YxdbColumnDescription& column : metadataColumns(input.path))
+        if (fieldTypeFromName(column.type) == int(YxdbFieldType::SpatialObj))
+            printError(QStringLiteral("vostrel: %1: the SpatialObj column '%2' is left empty in %3: --geojson gives "
+                                      "its GeoJSON text, --blobs its bytes")
+                           .arg(input.shown, column.name, format == TableFormat::Csv ? "CSV" : "TSV"));
+}
+
 // Writes one file's rows to output; the output is committed or discarded here.
 int readInto(RunnerContext& context, const ReadOptions& options, const Input& input, Output& output,
              TableFormat format)
@@ -432,6 +447,7 @@ int readInto(RunnerContext& context, const ReadOptions& options, const Input& in
         reading.threads = share.reading;
         formatting = share.formatting;
     }
+    sayWhereShapesGo(options, input, format);
     TableWriter writer(output, format, formatting);
     writer.setGeometryColumn(geometryColumn);
     const RunEnd run = runReader(context, reading, input, &writer);

@@ -21,6 +21,9 @@ constexpr size_t pieceSlack = 16;
 // Room a row asks for beyond its own: what a few short texts take at most.
 constexpr size_t textSlack = 1024;
 const char nullPiece[pieceSlack] = "null";
+// A CSV row whose only cell is empty, and the separator that the row's end replaces:
+// CSV readers skip a blank line.
+const char quotedEmpty[pieceSlack] = "\"\",";
 
 inline char* put(char* out, const char* piece, size_t size)
 {
@@ -318,6 +321,7 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
         // Separators alone between the cells: one byte after each, the last
         // giving way to the row's end.
         const char separator = format == TableFormat::Tsv ? '\t' : ',';
+        char* const first = p;
         for (size_t i = 0; i < count; ++i)
         {
             if constexpr (inOrder)
@@ -333,6 +337,8 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
             }
             *p++ = separator;
         }
+        if (count == 1 && p == first + 1 && format == TableFormat::Csv)
+            p = put(first, quotedEmpty, 3);
         p = put(p - 1, pieces.data() + rowEnd.first, rowEnd.second);
         out.commit(p);
         return packed ? next + fixedCellBytes : piecesAt;
@@ -373,6 +379,7 @@ const char* TableFormatter::writeMixedRow(TextBuffer& out, const OneRow* row, co
     char* p = out.room(asked);
     char* roomEnd = p + asked;
     p = put(p, piecesAt + rowStart.first, rowStart.second);
+    char* const first = p;
     for (size_t i = 0; i < count; ++i)
     {
         const ColumnPiece column = columns[i];
@@ -414,6 +421,9 @@ const char* TableFormatter::writeMixedRow(TextBuffer& out, const OneRow* row, co
             break;
         }
     }
+    if constexpr (form == TableFormat::Csv)
+        if (count == 1 && p == first)
+            p = put(p, quotedEmpty, 2);
     p = put(p, piecesAt + rowEnd.first, rowEnd.second);
     out.commit(p);
     return packed ? next : piecesAt;

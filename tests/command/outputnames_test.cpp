@@ -1,6 +1,9 @@
 // The -o name chooses the format: a known extension, ".json" for one array of
 // row objects, a ".gz" ending for gzip of any of them; an unknown one is refused.
 #include "tests/support/commandrun.h"
+#include "yxdbwriter/yxdbwriter.h"
+
+#include <QBuffer>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -117,4 +120,48 @@ TEST(ReadCommand, JsonArraysOfNoRowAndIntoAFolder)
     const CommandRun headerOnly = runVostrel(empty);
     ASSERT_EQ(headerOnly.exitCode, 0) << headerOnly.errors.toStdString();
     EXPECT_EQ(headerOnly.output, "[]\n");
+}
+
+// A SpatialObj column left empty says so once, and where its shapes are; a row
+// whose only cell is empty is "" in CSV, never a blank line.
+TEST(ReadCommand, ShapesLeftOutOfCsvAreNamedAndEmptyRowsStayRows)
+{
+    QTemporaryDir folder;
+    const QString sample = folder.filePath("s.yxdb");
+    writeBytes(sample, sampleFile());
+    const char* const said = "the SpatialObj column 'Shape' is left empty in";
+    const struct
+    {
+        QStringList options;
+        bool told;
+    } cases[] = {
+        {{}, true},
+        {{"--format", "tsv"}, true},
+        {{"--threads", "4"}, true},
+        {{"--geojson"}, false},
+        {{"--blobs"}, false},
+        {{"--format", "jsonl"}, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const CommandRun run = runVostrel(QStringList{"read", sample} + c.options);
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_EQ(run.errors.count(said), c.told ? 1 : 0) << run.errors.toStdString();
+        if (c.told)
+            EXPECT_TRUE(run.errors.contains("--geojson gives its GeoJSON text, --blobs its bytes")) << run.errors.toStdString();
+    }
+
+    QBuffer bytes;
+    bytes.open(QIODevice::ReadWrite);
+    const YxdbWriter::Layout layout({YxdbWriter::Column{"t", "V_String", 100}});
+    YxdbWriter::FileWriter writer(&bytes, layout, YxdbWriter::Options());
+    writer.addRecord(YxdbWriter::Record(layout).setMissing(0));
+    writer.addRecord(YxdbWriter::Record(layout).setBytes(0, "x"));
+    writer.addRecord(YxdbWriter::Record(layout).setMissing(0));
+    writer.finish();
+    writeBytes(folder.filePath("one.yxdb"), bytes.data());
+    for (const char* threads : {"1", "4"})
+        EXPECT_EQ(runVostrel(QStringList{"read", folder.filePath("one.yxdb"), "--threads", threads}).output,
+                  "t\r\n\"\"\r\nx\r\n\"\"\r\n");
 }
