@@ -295,10 +295,12 @@ TEST(OutputSafety, SignalsStopTheRunAtARow)
         int signal;
         bool toFile;
         int status;
+        bool partial;
     };
     const Case cases[] = {
-        {"SIGINT to standard output", SIGINT, false, 130},
-        {"SIGTERM to a file", SIGTERM, true, 143},
+        {"SIGINT to standard output", SIGINT, false, 130, false},
+        {"SIGTERM to a file", SIGTERM, true, 143, false},
+        {"SIGINT to a file with --partial", SIGINT, true, 130, true},
     };
     for (const Case& c : cases)
     {
@@ -310,6 +312,8 @@ TEST(OutputSafety, SignalsStopTheRunAtARow)
         QStringList arguments{"read", "-"};
         if (c.toFile)
             arguments << "-o" << "out.csv";
+        if (c.partial)
+            arguments << "--partial";
         process.start(QStringLiteral(VOSTREL_VOSTREL_PATH), arguments);
         ASSERT_TRUE(process.waitForStarted());
         process.write(file.left(file.size() / 2));
@@ -332,7 +336,14 @@ TEST(OutputSafety, SignalsStopTheRunAtARow)
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), c.status) << errors.toStdString();
         EXPECT_TRUE(errors.contains("interrupted")) << errors.toStdString();
-        if (c.toFile)
+        if (c.partial)
+        {
+            // The rows before the signal, each whole, numbered in order.
+            EXPECT_TRUE(errors.contains(QRegularExpression("interrupted; \\d+ rows? kept in out.csv"))) << errors.toStdString();
+            out = fileBytes(folder.filePath("out.csv"));
+            EXPECT_EQ(folderEntries(folder.path()), QStringList{"out.csv"});
+        }
+        if (c.toFile && !c.partial)
         {
             EXPECT_TRUE(errors.contains("no output written to out.csv")) << errors.toStdString();
             EXPECT_EQ(fileBytes(folder.filePath("out.csv")), precious);
