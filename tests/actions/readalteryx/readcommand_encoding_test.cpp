@@ -63,7 +63,7 @@ TEST(ReadCommand, ConflictingOrUnknownEncodingIsAUsageError)
     const QString path = files.write(fileBytes(layout, {Record(layout).setBytes(0, "x")}));
     for (const QString& command : {QStringLiteral("read"), QStringLiteral("check")})
     {
-        for (const QStringList& options : {QStringList{"--encoding", "cp1252"}, QStringList{"--latin1", "--encoding", "utf8"}})
+        for (const QStringList& options : {QStringList{"--encoding", "koi8-r"}, QStringList{"--latin1", "--encoding", "utf8"}})
         {
             SCOPED_TRACE((command + ' ' + options.join(' ')).toStdString());
             const CommandRun run = runVostrel(QStringList{command, path} + options);
