@@ -540,3 +540,29 @@ TEST(OutputSafety, SignalsEndARunWhoseInputStalls)
         }
     }
 }
+
+// A script's background job starts with SIGINT ignored: it stays ignored, and
+// the run ends as it would have.
+TEST(OutputSafety, SigintInheritedAsIgnoredStaysIgnored)
+{
+    QTemporaryDir folder;
+    const QByteArray file = countingFile(2000, 0x8000);
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.start("/bin/sh", QStringList{"-c", "trap '' INT; exec \"$0\" read - -o out.csv", QStringLiteral(VOSTREL_VOSTREL_PATH)});
+    ASSERT_TRUE(process.waitForStarted());
+    process.write(file.left(file.size() / 2));
+    process.waitForBytesWritten(5000);
+    QThread::msleep(300);
+    ::kill(pid_t(process.processId()), SIGINT);
+    QThread::msleep(800); // past the watch's grace for a stalled input
+    EXPECT_EQ(process.state(), QProcess::Running);
+    process.write(file.mid(file.size() / 2));
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("interrupted")) << errors.toStdString();
+    EXPECT_TRUE(fileBytes(folder.filePath("out.csv")).endsWith("2000,row text 2000\r\n-1,row text 2001\r\n"));
+}
