@@ -29,6 +29,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cstring>
+#include <map>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -46,6 +47,7 @@ struct ReadOptions : ReaderOptions
     bool schema = false;
     bool partial = false;
     std::string geometry; // GeoJSON: the column of the geometry
+    std::string lineEnding = "crlf"; // CSV
 };
 
 // One input as the action and the person see it.
@@ -450,6 +452,8 @@ int readInto(RunnerContext& context, const ReadOptions& options, const Input& in
     sayWhereShapesGo(options, input, format);
     TableWriter writer(output, format, formatting);
     writer.setGeometryColumn(geometryColumn);
+    if (options.lineEnding == "lf")
+        writer.endCsvLinesWithLf();
     const RunEnd run = runReader(context, reading, input, &writer);
     return settleOutput(output, writer, run, options.partial);
 }
@@ -636,6 +640,10 @@ void addReadCommands(CLI::App& app, CommandList& commands)
                            "output file, replaced only when the run succeeds (default or -: standard output); "
                            "FOLDER/ for one NAME.EXT per input");
     FormatChoice::addOption(readParser, &read->format);
+    readParser->add_option("--line-ending", read->lineEnding, "CSV lines end in crlf (as RFC 4180 has it) or lf")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, std::string>{{"crlf", "crlf"}, {"lf", "lf"}}, CLI::ignore_case)
+                        .description("{crlf,lf}"))
+        ->capture_default_str();
     readParser->add_flag("--partial", read->partial, "on a failure, keep the rows read before it in the output file");
     readParser->add_flag("--schema", read->schema, "print the columns with their host and .yxdb types instead");
     readParser->add_option("--geometry", read->geometry,

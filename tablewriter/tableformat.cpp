@@ -177,7 +177,8 @@ size_t stringCellSize(const char* cell)
 std::atomic<quint64> nextSerial{1};
 } // namespace
 
-TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names, const QVector<MetaTypeColumn>& types)
+TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names, const QVector<MetaTypeColumn>& types,
+                               bool lfOnly)
     : format(format), serialNumber(nextSerial++), types(types.begin(), types.end())
 {
     const bool json = format == TableFormat::Jsonl;
@@ -203,7 +204,7 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
         before.push_back({quint32(at.first), quint32(at.second), types.at(i)});
         rowRoom += doubleRoom + 2;
     }
-    const std::string end = json ? "}\n" : format == TableFormat::Csv ? "\r\n" : "\n";
+    const std::string end = json ? "}\n" : format == TableFormat::Csv && !lfOnly ? "\r\n" : "\n";
     rowEnd = addPiece(end);
     fixedOnly = std::find(this->types.begin(), this->types.end(), MetaTypeString) == this->types.end();
     if (fixedOnly)
@@ -233,8 +234,8 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
     headerLine += end;
 }
 
-TableFormatter::TableFormatter(TableFormat format, const OneRow& row)
-    : TableFormatter(format, row.getColNamesDeep(), typesOf(row))
+TableFormatter::TableFormatter(TableFormat format, const OneRow& row, bool lfOnly)
+    : TableFormatter(format, row.getColNamesDeep(), typesOf(row), lfOnly)
 {
     typesStamp = row.layoutStamp();
     if (fixedOnly)

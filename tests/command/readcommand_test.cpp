@@ -142,3 +142,26 @@ TEST(ReadCommand, EncodingNamesInAnyCase)
     }
     EXPECT_EQ(runVostrel({QStringLiteral("read"), path, QStringLiteral("--encoding"), QStringLiteral("koi8-r")}).exitCode, 2);
 }
+
+// CRLF by default, as RFC 4180 has it; LF when asked, a line break inside a text kept.
+TEST(ReadCommand, LineEndingOfCsv)
+{
+    QTemporaryDir directory;
+    const QString path = writeMixedFile(directory, 3000);
+    const QByteArray crlf = runVostrel({QStringLiteral("read"), path}).output;
+    ASSERT_TRUE(crlf.contains("\r\n") && crlf.contains("\t\u00e9\n")) << crlf.left(200).toStdString();
+    QByteArray expected = crlf;
+    expected.replace("\r\n", "\n");
+    for (const QString& threads : {QStringLiteral("1"), QStringLiteral("4")})
+    {
+        EXPECT_EQ(runVostrel({QStringLiteral("read"), path, QStringLiteral("--threads"), threads, QStringLiteral("--line-ending"),
+                              QStringLiteral("crlf")})
+                      .output,
+                  crlf);
+        EXPECT_EQ(runVostrel({QStringLiteral("read"), path, QStringLiteral("--threads"), threads, QStringLiteral("--line-ending"),
+                              QStringLiteral("lf")})
+                      .output,
+                  expected);
+    }
+    EXPECT_EQ(runVostrel({QStringLiteral("read"), path, QStringLiteral("--line-ending"), QStringLiteral("cr")}).exitCode, 2);
+}
