@@ -17,6 +17,7 @@
 #include "runnercontext.h"
 #include "host/rundriver.h"
 #include "samefile.h"
+#include "schematext.h"
 #include "tablewriter/tablewriter.h"
 #include "host/xmlnode.h"
 #include "yxdb/yxdbheader.h"
@@ -347,17 +348,26 @@ int printSchema(RunnerContext& context, const ReadOptions& options, const Input&
         printAll(failureMessages(result, input, *action));
         return 1;
     }
-    std::string out = "index\tname\thost type\tyxdb type\tsize\n";
+    QVector<QStringList> rows;
     for (int i = 0; i < row->numberOfColumns; ++i)
     {
         const YxdbColumnDescription type = types.value(i);
-        out += std::to_string(i) + '\t' + names.value(i).toStdString() + '\t' + hostTypeName(row->getMetaType(i).type) +
-               '\t' + type.type.toStdString() + '\t' + type.size.toStdString() + '\n';
+        rows << QStringList{QString::number(i), names.value(i), QLatin1String(hostTypeName(row->getMetaType(i).type)),
+                            type.type, type.size};
     }
-    Output stdoutput;
-    if (!stdoutput.write(out.data(), out.size()))
+    // TSV unless --format or the output's name says otherwise.
+    const QString target = options.output.empty() ? QStringLiteral("-") : QString::fromStdString(options.output);
+    TableFormat format = TableFormat::Tsv;
+    if (!options.format.empty() || FormatChoice::fromExtension(target, &format))
+        format = FormatChoice::choose(options.format, target);
+    Output output(target);
+    if (FormatChoice::isJsonArray(options.format, target))
+        output.writeJsonArray();
+    const QByteArray text = schemaText({"index", "name", "host type", "yxdb type", "size"}, rows, format,
+                                       options.lineEnding == "lf");
+    if (!output.open() || !output.write(text) || !output.commit())
     {
-        printError(QStringLiteral("vostrel: standard output: %1").arg(stdoutput.errorString()));
+        printError(QStringLiteral("vostrel: cannot write %1: %2").arg(output.name(), output.errorString()));
         return 1;
     }
     return 0;
@@ -477,6 +487,18 @@ int readFiles(RunnerContext& context, const ReadOptions& options)
     }
     if (options.schema)
     {
+        const QString target = options.output.empty() ? QStringLiteral("-") : QString::fromStdString(options.output);
+        const QString refused = FormatChoice::unknownExtension(options.format, target);
+        if (!refused.isEmpty() || (target != QLatin1String("-") && inputs.size() > 1) || isFolderTarget(options.output))
+        {
+            printError(refused.isEmpty() ? QStringLiteral("vostrel: --schema -o FILE reads one file") : refused);
+            return 2;
+        }
+        if (sameFile(inputs.first(), target))
+        {
+            printError(QStringLiteral("vostrel: %1 is the input itself; nothing written").arg(target));
+            return 2;
+        }
         int status = 0;
         for (const std::string& file : options.files)
             status = qMax(status, printSchema(context, options, Input(file)));

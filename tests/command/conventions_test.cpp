@@ -113,3 +113,42 @@ TEST(Conventions, ProgressBarEndsWithANewline)
     EXPECT_EQ(process.exitCode(), 0) << terminal.toStdString();
     EXPECT_TRUE(terminal.contains("] 100%\r\n1 record\r\n")) << terminal.toStdString();
 }
+
+// --schema writes where -o says, in the format that --format or the name says (TSV by default).
+TEST(Conventions, SchemaHonoursOutputAndFormat)
+{
+    QTemporaryDir folder;
+    writeBytes(folder.filePath("s.yxdb"), sampleFile());
+    struct Case
+    {
+        QStringList arguments;
+        QString output;
+        const char* start;
+    };
+    const Case cases[] = {
+        {{}, "-", "index\tname\thost type\tyxdb type\tsize\n0\tId\tFloat\tInt32\t\n"},
+        {{"--format", "csv"}, "-", "index,name,host type,yxdb type,size\r\n0,Id,Float,Int32,\"\"\r\n"},
+        {{"--format", "jsonl"}, "-", "{\"index\":\"0\",\"name\":\"Id\",\"host type\":\"Float\",\"yxdb type\":\"Int32\""},
+        {{}, "schema.csv", "index,name,host type"},
+        {{}, "schema.tsv", "index\tname\t"},
+        {{}, "schema.jsonl", "{\"index\":\"0\",\"name\":\"Id\""},
+        {{}, "schema.json", "[\n{\"index\":\"0\",\"name\":\"Id\""},
+        {{"--format", "tsv"}, "schema.txt", "index\tname\t"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE((c.arguments.join(' ') + " -o " + c.output).toStdString());
+        CommandCall call;
+        call.arguments = QStringList{"read", "s.yxdb", "--schema", "-o", c.output} + c.arguments;
+        call.workingDirectory = folder.path();
+        const CommandRun run = runVostrel(call);
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        const QByteArray written = c.output == "-" ? run.output : fileBytes(folder.filePath(c.output));
+        EXPECT_TRUE(written.startsWith(c.start)) << written.left(80).toStdString();
+    }
+    CommandCall unknown;
+    unknown.arguments = QStringList{"read", "s.yxdb", "--schema", "-o", "schema.txt"};
+    unknown.workingDirectory = folder.path();
+    EXPECT_EQ(runVostrel(unknown).exitCode, 2);
+    EXPECT_FALSE(QFile::exists(folder.filePath("schema.txt")));
+}
