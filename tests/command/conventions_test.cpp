@@ -89,7 +89,7 @@ TEST(Conventions, CountsInWords)
 }
 
 // On a terminal, a large file shows a bar on standard error; the count comes on a line of its own.
-TEST(Conventions, ProgressBarEndsWithANewline)
+TEST(Conventions, ProgressBarClearsItsLineWhenItEnds)
 {
     const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
     if (script.isEmpty())
@@ -111,7 +111,8 @@ TEST(Conventions, ProgressBarEndsWithANewline)
     ASSERT_TRUE(process.waitForFinished(60000));
     const QByteArray terminal = process.readAllStandardOutput();
     EXPECT_EQ(process.exitCode(), 0) << terminal.toStdString();
-    EXPECT_TRUE(terminal.contains("] 100%\r\n1 record\r\n")) << terminal.toStdString();
+    // What follows starts where the bar stood.
+    EXPECT_TRUE(terminal.contains("] 100%\r\033[K1 record\r\n")) << terminal.toStdString();
 }
 
 // --schema writes where -o says, in the format that --format or the name says (TSV by default).
@@ -146,6 +147,7 @@ TEST(Conventions, SchemaHonoursOutputAndFormat)
         const QByteArray written = c.output == "-" ? run.output : fileBytes(folder.filePath(c.output));
         EXPECT_TRUE(written.startsWith(c.start)) << written.left(80).toStdString();
     }
+    QFile::remove(folder.filePath("schema.txt"));
     CommandCall unknown;
     unknown.arguments = QStringList{"read", "s.yxdb", "--schema", "-o", "schema.txt"};
     unknown.workingDirectory = folder.path();
