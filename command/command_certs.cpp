@@ -6,6 +6,7 @@
 #include "csvinput.h"
 #include "formatchoice.h"
 #include "interruption.h"
+#include "libcryptohint.h"
 #include "output.h"
 #include "outputsettling.h"
 #include "peminput.h"
@@ -257,8 +258,14 @@ int runCerts(RunnerContext& context, const CertsOptions& options, CLI::App* pars
     end.interrupted = Interruption::requested();
     end.rows = watcher.rows;
     end.failed = result.failed || !csv.error().isEmpty();
+    bool libcryptoMissing = false;
     for (const QString& message : result.log)
+    {
         end.messages << QStringLiteral("vostrel certs: ") + message;
+        libcryptoMissing = libcryptoMissing || message.contains(QLatin1String("Cannot load/find"));
+    }
+    if (libcryptoMissing)
+        end.messages << libcryptoLoadHint();
     if (!csv.error().isEmpty())
         end.messages << QStringLiteral("vostrel certs: ") + csv.error();
     const int status = settleOutput(output, writer, end, options.partial);

@@ -76,18 +76,33 @@ QString derToPem(const QByteArray& der, const QString& label)
     return text + QStringLiteral("-----END %1-----\n").arg(label);
 }
 
+QString asPkcs7Label(const QString& block)
+{
+    static const QLatin1String begin("-----BEGIN CMS-----");
+    static const QLatin1String end("-----END CMS-----");
+    if (!block.startsWith(begin))
+        return block;
+    QString relabelled = block;
+    relabelled.replace(0, begin.size(), QStringLiteral("-----BEGIN PKCS7-----"));
+    const int at = relabelled.lastIndexOf(end);
+    if (at >= 0)
+        relabelled.replace(at, end.size(), QStringLiteral("-----END PKCS7-----"));
+    return relabelled;
+}
+
 bool readPemRows(const QStringList& files, QVector<QVector<QString>>* rows, QString* error, const QString& derLabel)
 {
     for (const QString& path : files)
     {
         QFile file(path);
+        const bool standardInput = path == QLatin1String("-");
         if (QFileInfo(path).isDir())
         {
             *error = QStringLiteral("%1: %2").arg(path, systemReason(EISDIR));
             return false;
         }
         errno = 0;
-        if (!file.open(QIODevice::ReadOnly))
+        if (standardInput ? !file.open(stdin, QIODevice::ReadOnly) : !file.open(QIODevice::ReadOnly))
         {
             *error = QStringLiteral("%1: %2").arg(path, errno ? systemReason(errno) : file.errorString());
             return false;
@@ -103,7 +118,7 @@ bool readPemRows(const QStringList& files, QVector<QVector<QString>>* rows, QStr
         if (blocks.isEmpty())
             rows->append({path, text});
         for (const QString& block : blocks)
-            rows->append({path, block});
+            rows->append({path, derLabel == QLatin1String("PKCS7") ? asPkcs7Label(block) : block});
     }
     return true;
 }

@@ -283,3 +283,39 @@ TEST(CertsCommand, UsageSlipsAreNamed)
     const CommandRun prefixed = runCerts({table, "--col", "Cert", "--prefix", "c_"});
     EXPECT_FALSE(prefixed.errors.contains("warning")) << prefixed.errors.toStdString();
 }
+
+// A signature labelled CMS (as openssl cms writes it) is the PKCS7 one; --pem -
+// reads standard input; a .yxdb file given as CSV and a libcrypto that does not
+// load are named for what they are.
+TEST(CertsCommand, InputsNamedForWhatTheyAre)
+{
+    QTemporaryDir directory;
+    const QByteArray certificate = makeCertificatePem(CertificateRecipe());
+    QByteArray cms = makeSignedPkcs7Pem({certificate, certificate});
+    cms.replace("-----BEGIN PKCS7-----", "-----BEGIN CMS-----").replace("-----END PKCS7-----", "-----END CMS-----");
+    ASSERT_TRUE(cms.startsWith("-----BEGIN CMS-----"));
+    const CommandRun labelled = runCerts({"--pem", writeFile(directory, "sig.cms", cms), "--pkcs7"});
+    ASSERT_EQ(labelled.exitCode, 0) << labelled.errors.toStdString();
+    ASSERT_EQ(labelled.rows.size(), 1);
+    EXPECT_EQ(labelled.rows.at(0).value("NCertificate").toInt(), 2);
+
+    QProcess standardInput;
+    standardInput.start(QStringLiteral(VOSTREL_VOSTREL_PATH), {"certs", "--pem", "-", "--pkcs7", "--format", "jsonl"});
+    standardInput.write(cms);
+    standardInput.closeWriteChannel();
+    ASSERT_TRUE(standardInput.waitForFinished(60000));
+    EXPECT_EQ(standardInput.exitCode(), 0) << standardInput.readAllStandardError().toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(standardInput.readAllStandardOutput().split('\n').value(0)).object().value("NCertificate").toInt(), 2);
+
+    QByteArray yxdb("Alteryx Database File\r\n");
+    yxdb.append(QByteArray(600, '\0'));
+    const CommandRun notCsv = runCerts({writeFile(directory, "table.yxdb", yxdb), "--col", "PEM"});
+    EXPECT_EQ(notCsv.exitCode, 1);
+    EXPECT_TRUE(notCsv.errors.contains("table.yxdb is a .yxdb file, not CSV")) << notCsv.errors.toStdString();
+
+    const CommandRun noLibrary = runCerts({"--pem", writeFile(directory, "c.pem", certificate)}, directory.filePath("libcrypto.so.3"));
+    EXPECT_EQ(noLibrary.exitCode, 1);
+    EXPECT_TRUE(noLibrary.errors.contains("the system's loader says: ")) << noLibrary.errors.toStdString();
+    EXPECT_TRUE(noLibrary.errors.contains("No such file or directory")) << noLibrary.errors.toStdString();
+    EXPECT_TRUE(noLibrary.errors.contains("set VOSTREL_LIBCRYPTO to the path")) << noLibrary.errors.toStdString();
+}
