@@ -122,6 +122,8 @@ TEST(FailureMessages, SettingsAreCheckedAgainstTheActionsList)
         {"not a boolean", {"ReadAlteryx", "int32ToKey=maybe"}, "int32ToKey is a boolean (0 or 1), not 'maybe'"},
         {"not an integer", {"SignatureCrypto", "nCertif=three"}, "nCertif is an integer, not 'three'"},
         {"no XML character", {"ReadAlteryx", QString::fromUtf8("fileName=a\x01.yxdb")}, "holds the character U+0001"},
+        {"threads past 64", {"ReadAlteryx", "threads=65"}, "threads is 0 to 64, not '65'"},
+        {"threads below 0", {"ReadAlteryx", "threads=-1"}, "threads is 0 to 64, not '-1'"},
     };
     for (const Case& c : cases)
     {
