@@ -4,6 +4,7 @@
 #include "interruption.h"
 #include "runnercontext.h"
 #include "usagehint.h"
+#include "windowenvironment.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -84,6 +85,7 @@ int main(int argc, char** argv)
                            .arg(QString::fromStdString(chosen->parser->get_name())));
             return 2;
         }
+        prepareWindowEnvironment();
         qtApp = std::make_unique<QApplication>(argc, argv);
     }
     else if (chosen->needsPlugin && chosen->needsApplication)

@@ -171,6 +171,7 @@ TEST(FailureMessages, EditUnderXvfbPrintsNoXError)
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     // Under a sanitizer: D-Bus and the X platform plug-in keep memory that no frame of ours allocated.
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     process.setProcessEnvironment(environment);
@@ -181,7 +182,17 @@ TEST(FailureMessages, EditUnderXvfbPrintsNoXError)
     EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
     EXPECT_EQ(process.readAllStandardOutput(), "<Action type='SignatureCrypto' version='2.56' col='pem'/>\n");
     EXPECT_FALSE(errors.contains("XCB error")) << errors.toStdString();
+    // No Qt notice either: no XDG_RUNTIME_DIR is needed, no size hints are missed.
+    EXPECT_EQ(errors, QString());
     EXPECT_TRUE(QFile::exists(folder.filePath("window.png")));
+
+    CommandCall offscreen;
+    offscreen.arguments = QStringList{"edit", "ReadAlteryx", "--screenshot", folder.filePath("offscreen.png")};
+    offscreen.unset = QStringList{"XDG_RUNTIME_DIR"};
+    offscreen.set = QStringList{"QT_QPA_PLATFORM=offscreen"};
+    const CommandRun run = runVostrel(offscreen);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.errors, QString());
 }
 
 // A FIFO whose writer gives a few bytes (or none) and closes: the run fails and
