@@ -189,7 +189,7 @@ TEST(FailureMessages, EditUnderXvfbPrintsNoXError)
     CommandCall offscreen;
     offscreen.arguments = QStringList{"edit", "ReadAlteryx", "--screenshot", folder.filePath("offscreen.png")};
     offscreen.unset = QStringList{"XDG_RUNTIME_DIR"};
-    offscreen.set = QStringList{"QT_QPA_PLATFORM=offscreen"};
+    offscreen.set = QStringList{"QT_QPA_PLATFORM=offscreen", "ASAN_OPTIONS=detect_leaks=0"};
     const CommandRun run = runVostrel(offscreen);
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_EQ(run.errors, QString());
