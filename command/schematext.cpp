@@ -1,56 +1,30 @@
 #include "schematext.h"
 
+#include "tablewriter/celltext.h"
+
+#include <vector>
+
 namespace
 {
-QByteArray csvField(const QString& text)
+// The text in the form, as the table writer writes a cell's.
+QByteArray field(const QString& text, TableFormat format)
 {
-    const QByteArray utf8 = text.toUtf8();
-    if (!utf8.isEmpty() && !utf8.contains(',') && !utf8.contains('"') && !utf8.contains('\n') && !utf8.contains('\r'))
-        return utf8;
-    QByteArray quoted = utf8;
-    quoted.replace('"', "\"\"");
-    return '"' + quoted + '"';
-}
-
-QByteArray tsvField(const QString& text)
-{
-    QByteArray out;
-    for (const char c : text.toUtf8())
+    const size_t count = size_t(text.size());
+    std::vector<uchar> units(2 * count + 16);
+    for (size_t i = 0; i < count; ++i)
     {
-        switch (c)
-        {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
-        }
+        const ushort unit = text.at(int(i)).unicode();
+        units[2 * i] = uchar(unit);
+        units[2 * i + 1] = uchar(unit >> 8);
     }
+    // Room past the text's own, as the forms may write whole 16-byte pieces.
+    QByteArray out(int(textRoom(count) + 64), '\0');
+    char* const start = out.data();
+    char* end = format == TableFormat::Csv   ? writeCsvText(start, units.data(), count)
+                : format == TableFormat::Tsv ? writeTsvText(start, units.data(), count)
+                                             : writeJsonText(start, units.data(), count);
+    out.truncate(int(end - start));
     return out;
-}
-
-QByteArray jsonString(const QString& text)
-{
-    static const char hex[] = "0123456789abcdef";
-    QByteArray out = "\"";
-    for (const char c : text.toUtf8())
-    {
-        const unsigned char u = static_cast<unsigned char>(c);
-        switch (c)
-        {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (u < 0x20)
-                out += QByteArray("\\u00") + hex[u >> 4] + hex[u & 15];
-            else
-                out += c;
-        }
-    }
-    return out + '"';
 }
 } // namespace
 
@@ -63,7 +37,7 @@ QByteArray schemaText(const QStringList& header, const QVector<QStringList>& row
         {
             out += '{';
             for (int i = 0; i < header.size(); ++i)
-                out += (i ? "," : "") + jsonString(header.at(i)) + ':' + jsonString(row.value(i));
+                out += (i ? "," : "") + field(header.at(i), format) + ':' + field(row.value(i), format);
             out += "}\n";
         }
         return out;
@@ -72,7 +46,7 @@ QByteArray schemaText(const QStringList& header, const QVector<QStringList>& row
     const char* const end = csv && !lfOnly ? "\r\n" : "\n";
     const auto line = [&](const QStringList& fields) {
         for (int i = 0; i < fields.size(); ++i)
-            out += (i ? (csv ? "," : "\t") : "") + (csv ? csvField(fields.at(i)) : tsvField(fields.at(i)));
+            out += (i ? (csv ? "," : "\t") : "") + field(fields.at(i), format);
         out += end;
     };
     line(header);

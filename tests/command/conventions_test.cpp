@@ -7,18 +7,40 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+// What -o OUTPUT (standard output for "-") holds after a run of the arguments.
+struct WrittenCase
+{
+    QStringList arguments;
+    QString output;
+    const char* start;
+};
+
+// Runs "read s.yxdb" on the sample with each case's options in folder.
+void expectWrittenStarts(const QTemporaryDir& folder, const QStringList& options, const std::vector<WrittenCase>& cases)
+{
+    for (const WrittenCase& c : cases)
+    {
+        SCOPED_TRACE((options.join(' ') + ' ' + c.arguments.join(' ') + " -o " + c.output).toStdString());
+        CommandCall call;
+        call.arguments = QStringList{"read", "s.yxdb"} + options + QStringList{"-o", c.output} + c.arguments;
+        call.workingDirectory = folder.path();
+        const CommandRun run = runVostrel(call);
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        const QByteArray written = c.output == "-" ? run.output : fileBytes(folder.filePath(c.output));
+        EXPECT_TRUE(written.startsWith(c.start)) << written.left(80).toStdString();
+    }
+}
+} // namespace
 
 TEST(Conventions, FormatFromTheWordInAnyCaseOrFromTheExtension)
 {
     QTemporaryDir folder;
     writeBytes(folder.filePath("s.yxdb"), sampleFile());
-    struct Case
-    {
-        QStringList arguments;
-        QString output;
-        const char* start;
-    };
-    const Case cases[] = {
+    expectWrittenStarts(folder, {}, {
         {{"--format", "JSONL"}, "-", "{\"Id\":1,"},
         {{"--format", "Json"}, "-", "[\n{\"Id\":1,"},
         {{"--format", "Tsv"}, "-", "Id\tActive\t"},
@@ -28,18 +50,7 @@ TEST(Conventions, FormatFromTheWordInAnyCaseOrFromTheExtension)
         {{"--format", "csv"}, "out.jsonl", "Id,Active,"},
         {{"--format", "GeoJSON"}, "-", "{\"type\":\"FeatureCollection\""},
         {{}, "out.geojson", "{\"type\":\"FeatureCollection\""},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE((c.arguments.join(' ') + " -o " + c.output).toStdString());
-        CommandCall call;
-        call.arguments = QStringList{"read", "s.yxdb", "-o", c.output} + c.arguments;
-        call.workingDirectory = folder.path();
-        const CommandRun run = runVostrel(call);
-        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
-        const QByteArray written = c.output == "-" ? run.output : fileBytes(folder.filePath(c.output));
-        EXPECT_TRUE(written.startsWith(c.start)) << written.left(40).toStdString();
-    }
+    });
     for (const char* command : {"read", "certs"})
     {
         const CommandRun wrong = runVostrel(QStringList{command, "x", "--format", "xml"});
@@ -120,13 +131,7 @@ TEST(Conventions, SchemaHonoursOutputAndFormat)
 {
     QTemporaryDir folder;
     writeBytes(folder.filePath("s.yxdb"), sampleFile());
-    struct Case
-    {
-        QStringList arguments;
-        QString output;
-        const char* start;
-    };
-    const Case cases[] = {
+    expectWrittenStarts(folder, {"--schema"}, {
         {{}, "-", "index\tname\thost type\tyxdb type\tsize\n0\tId\tFloat\tInt32\t\n"},
         {{"--format", "csv"}, "-", "index,name,host type,yxdb type,size\r\n0,Id,Float,Int32,\"\"\r\n"},
         {{"--format", "jsonl"}, "-", "{\"index\":\"0\",\"name\":\"Id\",\"host type\":\"Float\",\"yxdb type\":\"Int32\""},
@@ -135,18 +140,7 @@ TEST(Conventions, SchemaHonoursOutputAndFormat)
         {{}, "schema.jsonl", "{\"index\":\"0\",\"name\":\"Id\""},
         {{}, "schema.json", "[\n{\"index\":\"0\",\"name\":\"Id\""},
         {{"--format", "tsv"}, "schema.txt", "index\tname\t"},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE((c.arguments.join(' ') + " -o " + c.output).toStdString());
-        CommandCall call;
-        call.arguments = QStringList{"read", "s.yxdb", "--schema", "-o", c.output} + c.arguments;
-        call.workingDirectory = folder.path();
-        const CommandRun run = runVostrel(call);
-        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
-        const QByteArray written = c.output == "-" ? run.output : fileBytes(folder.filePath(c.output));
-        EXPECT_TRUE(written.startsWith(c.start)) << written.left(80).toStdString();
-    }
+    });
     QFile::remove(folder.filePath("schema.txt"));
     CommandCall unknown;
     unknown.arguments = QStringList{"read", "s.yxdb", "--schema", "-o", "schema.txt"};
