@@ -35,10 +35,33 @@ FedPem copyRowAndFeedPem(ActionSignatureCrypto* action, const OneRow* inputRow, 
     return fed;
 }
 
+namespace
+{
+// Whether the cell's text begins, after blanks, with a boundary line of its own.
+bool holdsBoundaryLines(const ActionSignatureCrypto* action, const OneRow* inputRow)
+{
+    static const char mark[] = "-----BEGIN ";
+    const char* pem = inputRow->cellAddresses[action->pemColumnIndex];
+    quint32 n = 0;
+    const int prefix = Cells::readPrefix(pem, &n);
+    const quint32 units = n > 0 ? n - 1 : 0;
+    const char* text = pem + prefix;
+    const auto unit = [text](quint32 i) { return quint32(quint8(text[2 * i])) | quint32(quint8(text[2 * i + 1])) << 8; };
+    quint32 at = 0;
+    while (at < units && (unit(at) == ' ' || unit(at) == '\t' || unit(at) == '\r' || unit(at) == '\n'))
+        ++at;
+    for (quint32 i = 0; i + 1 < sizeof mark; ++i)
+        if (at + i >= units || unit(at + i) != quint32(quint8(mark[i])))
+            return false;
+    return true;
+}
+} // namespace
+
 BIO* feedPemCell(ActionSignatureCrypto* action, const OneRow* inputRow, const PemBoundaries& boundaries, FedPem* fed)
 {
     BIO* bio = libCrypto.BIO_new(libCrypto.BIO_s_mem());
-    const bool wrap = action->addBE;
+    // A cell that holds its own boundary lines is read as it is.
+    const bool wrap = action->addBE && !holdsBoundaryLines(action, inputRow);
     if (bio && wrap)
         libCrypto.BIO_puts(bio, boundaries.begin);
     *fed = copyRowAndFeedPem(action, inputRow, bio);

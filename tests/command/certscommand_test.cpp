@@ -241,7 +241,8 @@ TEST(CertsCommand, HintsWhenEveryRowFails)
         const char* hint;
     };
     const Case cases[] = {
-        {"boundary lines added twice", certificate, {}, "the cells already hold BEGIN/END lines: try --no-boundaries"},
+        {"a cell that holds its boundary lines is read as it is", certificate, {}, nullptr},
+        {"boundary lines after other text", "seen:\n" + certificate, {}, "the cells already hold BEGIN/END lines: try --no-boundaries"},
         {"a signature read as a certificate", signature, {"--no-boundaries"}, "the cells hold signatures: try --pkcs7"},
         {"nothing readable", "AAAA", {}, "the cells hold no certificate the library can read"},
         {"one row fine", pemBody(certificate), {}, nullptr},
@@ -298,6 +299,13 @@ TEST(CertsCommand, InputsNamedForWhatTheyAre)
     ASSERT_EQ(labelled.exitCode, 0) << labelled.errors.toStdString();
     ASSERT_EQ(labelled.rows.size(), 1);
     EXPECT_EQ(labelled.rows.at(0).value("NCertificate").toInt(), 2);
+
+    // Boundary lines added where a cell lacks them, not where it holds its own.
+    const QString mixed = writeFile(directory, "mixed.csv", "Cert\n" + csvQuoted(certificate) + "\n" + csvQuoted(pemBody(certificate)) + "\n");
+    const CommandRun both = runCerts({mixed, "--col", "Cert"});
+    ASSERT_EQ(both.rows.size(), 2) << both.errors.toStdString();
+    EXPECT_EQ(both.rows.at(0).value("Status").toString(), "Ok");
+    EXPECT_EQ(both.rows.at(1).value("Status").toString(), "Ok");
 
     QProcess standardInput;
     standardInput.start(QStringLiteral(VOSTREL_VOSTREL_PATH), {"certs", "--pem", "-", "--pkcs7", "--format", "jsonl"});
