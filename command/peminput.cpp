@@ -76,20 +76,6 @@ QString derToPem(const QByteArray& der, const QString& label)
     return text + QStringLiteral("-----END %1-----\n").arg(label);
 }
 
-QString asPkcs7Label(const QString& block)
-{
-    static const QLatin1String begin("-----BEGIN CMS-----");
-    static const QLatin1String end("-----END CMS-----");
-    if (!block.startsWith(begin))
-        return block;
-    QString relabelled = block;
-    relabelled.replace(0, begin.size(), QStringLiteral("-----BEGIN PKCS7-----"));
-    const int at = relabelled.lastIndexOf(end);
-    if (at >= 0)
-        relabelled.replace(at, end.size(), QStringLiteral("-----END PKCS7-----"));
-    return relabelled;
-}
-
 bool readPemRows(const QStringList& files, QVector<QVector<QString>>* rows, QString* error, const QString& derLabel)
 {
     for (const QString& path : files)
@@ -118,7 +104,7 @@ bool readPemRows(const QStringList& files, QVector<QVector<QString>>* rows, QStr
         if (blocks.isEmpty())
             rows->append({path, text});
         for (const QString& block : blocks)
-            rows->append({path, derLabel == QLatin1String("PKCS7") ? asPkcs7Label(block) : block});
+            rows->append({path, block});
     }
     return true;
 }

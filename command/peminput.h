@@ -8,9 +8,8 @@
 // per PEM block of each file, from its "-----BEGIN " line through the next
 // "-----END " line and that line's end. A file without a complete block gives
 // one row with its whole text. A DER file (its bytes begin as an ASN.1
-// sequence does) becomes one PEM block with derLabel ("CERTIFICATE", "PKCS7");
-// with "PKCS7", a block labelled CMS (as openssl cms writes the same signature)
-// is labelled PKCS7. "-" is standard input.
+// sequence does) becomes one PEM block with derLabel ("CERTIFICATE", "PKCS7").
+// "-" is standard input.
 // False, with the file and the system's reason in *error, when a file cannot be read.
 bool readPemRows(const QStringList& files, QVector<QVector<QString>>* rows, QString* error,
                  const QString& derLabel = QStringLiteral("CERTIFICATE"));
@@ -19,9 +18,6 @@ bool readPemRows(const QStringList& files, QVector<QVector<QString>>* rows, QStr
 QString derToPem(const QByteArray& der, const QString& label);
 // Whether bytes begin as a DER-encoded ASN.1 sequence whose length is the rest of them.
 bool looksLikeDer(const QByteArray& bytes);
-
-// A "BEGIN CMS" block's boundary lines as PKCS7's; any other block as it is.
-QString asPkcs7Label(const QString& block);
 
 // The PEM blocks of one text, in order, as readPemRows cuts them.
 QStringList pemBlocks(const QString& text);

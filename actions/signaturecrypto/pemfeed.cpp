@@ -3,6 +3,7 @@
 #include "libcrypto.h"
 #include "pemextraction.h"
 
+#include <QByteArray>
 #include <climits>
 #include <cstring>
 
@@ -31,6 +32,14 @@ FedPem copyRowAndFeedPem(ActionSignatureCrypto* action, const OneRow* inputRow, 
         bytes[i] = units[2 * i];
     bytes[length] = 0;
     fed.endsWithNewline = bytes[length - 1] == '\n';
+    // openssl cms writes the PKCS7 signature's PEM with the label CMS, which libcrypto's PKCS7 reader does not take.
+    if (std::strstr(bytes, "-----BEGIN CMS-----"))
+    {
+        QByteArray relabelled(bytes, length);
+        relabelled.replace("-----BEGIN CMS-----", "-----BEGIN PKCS7-----").replace("-----END CMS-----", "-----END PKCS7-----");
+        fed.written = libCrypto.BIO_write(bio, relabelled.constData(), relabelled.size()) == relabelled.size();
+        return fed;
+    }
     fed.written = libCrypto.BIO_write(bio, bytes, length) == length;
     return fed;
 }

@@ -299,6 +299,10 @@ TEST(CertsCommand, InputsNamedForWhatTheyAre)
     ASSERT_EQ(labelled.exitCode, 0) << labelled.errors.toStdString();
     ASSERT_EQ(labelled.rows.size(), 1);
     EXPECT_EQ(labelled.rows.at(0).value("NCertificate").toInt(), 2);
+    EXPECT_EQ(labelled.rows.at(0).value("PEM").toString(), QString::fromLatin1(cms)); // the cell as it was
+    const CommandRun inCsv = runCerts({writeFile(directory, "cms.csv", "Sig\n" + csvQuoted(cms) + "\n"), "--col", "Sig", "--pkcs7"});
+    ASSERT_EQ(inCsv.rows.size(), 1) << inCsv.errors.toStdString();
+    EXPECT_EQ(inCsv.rows.at(0).value("NCertificate").toInt(), 2);
 
     // Boundary lines added where a cell lacks them, not where it holds its own.
     const QString mixed = writeFile(directory, "mixed.csv", "Cert\n" + csvQuoted(certificate) + "\n" + csvQuoted(pemBody(certificate)) + "\n");
