@@ -7,6 +7,7 @@
 #include "formatchoice.h"
 #include "inputcertificates.h"
 #include "interruption.h"
+#include "libcryptohint.h"
 #include "output.h"
 #include "outputsettling.h"
 #include "peminput.h"
@@ -188,6 +189,12 @@ int runCerts(RunnerContext& context, const CertsOptions& options, CLI::App* pars
                        .arg(target == QLatin1String("-") ? QStringLiteral("standard output") : target, reading));
         return 2;
     }
+    const QString refused = FormatChoice::unknownExtension(options.format, target);
+    if (!refused.isEmpty())
+    {
+        printError(refused);
+        return 2;
+    }
 
     std::unique_ptr<RowSource> source;
     CsvInput csv;
@@ -272,6 +279,8 @@ int runCerts(RunnerContext& context, const CertsOptions& options, CLI::App* pars
         return 1;
 
     Output output(target);
+    if (FormatChoice::isJsonArray(options.format, target))
+        output.writeJsonArray();
     if (!output.open())
     {
         printError(QStringLiteral("vostrel certs: cannot write %1: %2").arg(output.name(), output.errorString()));
@@ -298,8 +307,14 @@ int runCerts(RunnerContext& context, const CertsOptions& options, CLI::App* pars
     end.interrupted = Interruption::requested();
     end.rows = watcher.rows;
     end.failed = result.failed || !csv.error().isEmpty();
+    bool libcryptoMissing = false;
     for (const QString& message : result.log)
+    {
         end.messages << QStringLiteral("vostrel certs: ") + message;
+        libcryptoMissing = libcryptoMissing || message.contains(QLatin1String("Cannot load/find"));
+    }
+    if (libcryptoMissing)
+        end.messages << libcryptoLoadHint();
     if (!csv.error().isEmpty())
         end.messages << QStringLiteral("vostrel certs: ") + csv.error();
     const int status = settleOutput(output, writer, end, options.partial);

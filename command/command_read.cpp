@@ -18,6 +18,7 @@
 #include "host/rundriver.h"
 #include "samefile.h"
 #include "tablewriter/csvsafe.h"
+#include "schematext.h"
 #include "tablewriter/tablewriter.h"
 #include "host/xmlnode.h"
 #include "yxdb/yxdbheader.h"
@@ -30,6 +31,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cstring>
+#include <map>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -48,6 +50,7 @@ struct ReadOptions : ReaderOptions
     bool partial = false;
     bool csvSafe = false;
     std::string geometry; // GeoJSON: the column of the geometry
+    std::string lineEnding = "crlf"; // CSV
 };
 
 // One input as the action and the person see it.
@@ -317,6 +320,13 @@ int printSchema(RunnerContext& context, const ReadOptions& options, const Input&
         printError(QStringLiteral("vostrel: --schema reads a file, not standard input"));
         return 2;
     }
+    // The metadata is read by the action and again here: a pipe would give its bytes once.
+    struct stat status;
+    if (::stat(QFile::encodeName(input.path).constData(), &status) == 0 && !S_ISREG(status.st_mode))
+    {
+        printError(QStringLiteral("vostrel: --schema reads a regular file, not a pipe or device: %1").arg(input.shown));
+        return 2;
+    }
     GlobalParameters parameters;
     std::unique_ptr<ActionItem> action =
         context.makeAction(QStringLiteral("ReadAlteryx"), readerSettings(options, input.path), &parameters);
@@ -340,17 +350,26 @@ int printSchema(RunnerContext& context, const ReadOptions& options, const Input&
         printAll(failureMessages(result, input, *action));
         return 1;
     }
-    std::string out = "index\tname\thost type\tyxdb type\tsize\n";
+    QVector<QStringList> rows;
     for (int i = 0; i < row->numberOfColumns; ++i)
     {
         const YxdbColumnDescription type = types.value(i);
-        out += std::to_string(i) + '\t' + names.value(i).toStdString() + '\t' + hostTypeName(row->getMetaType(i).type) +
-               '\t' + type.type.toStdString() + '\t' + type.size.toStdString() + '\n';
+        rows << QStringList{QString::number(i), names.value(i), QLatin1String(hostTypeName(row->getMetaType(i).type)),
+                            type.type, type.size};
     }
-    Output stdoutput;
-    if (!stdoutput.write(out.data(), out.size()))
+    // TSV unless --format or the output's name says otherwise.
+    const QString target = options.output.empty() ? QStringLiteral("-") : QString::fromStdString(options.output);
+    TableFormat format = TableFormat::Tsv;
+    if (!options.format.empty() || FormatChoice::fromExtension(target, &format))
+        format = FormatChoice::choose(options.format, target);
+    Output output(target);
+    if (FormatChoice::isJsonArray(options.format, target))
+        output.writeJsonArray();
+    const QByteArray text = schemaText({"index", "name", "host type", "yxdb type", "size"}, rows, format,
+                                       options.lineEnding == "lf");
+    if (!output.open() || !output.write(text) || !output.commit())
     {
-        printError(QStringLiteral("vostrel: standard output: %1").arg(stdoutput.errorString()));
+        printError(QStringLiteral("vostrel: cannot write %1: %2").arg(output.name(), output.errorString()));
         return 1;
     }
     return 0;
@@ -393,6 +412,21 @@ int geometryColumnOf(const ReadOptions& options, const Input& input)
     return -2;
 }
 
+// CSV and TSV have no form for a shape unless it is asked for: said once, before
+// the rows, for each such column of a regular file (a pipe gives its metadata once).
+void sayWhereShapesGo(const ReadOptions& options, const Input& input, TableFormat format)
+{
+    struct stat status;
+    if ((format != TableFormat::Csv && format != TableFormat::Tsv) || options.blobs || options.geoJson ||
+        input.standardInput || ::stat(QFile::encodeName(input.path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+    for (const YxdbColumnDescription& column : metadataColumns(input.path))
+        if (fieldTypeFromName(column.type) == int(YxdbFieldType::SpatialObj))
+            printError(QStringLiteral("vostrel: %1: the SpatialObj column '%2' is left empty in %3: --geojson gives "
+                                      "its GeoJSON text, --blobs its bytes")
+                           .arg(input.shown, column.name, format == TableFormat::Csv ? "CSV" : "TSV"));
+}
+
 // Writes one file's rows to output; the output is committed or discarded here.
 int readInto(RunnerContext& context, const ReadOptions& options, const Input& input, Output& output,
              TableFormat format)
@@ -427,8 +461,11 @@ int readInto(RunnerContext& context, const ReadOptions& options, const Input& in
         reading.threads = share.reading;
         formatting = share.formatting;
     }
+    sayWhereShapesGo(options, input, format);
     TableWriter writer(output, format, formatting);
     writer.setGeometryColumn(geometryColumn);
+    if (options.lineEnding == "lf")
+        writer.endCsvLinesWithLf();
     CsvSafeSink safe(&writer, format);
     const RunEnd run = options.csvSafe ? runReader(context, reading, input, &safe)
                                        : runReader(context, reading, input, &writer);
@@ -454,6 +491,18 @@ int readFiles(RunnerContext& context, const ReadOptions& options)
     }
     if (options.schema)
     {
+        const QString target = options.output.empty() ? QStringLiteral("-") : QString::fromStdString(options.output);
+        const QString refused = FormatChoice::unknownExtension(options.format, target);
+        if (!refused.isEmpty() || (target != QLatin1String("-") && inputs.size() > 1) || isFolderTarget(options.output))
+        {
+            printError(refused.isEmpty() ? QStringLiteral("vostrel: --schema -o FILE reads one file") : refused);
+            return 2;
+        }
+        if (sameFile(inputs.first(), target))
+        {
+            printError(QStringLiteral("vostrel: %1 is the input itself; nothing written").arg(target));
+            return 2;
+        }
         int status = 0;
         for (const std::string& file : options.files)
             status = qMax(status, printSchema(context, options, Input(file)));
@@ -475,7 +524,15 @@ int readFiles(RunnerContext& context, const ReadOptions& options)
                            .arg(target == QLatin1String("-") ? QStringLiteral("standard output") : target));
             return 2;
         }
+        const QString refused = FormatChoice::unknownExtension(options.format, target);
+        if (!refused.isEmpty())
+        {
+            printError(refused);
+            return 2;
+        }
         Output output(target);
+        if (FormatChoice::isJsonArray(options.format, target))
+            output.writeJsonArray();
         return readInto(context, options, Input(options.files.front()), output,
                         FormatChoice::choose(options.format, target));
     }
@@ -493,7 +550,7 @@ int readFiles(RunnerContext& context, const ReadOptions& options)
             return 2;
         }
         const QString target =
-            QDir(folder).filePath(QFileInfo(input).completeBaseName() + QLatin1Char('.') + FormatChoice::extension(format));
+            QDir(folder).filePath(QFileInfo(input).completeBaseName() + QLatin1Char('.') + FormatChoice::extension(options.format));
         const QString key = QFileInfo(target).absoluteFilePath();
         if (seen.contains(key))
         {
@@ -518,6 +575,8 @@ int readFiles(RunnerContext& context, const ReadOptions& options)
     for (int i = 0; i < inputs.size(); ++i)
     {
         Output output(targets.at(i));
+        if (FormatChoice::isJsonArray(options.format, QString()))
+            output.writeJsonArray();
         const int status = readInto(context, options, Input(options.files.at(size_t(i))), output, format);
         if (status > 2)
             return status;
@@ -607,6 +666,10 @@ void addReadCommands(CLI::App& app, CommandList& commands)
                            "output file, replaced only when the run succeeds (default or -: standard output); "
                            "FOLDER/ for one NAME.EXT per input");
     FormatChoice::addOption(readParser, &read->format);
+    readParser->add_option("--line-ending", read->lineEnding, "CSV lines end in crlf (as RFC 4180 has it) or lf")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, std::string>{{"crlf", "crlf"}, {"lf", "lf"}}, CLI::ignore_case)
+                        .description("{crlf,lf}"))
+        ->capture_default_str();
     readParser->add_flag("--partial", read->partial, "on a failure, keep the rows read before it in the output file");
     readParser->add_flag("--csv-safe", read->csvSafe,
                          "CSV, TSV: put ' before a text that begins with =, +, -, @, a tab or a carriage return");

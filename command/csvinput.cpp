@@ -1,5 +1,7 @@
 #include "csvinput.h"
 
+#include <algorithm>
+
 #include "interruption.h"
 #include "output.h"
 
@@ -80,6 +82,17 @@ bool CsvInput::open(const QString& filePath)
     }
     header = records.front().fields;
     records.pop_front();
+    // A .yxdb file, known from what was read (its description names it, or its
+    // metadata is UTF-16 "<RecordInfo" at byte 512): its binary rest would make columns of nonsense.
+    static const QString recordInfo = QString::fromLatin1("<\0R\0e\0c\0o\0r\0d\0I\0n\0f\0o", 21);
+    const bool yxdb = header.value(0).startsWith(QLatin1String("Alteryx Database File")) ||
+                      header.value(0).startsWith(QLatin1String("Alteryx e2 Database file")) ||
+                      std::any_of(header.begin(), header.end(), [](const QString& field) { return field.contains(recordInfo); });
+    if (yxdb)
+    {
+        failure = QStringLiteral("%1 is a .yxdb file, not CSV: vostrel read gives its rows").arg(path);
+        return false;
+    }
     return true;
 }
 

@@ -35,18 +35,20 @@ QString FailureReport::inContext(const QString& message, const QString& shown, c
 
 QString FailureReport::unreadableReason(const QString& path)
 {
+    // Never opened again: a FIFO's opening waits for a writer that may never come.
     const QByteArray encoded = QFile::encodeName(path);
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return systemReason(errno);
     struct stat status;
-    const bool directory = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
-    ::close(fd);
-    return directory ? systemReason(EISDIR) : QString();
+    if (::stat(encoded.constData(), &status) != 0 || ::access(encoded.constData(), R_OK) != 0)
+        return systemReason(errno);
+    return S_ISDIR(status.st_mode) ? systemReason(EISDIR) : QString();
 }
 
 QString FailureReport::yxdbSignatureHint(const QString& path, const QString& shown)
 {
+    // A pipe's or a device's bytes were the reader's; a regular file's are there to read again.
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return QString();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();

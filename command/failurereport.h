@@ -16,10 +16,12 @@ QString inContext(const QString& message, const QString& shown, const QString& a
                   const QVector<QString>& columns);
 
 // Why the file cannot be read, in the system's words ("No such file or
-// directory", "Is a directory", "Permission denied"); empty when it can.
+// directory", "Is a directory", "Permission denied"), from its status
+// without opening it; empty when it can.
 QString unreadableReason(const QString& path);
 
 // For a file that failed at its opening: a hint when its first bytes are not
-// those of a .yxdb file, or are those of the newer e2 variant; empty otherwise.
+// those of a .yxdb file, or are those of the newer e2 variant; empty otherwise,
+// and for a pipe or a device, which is not opened again.
 QString yxdbSignatureHint(const QString& path, const QString& shown);
 } // namespace FailureReport

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace
 {
@@ -9,14 +10,43 @@ struct FormatWord
 {
     const char* word; // also the extension
     TableFormat format;
+    bool jsonArray; // JSON lines, written as one array (see Output)
 };
 
 const FormatWord formatWords[] = {
-    {"csv", TableFormat::Csv},
-    {"tsv", TableFormat::Tsv},
-    {"jsonl", TableFormat::Jsonl},
-    {"geojson", TableFormat::GeoJson},
+    {"csv", TableFormat::Csv, false},
+    {"tsv", TableFormat::Tsv, false},
+    {"jsonl", TableFormat::Jsonl, false},
+    {"json", TableFormat::Jsonl, true},
+    {"geojson", TableFormat::GeoJson, false},
 };
+
+const FormatWord* wordOf(const QString& word)
+{
+    const QString lower = word.toLower();
+    for (const FormatWord& candidate : formatWords)
+        if (lower == QLatin1String(candidate.word))
+            return &candidate;
+    return nullptr;
+}
+
+// The extension that names the format: "csv" of rows.csv and of rows.csv.gz.
+QString formatSuffix(const QString& path)
+{
+    QString name = QFileInfo(path).fileName();
+    if (name.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive))
+        name.chop(3);
+    return QFileInfo(name).suffix();
+}
+
+// The word given, else the output's extension; null for neither.
+const FormatWord* chosenWord(const std::string& word, const QString& output)
+{
+    if (!word.empty())
+        return wordOf(QString::fromStdString(word));
+    const QString suffix = formatSuffix(output);
+    return suffix.isEmpty() ? nullptr : wordOf(suffix);
+}
 } // namespace
 
 std::string FormatChoice::words()
@@ -34,14 +64,10 @@ std::string FormatChoice::words()
 
 bool FormatChoice::fromWord(const std::string& word, TableFormat* format)
 {
-    const QString lower = QString::fromStdString(word).toLower();
-    for (const FormatWord& candidate : formatWords)
-        if (lower == QLatin1String(candidate.word))
-        {
-            *format = candidate.format;
-            return true;
-        }
-    return false;
+    const FormatWord* known = wordOf(QString::fromStdString(word));
+    if (known)
+        *format = known->format;
+    return known != nullptr;
 }
 
 CLI::Option* FormatChoice::addOption(CLI::App* parser, std::string* word)
@@ -60,24 +86,39 @@ CLI::Option* FormatChoice::addOption(CLI::App* parser, std::string* word)
 
 bool FormatChoice::fromExtension(const QString& path, TableFormat* format)
 {
-    const QString suffix = QFileInfo(path).suffix();
+    const QString suffix = formatSuffix(path);
     return !suffix.isEmpty() && fromWord(suffix.toStdString(), format);
 }
 
 TableFormat FormatChoice::choose(const std::string& word, const QString& output)
 {
-    TableFormat format = TableFormat::Csv;
-    if (!word.empty() && fromWord(word, &format))
-        return format;
-    if (fromExtension(output, &format))
-        return format;
-    return TableFormat::Csv;
+    const FormatWord* chosen = chosenWord(word, output);
+    return chosen ? chosen->format : TableFormat::Csv;
 }
 
-QString FormatChoice::extension(TableFormat format)
+bool FormatChoice::isJsonArray(const std::string& word, const QString& output)
 {
+    const FormatWord* chosen = chosenWord(word, output);
+    return chosen && chosen->jsonArray;
+}
+
+QString FormatChoice::unknownExtension(const std::string& word, const QString& output)
+{
+    if (!word.empty() || output.isEmpty() || output == QLatin1String("-"))
+        return QString();
+    const QString suffix = formatSuffix(output);
+    if (suffix.isEmpty() || wordOf(suffix))
+        return QString();
+    QStringList known;
     for (const FormatWord& candidate : formatWords)
-        if (candidate.format == format)
-            return QLatin1String(candidate.word);
-    return QStringLiteral("txt");
+        known << QLatin1Char('.') + QLatin1String(candidate.word);
+    return QStringLiteral("vostrel: %1: the extension '.%2' names no format; the known ones are %3 (each also "
+                          "with .gz), or give --format")
+        .arg(output, suffix, known.join(QLatin1String(", ")));
+}
+
+QString FormatChoice::extension(const std::string& word)
+{
+    const FormatWord* chosen = word.empty() ? nullptr : wordOf(QString::fromStdString(word));
+    return QLatin1String(chosen ? chosen->word : "csv");
 }

@@ -33,13 +33,35 @@ int quitSignal()
 {
     return SIGRTMIN + 1;
 }
-// What the watch takes: the two signals that end a run, and its quit.
+// Whether the signal came ignored from the program that started this one (a
+// shell's background job ignores SIGINT): it stays ignored.
+bool inheritedIgnored(int number)
+{
+    struct sigaction current = {};
+    return sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+// The signals that end a run, as they were found when the watch began.
+const bool& intIgnored()
+{
+    static const bool ignored = inheritedIgnored(SIGINT);
+    return ignored;
+}
+const bool& termIgnored()
+{
+    static const bool ignored = inheritedIgnored(SIGTERM);
+    return ignored;
+}
+
+// What the watch takes: the signals that end a run, and its quit.
 sigset_t takenSignals()
 {
     sigset_t taken;
     sigemptyset(&taken);
-    sigaddset(&taken, SIGINT);
-    sigaddset(&taken, SIGTERM);
+    if (!intIgnored())
+        sigaddset(&taken, SIGINT);
+    if (!termIgnored())
+        sigaddset(&taken, SIGTERM);
     sigaddset(&taken, quitSignal());
     return taken;
 }
@@ -133,6 +155,8 @@ Interruption::Installed::Installed()
 {
     Watch& w = watch();
     w.mainThread = ::pthread_self();
+    intIgnored();
+    termIgnored();
     struct sigaction action = {};
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a read blocked on a terminal or a pipe returns, and the run ends.
@@ -150,8 +174,10 @@ Interruption::Installed::Installed()
     watchThread = w.thread.native_handle();
     watching.store(true);
     action.sa_handler = onSignal;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    if (!intIgnored())
+        sigaction(SIGINT, &action, nullptr);
+    if (!termIgnored())
+        sigaction(SIGTERM, &action, nullptr);
 }
 
 Interruption::Installed::~Installed()

@@ -4,9 +4,11 @@
 #include "interruption.h"
 #include "runnercontext.h"
 #include "usagehint.h"
+#include "windowenvironment.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <csignal>
 #include <memory>
 
 #ifndef VOSTREL_VERSION
@@ -27,6 +29,8 @@ bool windowPlatformMissing()
 
 int main(int argc, char** argv)
 {
+    // Past a file size limit a write fails with its reason, and the target stays as it was.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{"vostrel: run the Vostrel plug-in's actions from the command line"};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("vostrel " VOSTREL_VERSION " (built with Qt " QT_VERSION_STR ")"));
@@ -81,6 +85,7 @@ int main(int argc, char** argv)
                            .arg(QString::fromStdString(chosen->parser->get_name())));
             return 2;
         }
+        prepareWindowEnvironment();
         qtApp = std::make_unique<QApplication>(argc, argv);
     }
     else if (chosen->needsPlugin && chosen->needsApplication)

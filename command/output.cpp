@@ -1,14 +1,18 @@
 #include "output.h"
 
+#include "gzipstream.h"
 #include "interruption.h"
+#include "jsonarray.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +21,55 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-Output::Output(const QString& path) : path(path), standardOutput(path.isEmpty() || path == QLatin1String("-")) {}
+namespace
+{
+// A reader that went away ends the program as it ends cat, whichever thread
+// wrote: the writer's workers block every signal, so theirs is unblocked here.
+[[noreturn]] void endAsBrokenPipe()
+{
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+    ::raise(SIGPIPE);
+    ::_exit(128 + SIGPIPE);
+}
+
+// Every byte or the system's reason, taken on the thread that met it. A short
+// write is followed by another, which gives the reason (a full disk, a file
+// size limit).
+bool writeAll(int fd, const char* data, size_t size, QString* failure)
+{
+    size_t done = 0;
+    while (done < size)
+    {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            if (errno == EPIPE)
+                endAsBrokenPipe();
+            *failure = systemReason(errno);
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+} // namespace
+
+Output::Output(const QString& path) : path(path), standardOutput(path.isEmpty() || path == QLatin1String("-"))
+{
+    if (!standardOutput && path.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive))
+        gzip = std::make_unique<GzipStream>();
+}
+
+void Output::writeJsonArray()
+{
+    array = std::make_unique<JsonArray>();
+}
 
 Output::~Output()
 {
@@ -81,35 +133,48 @@ bool Output::write(const char* data, size_t size)
     if (!failure.isEmpty())
         return false;
     const std::lock_guard<std::mutex> lock(Interruption::writing());
-    if (standardOutput)
-    {
-        size_t done = 0;
-        while (done < size)
-        {
-            const ssize_t n = ::write(STDOUT_FILENO, data + done, size - done);
-            if (n < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-                failure = systemReason(errno);
-                return false;
-            }
-            done += size_t(n);
-        }
-        written += qint64(size);
-        return true;
-    }
-    if (!file)
+    if (!standardOutput && !file)
     {
         failure = QStringLiteral("not open");
         return false;
     }
-    if (file->write(data, qint64(size)) != qint64(size))
+    const bool ok = array ? array->write(data, size, [this](const char* d, size_t n) { return send(d, n); })
+                          : send(data, size);
+    if (!ok)
+        return false;
+    written += qint64(size);
+    return true;
+}
+
+bool Output::send(const char* data, size_t size)
+{
+    if (gzip)
     {
-        failure = file->errorString();
+        if (gzip->write(data, size, [this](const char* d, size_t n) { return writeAll(file->handle(), d, n, &failure); }))
+            return true;
+        if (failure.isEmpty())
+            failure = QStringLiteral("the compression failed");
         return false;
     }
-    written += qint64(size);
+    // Straight to the descriptor: nothing waits in a buffer whose failure would come too late.
+    return writeAll(standardOutput ? STDOUT_FILENO : file->handle(), data, size, &failure);
+}
+
+bool Output::finishStreams()
+{
+    if (!failure.isEmpty())
+        return false;
+    const std::lock_guard<std::mutex> lock(Interruption::writing());
+    if (array && !array->close([this](const char* d, size_t n) { return send(d, n); }))
+        return false;
+    if (gzip && !gzip->finish([this](const char* d, size_t n) { return writeAll(file->handle(), d, n, &failure); }))
+    {
+        if (failure.isEmpty())
+            failure = QStringLiteral("the compression failed");
+        return false;
+    }
+    array.reset();
+    gzip.reset();
     return true;
 }
 
@@ -120,6 +185,8 @@ bool Output::commit()
     const Interruption::Settling settling;
     Interruption::forgetOutput(this);
     committed = true;
+    if (file || standardOutput)
+        finishStreams();
     if (standardOutput)
         return failure.isEmpty();
     if (!file)
@@ -131,11 +198,22 @@ bool Output::commit()
     }
     bool ok;
     if (auto* save = qobject_cast<QSaveFile*>(file.get()))
+    {
+        // A file system that takes the bytes at write may still refuse them when
+        // they go to its disk: the temporary file replaces the target only after that.
+        if (::fdatasync(save->handle()) != 0 && errno != EINVAL)
+        {
+            failure = systemReason(errno);
+            save->cancelWriting();
+            file.reset();
+            return false;
+        }
         ok = save->commit();
+    }
     else
     {
-        ok = file->flush();
         file->close();
+        ok = file->error() == QFileDevice::NoError;
     }
     if (!ok)
         failure = file->errorString();

@@ -5,13 +5,16 @@
 #include <QString>
 #include <memory>
 
+class GzipStream;
+class JsonArray;
 class QFileDevice;
 
 // The one owner of a command's output, which closes it once. "-" (or no path)
 // is standard output, written as it comes. A regular file is written to a
 // temporary file beside it that replaces it only at commit(), so a failed or
 // interrupted run leaves the target as it was; a device or a pipe (/dev/null,
-// a FIFO) is written directly.
+// a FIFO) is written directly. A path ending in ".gz" (any case) is written
+// gzip-compressed.
 class Output : public ByteSink
 {
 public:
@@ -22,6 +25,8 @@ public:
 
     // Opens the target for writing; false with errorString() set.
     bool open();
+    // What is written is JSON lines, which the target gets as one JSON array.
+    void writeJsonArray();
     bool write(const char* data, size_t size) override;
     using ByteSink::write;
     QString errorString() const override { return failure; }
@@ -41,12 +46,19 @@ public:
     qint64 bytesWritten() const { return written; }
 
 private:
+    // To the descriptor, through the compression if any.
+    bool send(const char* data, size_t size);
+    // Ends the JSON array and the compressed stream.
+    bool finishStreams();
+
     QString path;
     bool standardOutput;
     std::unique_ptr<QFileDevice> file;
     QString failure;
     qint64 written = 0;
     bool committed = false;
+    std::unique_ptr<JsonArray> array;
+    std::unique_ptr<GzipStream> gzip;
 };
 
 // The system's text for an errno value.

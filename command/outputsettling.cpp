@@ -24,6 +24,18 @@ int settleOutput(Output& output, TableWriter& writer, const RunEnd& end, bool pa
     const bool written = writer.finish();
     if (end.interrupted)
     {
+        if (partial && written && !output.isStandardOutput())
+        {
+            Interruption::reported();
+            if (!output.commit())
+            {
+                printError(QStringLiteral("vostrel: interrupted; cannot write %1: %2; no output written")
+                               .arg(output.name(), output.errorString()));
+                return Interruption::exitStatus();
+            }
+            printError(QStringLiteral("vostrel: interrupted; %1 kept in %2").arg(countText(end.rows, "row", "rows"), output.name()));
+            return Interruption::exitStatus();
+        }
         output.discard();
         return reportInterruption(&output);
     }

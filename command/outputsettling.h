@@ -17,8 +17,9 @@ struct RunEnd
 
 // Ends a table command's output after its run, and returns the exit status: a
 // success is committed; a failure or an interruption leaves an existing file
-// untouched and says "no output written" (with partial, a failure keeps the rows
-// before it and says how many); every failed write gives the system's reason.
+// untouched and says "no output written" (with partial, a failure or an
+// interruption keeps the rows before it and says how many); every failed write
+// gives the system's reason.
 // Standard output keeps what was written and ends with a whole row.
 int settleOutput(Output& output, TableWriter& writer, const RunEnd& end, bool partial);
 

@@ -81,13 +81,14 @@ bool readPemRows(const QStringList& files, QVector<QVector<QString>>* rows, QStr
     for (const QString& path : files)
     {
         QFile file(path);
+        const bool standardInput = path == QLatin1String("-");
         if (QFileInfo(path).isDir())
         {
             *error = QStringLiteral("%1: %2").arg(path, systemReason(EISDIR));
             return false;
         }
         errno = 0;
-        if (!file.open(QIODevice::ReadOnly))
+        if (standardInput ? !file.open(stdin, QIODevice::ReadOnly) : !file.open(QIODevice::ReadOnly))
         {
             *error = QStringLiteral("%1: %2").arg(path, errno ? systemReason(errno) : file.errorString());
             return false;

@@ -9,6 +9,7 @@
 // "-----END " line and that line's end. A file without a complete block gives
 // one row with its whole text. A DER file (its bytes begin as an ASN.1
 // sequence does) becomes one PEM block with derLabel ("CERTIFICATE", "PKCS7").
+// "-" is standard input.
 // False, with the file and the system's reason in *error, when a file cannot be read.
 bool readPemRows(const QStringList& files, QVector<QVector<QString>>* rows, QString* error,
                  const QString& derLabel = QStringLiteral("CERTIFICATE"));

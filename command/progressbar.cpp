@@ -29,14 +29,7 @@ void ProgressBar::attach(RunDriver& driver)
 
 void ProgressBar::end()
 {
-    if (drawn)
-    {
-        const std::lock_guard<std::mutex> lock(Interruption::writing());
-        std::fputc('\n', stderr);
-        Interruption::setProgressDrawn(false);
-    }
-    drawn = false;
-    shown = false;
+    clear();
 }
 
 void ProgressBar::clear()

@@ -5,8 +5,8 @@
 class RunDriver;
 
 // A bar on standard error, from the action's completion, while a large file is
-// read and standard error is a terminal. It ends with a newline, so that what
-// follows starts a line of its own; an interrupted run clears it instead.
+// read and standard error is a terminal. Its line is cleared when the run ends,
+// so that what follows starts where the bar stood.
 class ProgressBar
 {
 public:

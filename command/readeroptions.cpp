@@ -1,6 +1,7 @@
 #include "readeroptions.h"
 
 #include <CLI/CLI.hpp>
+#include <map>
 
 void addReaderOptions(CLI::App* parser, ReaderOptions& options)
 {
@@ -12,14 +13,24 @@ void addReaderOptions(CLI::App* parser, ReaderOptions& options)
                      "Blob and SpatialObj fields as hexadecimal text, each byte's low digit first (default: missing)");
     CLI::Option* encoding =
         parser->add_option("--encoding", options.encoding,
-                           "8-bit text fields: utf8, latin1, or auto (each value UTF-8 when it is, else Windows-1252)")
-            ->check(CLI::IsMember({"utf8", "latin1", "auto"}))
+                           "8-bit text fields: utf8, latin1, or auto (each value UTF-8 when it is, else Windows-1252; "
+                           "also cp1252), in any case")
+            ->transform(CLI::CheckedTransformer(std::map<std::string, std::string>{{"utf8", "utf8"},
+                                                                            {"utf-8", "utf8"},
+                                                                            {"latin1", "latin1"},
+                                                                            {"latin-1", "latin1"},
+                                                                            {"iso-8859-1", "latin1"},
+                                                                            {"auto", "auto"},
+                                                                            {"cp1252", "auto"},
+                                                                            {"windows-1252", "auto"}},
+                                                CLI::ignore_case)
+                           .description("{utf8,latin1,auto}"))
             ->capture_default_str();
     parser->add_flag("--latin1", options.latin1, "the same as --encoding latin1")->excludes(encoding);
     parser->add_option("--threads", options.threads,
-                       "threads that read the file and, for read, format the rows, shared between both (default: one per core, at most 5, for read at most 7; "
+                       "threads that read the file and, for read, format the rows, shared between both (default or 0: one per core, at most 5, for read at most 7; "
                        "1: everything on the run thread)")
-        ->check(CLI::Range(1, 64));
+        ->check(CLI::Range(0, 64));
     parser->add_flag("--geojson", options.geoJson,
                      "SpatialObj fields as GeoJSON geometry text, whatever --blobs says (--format geojson sets it)");
 }

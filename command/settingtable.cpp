@@ -100,6 +100,9 @@ QString SettingTable::problem(const QString& actionType, const QString& name, co
             return QStringLiteral("%1 is a boolean (0 or 1), not '%2'").arg(name, value);
         if (type == QLatin1String("integer") && !isInteger(value))
             return QStringLiteral("%1 is an integer, not '%2'").arg(name, value);
+        // As many as the command's --threads takes.
+        if (name == QLatin1String("threads") && (value.toLongLong() < 0 || value.toLongLong() > 64))
+            return QStringLiteral("threads is 0 to 64, not '%1'").arg(value);
         return QString();
     }
     return QStringLiteral("%1 has no setting '%2'").arg(actionType, name);

@@ -1,5 +1,7 @@
 #include "cells.h"
 
+#include "utf8decoding.h"
+
 const char Cells::missingString[1] = {char(0x80)};
 const char Cells::emptyString[1] = {char(0x81)};
 const char Cells::keyMissing[4] = {char(0xFF), char(0xFF), char(0xFF), char(0xFF)};
@@ -33,8 +35,6 @@ char* utf8ToStringCell(const char* bytes, int length, char* unitStart)
     while (in < end)
     {
         const quint32 lead = *in++;
-        quint32 c;
-        int follow;
         if (lead < 0x80)
         {
             out[0] = uchar(lead);
@@ -42,29 +42,7 @@ char* utf8ToStringCell(const char* bytes, int length, char* unitStart)
             out += 2;
             continue;
         }
-        if ((lead & 0xE0) == 0xC0)
-        {
-            c = lead & 0x1F;
-            follow = 1;
-        }
-        else if ((lead & 0xF0) == 0xE0)
-        {
-            c = lead & 0x0F;
-            follow = 2;
-        }
-        else if ((lead & 0xF8) == 0xF0)
-        {
-            c = lead & 0x07;
-            follow = 3;
-        }
-        else
-        {
-            c = lead;
-            follow = 0;
-        }
-        // A sequence cut off by the end keeps the bits it has.
-        for (; follow > 0 && in < end; --follow)
-            c = (c << 6) | (*in++ & 0x3F);
+        const quint32 c = Utf8Decoding::nonAsciiCharacter(lead, &in, end);
         if (c < 0x10000)
         {
             out[0] = uchar(c);

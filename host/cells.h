@@ -100,7 +100,9 @@ inline double floatCellValue(const char* cell)
 // Converts UTF-8 bytes into a string cell whose units start at unitStart.
 // The caller reserves the prefix room right before unitStart (4 bytes, or 1
 // when fewer than 126 units result) and 2 bytes per input byte from it on.
-// Trailing zero bytes are dropped (never the first byte); continuation bytes are
-// not validated; a sequence cut off by the end yields its bits so far, and
-// nothing past length is read. Returns the first byte of the cell.
+// Trailing zero bytes are dropped (never the first byte); each byte that begins
+// no well-formed sequence becomes one U+FFFD, as in QString::fromUtf8 (overlong
+// forms, surrogates and code points past U+10FFFF are ill-formed), every other
+// character is kept, and nothing past length is read. Returns the first byte of
+// the cell.
 QUILLMERCORE_EXPORT char* utf8ToStringCell(const char* bytes, int length, char* unitStart);

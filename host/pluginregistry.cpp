@@ -35,11 +35,19 @@ bool PluginRegistry::load(const QString& path)
     lastError.clear();
     {
         QLibrary library(path);
+        if (!library.load())
+        {
+            lastError = library.errorString();
+            return false;
+        }
         typedef const char* (*VerificationData)();
         auto verification = reinterpret_cast<VerificationData>(library.resolve("qt_plugin_query_verification_data"));
         if (!verification)
         {
-            lastError = QStringLiteral("'%1' is not a plug-in of this host: %2").arg(path, library.errorString());
+            // The loader finds no symbol without saying so.
+            lastError = QStringLiteral("'%1' is not a plug-in of this host: it is not a Qt plug-in "
+                                       "(no qt_plugin_query_verification_data)")
+                            .arg(path);
             return false;
         }
         const QByteArray text(verification());

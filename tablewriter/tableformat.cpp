@@ -21,6 +21,9 @@ constexpr size_t pieceSlack = 16;
 // Room a row asks for beyond its own: what a few short texts take at most.
 constexpr size_t textSlack = 1024;
 const char nullPiece[pieceSlack] = "null";
+// A CSV row whose only cell is empty, and the separator that the row's end replaces:
+// CSV readers skip a blank line.
+const char quotedEmpty[pieceSlack] = "\"\",";
 
 inline char* put(char* out, const char* piece, size_t size)
 {
@@ -175,7 +178,8 @@ size_t stringCellSize(const char* cell)
 std::atomic<quint64> nextSerial{1};
 } // namespace
 
-TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names, const QVector<MetaTypeColumn>& types)
+TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names, const QVector<MetaTypeColumn>& types,
+                               bool lfOnly)
     : format(format), serialNumber(nextSerial++), types(types.begin(), types.end())
 {
     const bool json = format == TableFormat::Jsonl;
@@ -201,7 +205,7 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
         before.push_back({quint32(at.first), quint32(at.second), types.at(i)});
         rowRoom += doubleRoom + 2;
     }
-    const std::string end = json ? "}\n" : format == TableFormat::Csv ? "\r\n" : "\n";
+    const std::string end = json ? "}\n" : format == TableFormat::Csv && !lfOnly ? "\r\n" : "\n";
     rowEnd = addPiece(end);
     fixedOnly = std::find(this->types.begin(), this->types.end(), MetaTypeString) == this->types.end();
     if (fixedOnly)
@@ -231,8 +235,8 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
     headerLine += end;
 }
 
-TableFormatter::TableFormatter(TableFormat format, const OneRow& row)
-    : TableFormatter(format, row.getColNamesDeep(), typesOf(row))
+TableFormatter::TableFormatter(TableFormat format, const OneRow& row, bool lfOnly)
+    : TableFormatter(format, row.getColNamesDeep(), typesOf(row), lfOnly)
 {
     typesStamp = row.layoutStamp();
     if (fixedOnly)
@@ -319,6 +323,7 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
         // Separators alone between the cells: one byte after each, the last
         // giving way to the row's end.
         const char separator = format == TableFormat::Tsv ? '\t' : ',';
+        char* const first = p;
         for (size_t i = 0; i < count; ++i)
         {
             if constexpr (inOrder)
@@ -334,6 +339,8 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
             }
             *p++ = separator;
         }
+        if (count == 1 && p == first + 1 && format == TableFormat::Csv)
+            p = put(first, quotedEmpty, 3);
         p = put(p - 1, pieces.data() + rowEnd.first, rowEnd.second);
         out.commit(p);
         return packed ? next + fixedCellBytes : piecesAt;
@@ -374,6 +381,7 @@ const char* TableFormatter::writeMixedRow(TextBuffer& out, const OneRow* row, co
     char* p = out.room(asked);
     char* roomEnd = p + asked;
     p = put(p, piecesAt + rowStart.first, rowStart.second);
+    char* const first = p;
     for (size_t i = 0; i < count; ++i)
     {
         const ColumnPiece column = columns[i];
@@ -415,6 +423,9 @@ const char* TableFormatter::writeMixedRow(TextBuffer& out, const OneRow* row, co
             break;
         }
     }
+    if constexpr (form == TableFormat::Csv)
+        if (count == 1 && p == first)
+            p = put(p, quotedEmpty, 2);
     p = put(p, piecesAt + rowEnd.first, rowEnd.second);
     out.commit(p);
     return packed ? next : piecesAt;

@@ -52,12 +52,14 @@ enum class TableFormat
 class TableFormatter
 {
 public:
-    TableFormatter(TableFormat format, const QVector<QString>& names, const QVector<MetaTypeColumn>& types);
+    // lfOnly: CSV lines end in LF alone, not CRLF.
+    TableFormatter(TableFormat format, const QVector<QString>& names, const QVector<MetaTypeColumn>& types,
+                   bool lfOnly = false);
     // The columns of the row, as they stand. When its cells are set (a row that
     // is delivered), a row of Float and Key cells only whose cells lie side by
     // side is packed as one copy of their bytes for as long as the cells stay
     // where they are, as an action's cells mostly do.
-    TableFormatter(TableFormat format, const OneRow& row);
+    TableFormatter(TableFormat format, const OneRow& row, bool lfOnly = false);
 
     // The header line (nothing for JSONL).
     void header(TextBuffer& out) const;

@@ -146,7 +146,7 @@ void TableWriter::useColumns(const OneRow& row)
     settleInPlace();
     if (pipeline && pipeline->current().rows && !handOn())
         failed = true;
-    formatter = std::make_shared<const TableFormatter>(format, row);
+    formatter = std::make_shared<const TableFormatter>(format, row, lfOnly);
 }
 
 void TableWriter::columns(const OneRow& row)
@@ -201,7 +201,7 @@ void TableWriter::consumeRow(const OneRow& row)
         // of the rows around it, which mostly lie as before.
         if (formatter->packsStreamed() && !formatter->copiesCellsOf(row))
         {
-            auto placed = std::make_shared<const TableFormatter>(format, row);
+            auto placed = std::make_shared<const TableFormatter>(format, row, lfOnly);
             if (placed->copiesCellsOf(row))
                 formatter = std::move(placed);
         }

@@ -47,6 +47,8 @@ public:
     // GeoJson: the column whose GeoJSON text is each feature's geometry; -1 (the
     // default) for none. Set before the first row.
     void setGeometryColumn(int column);
+    // CSV: lines end in LF alone rather than CRLF. Set before the first row.
+    void endCsvLinesWithLf() { lfOnly = true; }
 
 private:
     void consumeRow(const OneRow& row);
@@ -87,6 +89,7 @@ private:
     char* inPlaceEnd = nullptr;
     bool headerWritten = false;
     bool failed = false;
+    bool lfOnly = false;
 };
 
 // Threads for the command's work by default: the calling thread and one

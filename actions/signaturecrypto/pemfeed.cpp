@@ -3,6 +3,7 @@
 #include "libcrypto.h"
 #include "pemextraction.h"
 
+#include <QByteArray>
 #include <climits>
 #include <cstring>
 
@@ -35,14 +36,45 @@ FedPem copyRowAndFeedPem(ActionSignatureCrypto* action, const OneRow* inputRow, 
         bytes[i] = units[2 * i];
     bytes[length] = 0;
     fed.endsWithNewline = bytes[length - 1] == '\n';
+    // openssl cms writes the PKCS7 signature's PEM with the label CMS, which libcrypto's PKCS7 reader does not take.
+    if (std::strstr(bytes, "-----BEGIN CMS-----"))
+    {
+        QByteArray relabelled(bytes, length);
+        relabelled.replace("-----BEGIN CMS-----", "-----BEGIN PKCS7-----").replace("-----END CMS-----", "-----END PKCS7-----");
+        fed.written = libCrypto.BIO_write(bio, relabelled.constData(), relabelled.size()) == relabelled.size();
+        return fed;
+    }
     fed.written = libCrypto.BIO_write(bio, bytes, length) == length;
     return fed;
 }
 
+namespace
+{
+// Whether the cell's text begins, after blanks, with a boundary line of its own.
+bool holdsBoundaryLines(const ActionSignatureCrypto* action, const OneRow* inputRow)
+{
+    static const char mark[] = "-----BEGIN ";
+    const char* pem = inputRow->cellAddresses[action->pemColumnIndex];
+    quint32 n = 0;
+    const int prefix = Cells::readPrefix(pem, &n);
+    const quint32 units = n > 0 ? n - 1 : 0;
+    const char* text = pem + prefix;
+    const auto unit = [text](quint32 i) { return quint32(quint8(text[2 * i])) | quint32(quint8(text[2 * i + 1])) << 8; };
+    quint32 at = 0;
+    while (at < units && (unit(at) == ' ' || unit(at) == '\t' || unit(at) == '\r' || unit(at) == '\n'))
+        ++at;
+    for (quint32 i = 0; i + 1 < sizeof mark; ++i)
+        if (at + i >= units || unit(at + i) != quint32(quint8(mark[i])))
+            return false;
+    return true;
+}
+} // namespace
+
 BIO* feedPemCell(ActionSignatureCrypto* action, const OneRow* inputRow, const PemBoundaries& boundaries, FedPem* fed)
 {
     BIO* bio = libCrypto.BIO_new(libCrypto.BIO_s_mem());
-    const bool wrap = action->addBE;
+    // A cell that holds its own boundary lines is read as it is.
+    const bool wrap = action->addBE && !holdsBoundaryLines(action, inputRow);
     if (bio && wrap)
         libCrypto.BIO_puts(bio, boundaries.begin);
     *fed = copyRowAndFeedPem(action, inputRow, bio);

@@ -241,7 +241,8 @@ TEST(CertsCommand, HintsWhenEveryRowFails)
         const char* hint;
     };
     const Case cases[] = {
-        {"boundary lines added twice", certificate, {}, "the cells already hold BEGIN/END lines: try --no-boundaries"},
+        {"a cell that holds its boundary lines is read as it is", certificate, {}, nullptr},
+        {"boundary lines after other text", "seen:\n" + certificate, {}, "the cells already hold BEGIN/END lines: try --no-boundaries"},
         {"a signature read as a certificate", signature, {"--no-boundaries"}, "the cells hold signatures: try --pkcs7"},
         {"nothing readable", "AAAA", {}, "the cells hold no certificate the library can read"},
         {"one row fine", pemBody(certificate), {}, nullptr},
@@ -282,4 +283,51 @@ TEST(CertsCommand, UsageSlipsAreNamed)
         << clash.errors.toStdString();
     const CommandRun prefixed = runCerts({table, "--col", "Cert", "--prefix", "c_"});
     EXPECT_FALSE(prefixed.errors.contains("warning")) << prefixed.errors.toStdString();
+}
+
+// A signature labelled CMS (as openssl cms writes it) is the PKCS7 one; --pem -
+// reads standard input; a .yxdb file given as CSV and a libcrypto that does not
+// load are named for what they are.
+TEST(CertsCommand, InputsNamedForWhatTheyAre)
+{
+    QTemporaryDir directory;
+    const QByteArray certificate = makeCertificatePem(CertificateRecipe());
+    QByteArray cms = makeSignedPkcs7Pem({certificate, certificate});
+    cms.replace("-----BEGIN PKCS7-----", "-----BEGIN CMS-----").replace("-----END PKCS7-----", "-----END CMS-----");
+    ASSERT_TRUE(cms.startsWith("-----BEGIN CMS-----"));
+    const CommandRun labelled = runCerts({"--pem", writeFile(directory, "sig.cms", cms), "--pkcs7"});
+    ASSERT_EQ(labelled.exitCode, 0) << labelled.errors.toStdString();
+    ASSERT_EQ(labelled.rows.size(), 1);
+    EXPECT_EQ(labelled.rows.at(0).value("NCertificate").toInt(), 2);
+    EXPECT_EQ(labelled.rows.at(0).value("PEM").toString(), QString::fromLatin1(cms)); // the cell as it was
+    const CommandRun inCsv = runCerts({writeFile(directory, "cms.csv", "Sig\n" + csvQuoted(cms) + "\n"), "--col", "Sig", "--pkcs7"});
+    ASSERT_EQ(inCsv.rows.size(), 1) << inCsv.errors.toStdString();
+    EXPECT_EQ(inCsv.rows.at(0).value("NCertificate").toInt(), 2);
+
+    // Boundary lines added where a cell lacks them, not where it holds its own.
+    const QString mixed = writeFile(directory, "mixed.csv", "Cert\n" + csvQuoted(certificate) + "\n" + csvQuoted(pemBody(certificate)) + "\n");
+    const CommandRun both = runCerts({mixed, "--col", "Cert"});
+    ASSERT_EQ(both.rows.size(), 2) << both.errors.toStdString();
+    EXPECT_EQ(both.rows.at(0).value("Status").toString(), "Ok");
+    EXPECT_EQ(both.rows.at(1).value("Status").toString(), "Ok");
+
+    QProcess standardInput;
+    standardInput.start(QStringLiteral(VOSTREL_VOSTREL_PATH), {"certs", "--pem", "-", "--pkcs7", "--format", "jsonl"});
+    standardInput.write(cms);
+    standardInput.closeWriteChannel();
+    ASSERT_TRUE(standardInput.waitForFinished(60000));
+    EXPECT_EQ(standardInput.exitCode(), 0) << standardInput.readAllStandardError().toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(standardInput.readAllStandardOutput().split('\n').value(0)).object().value("NCertificate").toInt(), 2);
+
+    QByteArray yxdb("Alteryx Database File\r\n");
+    yxdb.append(QByteArray(600, '\0'));
+    const CommandRun notCsv = runCerts({writeFile(directory, "table.yxdb", yxdb), "--col", "PEM"});
+    EXPECT_EQ(notCsv.exitCode, 1);
+    EXPECT_TRUE(notCsv.errors.contains("table.yxdb is a .yxdb file, not CSV")) << notCsv.errors.toStdString();
+
+    const CommandRun noLibrary = runCerts({"--pem", writeFile(directory, "c.pem", certificate)}, directory.filePath("libcrypto.so.3"));
+    EXPECT_EQ(noLibrary.exitCode, 1);
+    EXPECT_TRUE(noLibrary.errors.contains("the system's loader says: ")) << noLibrary.errors.toStdString();
+    EXPECT_TRUE(noLibrary.errors.contains("No such file or directory")) << noLibrary.errors.toStdString();
+    EXPECT_TRUE(noLibrary.errors.contains("set VOSTREL_LIBCRYPTO to the path")) << noLibrary.errors.toStdString();
 }

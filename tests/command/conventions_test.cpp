@@ -7,45 +7,57 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+// What -o OUTPUT (standard output for "-") holds after a run of the arguments.
+struct WrittenCase
+{
+    QStringList arguments;
+    QString output;
+    const char* start;
+};
+
+// Runs "read s.yxdb" on the sample with each case's options in folder.
+void expectWrittenStarts(const QTemporaryDir& folder, const QStringList& options, const std::vector<WrittenCase>& cases)
+{
+    for (const WrittenCase& c : cases)
+    {
+        SCOPED_TRACE((options.join(' ') + ' ' + c.arguments.join(' ') + " -o " + c.output).toStdString());
+        CommandCall call;
+        call.arguments = QStringList{"read", "s.yxdb"} + options + QStringList{"-o", c.output} + c.arguments;
+        call.workingDirectory = folder.path();
+        const CommandRun run = runVostrel(call);
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        const QByteArray written = c.output == "-" ? run.output : fileBytes(folder.filePath(c.output));
+        EXPECT_TRUE(written.startsWith(c.start)) << written.left(80).toStdString();
+    }
+}
+} // namespace
 
 TEST(Conventions, FormatFromTheWordInAnyCaseOrFromTheExtension)
 {
     QTemporaryDir folder;
     writeBytes(folder.filePath("s.yxdb"), sampleFile());
-    struct Case
-    {
-        QStringList arguments;
-        QString output;
-        const char* start;
-    };
-    const Case cases[] = {
+    expectWrittenStarts(folder, {}, {
         {{"--format", "JSONL"}, "-", "{\"Id\":1,"},
+        {{"--format", "Json"}, "-", "[\n{\"Id\":1,"},
         {{"--format", "Tsv"}, "-", "Id\tActive\t"},
         {{}, "out.jsonl", "{\"Id\":1,"},
         {{}, "out.TSV", "Id\tActive\t"},
-        {{}, "out.txt", "Id,Active,"},
+        {{}, "out", "Id,Active,"}, // no extension: CSV; an unknown one is refused
         {{"--format", "csv"}, "out.jsonl", "Id,Active,"},
         {{"--format", "GeoJSON"}, "-", "{\"type\":\"FeatureCollection\""},
         {{}, "out.geojson", "{\"type\":\"FeatureCollection\""},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE((c.arguments.join(' ') + " -o " + c.output).toStdString());
-        CommandCall call;
-        call.arguments = QStringList{"read", "s.yxdb", "-o", c.output} + c.arguments;
-        call.workingDirectory = folder.path();
-        const CommandRun run = runVostrel(call);
-        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
-        const QByteArray written = c.output == "-" ? run.output : fileBytes(folder.filePath(c.output));
-        EXPECT_TRUE(written.startsWith(c.start)) << written.left(40).toStdString();
-    }
+    });
     for (const char* command : {"read", "certs"})
     {
         const CommandRun wrong = runVostrel(QStringList{command, "x", "--format", "xml"});
         EXPECT_EQ(wrong.exitCode, 2);
-        EXPECT_TRUE(wrong.errors.contains("csv, tsv, jsonl or geojson")) << wrong.errors.toStdString();
+        EXPECT_TRUE(wrong.errors.contains("csv, tsv, jsonl, json or geojson")) << wrong.errors.toStdString();
         const CommandRun help = runVostrel(QStringList{command, "--help"});
-        EXPECT_TRUE(help.output.contains("output format: csv, tsv, jsonl or geojson")) << help.output.toStdString();
+        EXPECT_TRUE(help.output.contains("output format: csv, tsv, jsonl, json or geojson")) << help.output.toStdString();
     }
 }
 
@@ -88,7 +100,7 @@ TEST(Conventions, CountsInWords)
 }
 
 // On a terminal, a large file shows a bar on standard error; the count comes on a line of its own.
-TEST(Conventions, ProgressBarEndsWithANewline)
+TEST(Conventions, ProgressBarClearsItsLineWhenItEnds)
 {
     const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
     if (script.isEmpty())
@@ -110,5 +122,29 @@ TEST(Conventions, ProgressBarEndsWithANewline)
     ASSERT_TRUE(process.waitForFinished(60000));
     const QByteArray terminal = process.readAllStandardOutput();
     EXPECT_EQ(process.exitCode(), 0) << terminal.toStdString();
-    EXPECT_TRUE(terminal.contains("] 100%\r\n1 record\r\n")) << terminal.toStdString();
+    // What follows starts where the bar stood.
+    EXPECT_TRUE(terminal.contains("] 100%\r\033[K1 record\r\n")) << terminal.toStdString();
+}
+
+// --schema writes where -o says, in the format that --format or the name says (TSV by default).
+TEST(Conventions, SchemaHonoursOutputAndFormat)
+{
+    QTemporaryDir folder;
+    writeBytes(folder.filePath("s.yxdb"), sampleFile());
+    expectWrittenStarts(folder, {"--schema"}, {
+        {{}, "-", "index\tname\thost type\tyxdb type\tsize\n0\tId\tFloat\tInt32\t\n"},
+        {{"--format", "csv"}, "-", "index,name,host type,yxdb type,size\r\n0,Id,Float,Int32,\"\"\r\n"},
+        {{"--format", "jsonl"}, "-", "{\"index\":\"0\",\"name\":\"Id\",\"host type\":\"Float\",\"yxdb type\":\"Int32\""},
+        {{}, "schema.csv", "index,name,host type"},
+        {{}, "schema.tsv", "index\tname\t"},
+        {{}, "schema.jsonl", "{\"index\":\"0\",\"name\":\"Id\""},
+        {{}, "schema.json", "[\n{\"index\":\"0\",\"name\":\"Id\""},
+        {{"--format", "tsv"}, "schema.txt", "index\tname\t"},
+    });
+    QFile::remove(folder.filePath("schema.txt"));
+    CommandCall unknown;
+    unknown.arguments = QStringList{"read", "s.yxdb", "--schema", "-o", "schema.txt"};
+    unknown.workingDirectory = folder.path();
+    EXPECT_EQ(runVostrel(unknown).exitCode, 2);
+    EXPECT_FALSE(QFile::exists(folder.filePath("schema.txt")));
 }

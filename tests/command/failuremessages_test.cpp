@@ -122,6 +122,8 @@ TEST(FailureMessages, SettingsAreCheckedAgainstTheActionsList)
         {"not a boolean", {"ReadAlteryx", "int32ToKey=maybe"}, "int32ToKey is a boolean (0 or 1), not 'maybe'"},
         {"not an integer", {"SignatureCrypto", "nCertif=three"}, "nCertif is an integer, not 'three'"},
         {"no XML character", {"ReadAlteryx", QString::fromUtf8("fileName=a\x01.yxdb")}, "holds the character U+0001"},
+        {"threads past 64", {"ReadAlteryx", "threads=65"}, "threads is 0 to 64, not '65'"},
+        {"threads below 0", {"ReadAlteryx", "threads=-1"}, "threads is 0 to 64, not '-1'"},
     };
     for (const Case& c : cases)
     {
@@ -169,6 +171,7 @@ TEST(FailureMessages, EditUnderXvfbPrintsNoXError)
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     // Under a sanitizer: D-Bus and the X platform plug-in keep memory that no frame of ours allocated.
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     // Qt's D-Bus thread shares memory under Qt's mutexes, which ThreadSanitizer does
@@ -182,5 +185,82 @@ TEST(FailureMessages, EditUnderXvfbPrintsNoXError)
     EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
     EXPECT_EQ(process.readAllStandardOutput(), "<Action type='SignatureCrypto' version='2.56' col='pem'/>\n");
     EXPECT_FALSE(errors.contains("XCB error")) << errors.toStdString();
+    // No Qt notice either: no XDG_RUNTIME_DIR is needed, no size hints are missed.
+    EXPECT_EQ(errors, QString());
     EXPECT_TRUE(QFile::exists(folder.filePath("window.png")));
+
+    CommandCall offscreen;
+    offscreen.arguments = QStringList{"edit", "ReadAlteryx", "--screenshot", folder.filePath("offscreen.png")};
+    offscreen.unset = QStringList{"XDG_RUNTIME_DIR"};
+    offscreen.set = QStringList{"QT_QPA_PLATFORM=offscreen", "ASAN_OPTIONS=detect_leaks=0"};
+    const CommandRun run = runVostrel(offscreen);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.errors, QString());
+}
+
+// A FIFO whose writer gives a few bytes (or none) and closes: the run fails and
+// the command ends, its report made without opening the FIFO again.
+TEST(FailureMessages, AFifoWhoseWriterClosesEarlyEndsTheRun)
+{
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath("in.yxdb");
+    const QByteArray sample = sampleFile();
+    struct Case
+    {
+        const char* label;
+        QByteArray bytes;
+        QStringList arguments;
+    };
+    const Case cases[] = {
+        {"nothing", QByteArray(), {"read", fifo, "-o", folder.filePath("out.csv")}},
+        {"100 bytes", sample.left(100), {"read", fifo, "-o", folder.filePath("out.csv")}},
+        {"5000 bytes of text", QByteArray(5000, 'a'), {"read", fifo}},
+        {"check", sample.left(100), {"check", fifo}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QProcess process;
+        process.start(QStringLiteral(VOSTREL_VOSTREL_PATH), c.arguments);
+        ASSERT_TRUE(process.waitForStarted());
+        {
+            QFile writer(fifo);
+            ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            writer.write(c.bytes);
+        }
+        const bool ended = process.waitForFinished(20000);
+        if (!ended)
+            process.kill();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(process.exitCode(), 0);
+        EXPECT_LE(process.exitCode(), 2);
+        QFile::remove(fifo);
+    }
+    // --schema reads the metadata twice, which a FIFO cannot give: refused before it is opened.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const CommandRun schema = runVostrel(QStringList{"read", fifo, "--schema"});
+    EXPECT_EQ(schema.exitCode, 2);
+    EXPECT_TRUE(schema.errors.contains("--schema reads a regular file, not a pipe or device")) << schema.errors.toStdString();
+}
+
+// A library that is not a plug-in: the loader's own words, never "Unknown error".
+TEST(FailureMessages, APluginThatDoesNotLoadSaysWhy)
+{
+    QTemporaryDir folder;
+    writeBytes(folder.filePath("text.so"), "not a library\n");
+    QStringList libraries{folder.filePath("text.so")};
+    for (const char* zlib : {"/usr/lib/x86_64-linux-gnu/libz.so.1", "/usr/lib/aarch64-linux-gnu/libz.so.1", "/lib/libz.so.1"})
+        if (QFile::exists(zlib))
+            libraries << zlib;
+    for (const QString& library : libraries)
+    {
+        SCOPED_TRACE(library.toStdString());
+        const CommandRun run = runVostrel(QStringList{"--plugin", library, "actions"});
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_TRUE(run.errors.contains("cannot load the plug-in: ")) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(library)) << run.errors.toStdString();
+        EXPECT_FALSE(run.errors.contains("Unknown error")) << run.errors.toStdString();
+    }
 }

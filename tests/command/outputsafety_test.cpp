@@ -193,6 +193,32 @@ TEST(OutputSafety, EveryFailedWriteEndsWithTheSystemsReason)
     }
 }
 
+// A reader that goes away (| head -c 1) ends the program silently with SIGPIPE's
+// status, as it ends cat, whichever thread was writing.
+TEST(OutputSafety, AClosedPipeEndsTheProgramLikeCat)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath("many.yxdb");
+    writeBytes(file, countingFile(200000, 0x8000));
+    const QStringList cases[] = {
+        {"read", file},
+        {"read", file, "--threads", "1"},
+        {"read", file, "--threads", "6", "--format", "jsonl"},
+        {"read", file, "--format", "geojson"},
+    };
+    for (const QStringList& arguments : cases)
+    {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QProcess process;
+        process.start("/bin/bash", QStringList{"-c", "\"$0\" \"$@\" | head -c 1 > /dev/null; echo \"${PIPESTATUS[0]}\"",
+                                               QStringLiteral(VOSTREL_VOSTREL_PATH)} +
+                                       arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.readAllStandardOutput(), "141\n");
+        EXPECT_EQ(process.readAllStandardError(), "");
+    }
+}
+
 TEST(OutputSafety, NoRightsToWriteLeavesEverythingAsItWas)
 {
     if (!canDropRights())
@@ -269,10 +295,12 @@ TEST(OutputSafety, SignalsStopTheRunAtARow)
         int signal;
         bool toFile;
         int status;
+        bool partial;
     };
     const Case cases[] = {
-        {"SIGINT to standard output", SIGINT, false, 130},
-        {"SIGTERM to a file", SIGTERM, true, 143},
+        {"SIGINT to standard output", SIGINT, false, 130, false},
+        {"SIGTERM to a file", SIGTERM, true, 143, false},
+        {"SIGINT to a file with --partial", SIGINT, true, 130, true},
     };
     for (const Case& c : cases)
     {
@@ -284,6 +312,8 @@ TEST(OutputSafety, SignalsStopTheRunAtARow)
         QStringList arguments{"read", "-"};
         if (c.toFile)
             arguments << "-o" << "out.csv";
+        if (c.partial)
+            arguments << "--partial";
         process.start(QStringLiteral(VOSTREL_VOSTREL_PATH), arguments);
         ASSERT_TRUE(process.waitForStarted());
         process.write(file.left(file.size() / 2));
@@ -306,7 +336,14 @@ TEST(OutputSafety, SignalsStopTheRunAtARow)
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), c.status) << errors.toStdString();
         EXPECT_TRUE(errors.contains("interrupted")) << errors.toStdString();
-        if (c.toFile)
+        if (c.partial)
+        {
+            // The rows before the signal, each whole, numbered in order.
+            EXPECT_TRUE(errors.contains(QRegularExpression("interrupted; \\d+ rows? kept in out.csv"))) << errors.toStdString();
+            out = fileBytes(folder.filePath("out.csv"));
+            EXPECT_EQ(folderEntries(folder.path()), QStringList{"out.csv"});
+        }
+        if (c.toFile && !c.partial)
         {
             EXPECT_TRUE(errors.contains("no output written to out.csv")) << errors.toStdString();
             EXPECT_EQ(fileBytes(folder.filePath("out.csv")), precious);
@@ -508,4 +545,30 @@ TEST(OutputSafety, SignalsEndARunWhoseInputStalls)
         }
         }
     }
+}
+
+// A script's background job starts with SIGINT ignored: it stays ignored, and
+// the run ends as it would have.
+TEST(OutputSafety, SigintInheritedAsIgnoredStaysIgnored)
+{
+    QTemporaryDir folder;
+    const QByteArray file = countingFile(2000, 0x8000);
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.start("/bin/sh", QStringList{"-c", "trap '' INT; exec \"$0\" read - -o out.csv", QStringLiteral(VOSTREL_VOSTREL_PATH)});
+    ASSERT_TRUE(process.waitForStarted());
+    process.write(file.left(file.size() / 2));
+    process.waitForBytesWritten(5000);
+    QThread::msleep(300);
+    ::kill(pid_t(process.processId()), SIGINT);
+    QThread::msleep(800); // past the watch's grace for a stalled input
+    EXPECT_EQ(process.state(), QProcess::Running);
+    process.write(file.mid(file.size() / 2));
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("interrupted")) << errors.toStdString();
+    EXPECT_TRUE(fileBytes(folder.filePath("out.csv")).endsWith("2000,row text 2000\r\n-1,row text 2001\r\n"));
 }

@@ -110,10 +110,58 @@ TEST(ReadCommand, FullDiskIsAFailure)
     }
 }
 
-TEST(ReadCommand, ThreadCountBelowOneIsAUsageError)
+// 0 is automatic, as the setting's 0.
+TEST(ReadCommand, ThreadCountBelowZeroIsAUsageError)
 {
     QTemporaryDir directory;
     const QString path = writeMixedFile(directory, 10);
-    for (const QString& threads : {QStringLiteral("0"), QStringLiteral("-2"), QStringLiteral("many")})
+    for (const QString& threads : {QStringLiteral("-2"), QStringLiteral("65"), QStringLiteral("many")})
         EXPECT_EQ(runVostrel({QStringLiteral("read"), path, QStringLiteral("--threads"), threads}).exitCode, 2);
+    const CommandRun automatic = runVostrel({QStringLiteral("read"), path, QStringLiteral("--threads"), QStringLiteral("0")});
+    EXPECT_EQ(automatic.exitCode, 0) << automatic.errors.toStdString();
+    EXPECT_EQ(automatic.output, runVostrel({QStringLiteral("read"), path}).output);
+}
+
+// The encoding's usual names, in any case.
+TEST(ReadCommand, EncodingNamesInAnyCase)
+{
+    QTemporaryDir directory;
+    const QString path = writeMixedFile(directory, 10);
+    const struct
+    {
+        const char* name;
+        const char* word;
+    } cases[] = {{"UTF-8", "utf8"}, {"Utf8", "utf8"}, {"latin-1", "latin1"}, {"ISO-8859-1", "latin1"},
+                 {"LATIN1", "latin1"}, {"cp1252", "auto"}, {"Windows-1252", "auto"}, {"Auto", "auto"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const CommandRun run = runVostrel({QStringLiteral("read"), path, QStringLiteral("--encoding"), c.name});
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_EQ(run.output, runVostrel({QStringLiteral("read"), path, QStringLiteral("--encoding"), c.word}).output);
+    }
+    EXPECT_EQ(runVostrel({QStringLiteral("read"), path, QStringLiteral("--encoding"), QStringLiteral("koi8-r")}).exitCode, 2);
+}
+
+// CRLF by default, as RFC 4180 has it; LF when asked, a line break inside a text kept.
+TEST(ReadCommand, LineEndingOfCsv)
+{
+    QTemporaryDir directory;
+    const QString path = writeMixedFile(directory, 3000);
+    const QByteArray crlf = runVostrel({QStringLiteral("read"), path}).output;
+    ASSERT_TRUE(crlf.contains("\r\n") && crlf.contains("\t\u00e9\n")) << crlf.left(200).toStdString();
+    QByteArray expected = crlf;
+    expected.replace("\r\n", "\n");
+    for (const QString& threads : {QStringLiteral("1"), QStringLiteral("4")})
+    {
+        EXPECT_EQ(runVostrel({QStringLiteral("read"), path, QStringLiteral("--threads"), threads, QStringLiteral("--line-ending"),
+                              QStringLiteral("crlf")})
+                      .output,
+                  crlf);
+        EXPECT_EQ(runVostrel({QStringLiteral("read"), path, QStringLiteral("--threads"), threads, QStringLiteral("--line-ending"),
+                              QStringLiteral("lf")})
+                      .output,
+                  expected);
+    }
+    EXPECT_EQ(runVostrel({QStringLiteral("read"), path, QStringLiteral("--line-ending"), QStringLiteral("cr")}).exitCode, 2);
 }

@@ -98,21 +98,64 @@ TEST(Utf8ToStringCell, DecodesByTheLeadingByte)
     };
     const Case cases[] = {
         {"two-byte e acute", QByteArray("\xC3\xA9"), {0x00E9}},
-        {"lone 0xFF is its own value", QByteArray("\xFF"), {0x00FF}},
-        {"lone continuation byte", QByteArray("\x80"), {0x0080}},
+        {"lone 0xFF is ill-formed", QByteArray("\xFF"), {0xFFFD}},
+        {"lone continuation byte", QByteArray("\x80"), {0xFFFD}},
         {"four-byte U+1F600", QByteArray("\xF0\x9F\x98\x80"), {0xD83D, 0xDE00}},
         {"three-byte euro", QByteArray("\xE2\x82\xAC"), {0x20AC}},
         {"trailing zeros dropped", QByteArray("a\0\0", 3), {'a'}},
         {"a single zero byte stays", QByteArray("\0", 1), {0x0000}},
         {"inner zero stays", QByteArray("a\0b", 3), {'a', 0, 'b'}},
         {"empty", QByteArray(), {}},
-        {"continuation bytes not validated", QByteArray("\xC3\x29"), {0x00E9}},
+        {"a lead without its continuation keeps the next character", QByteArray("\xC3\x29"), {0xFFFD, ')'}},
+        {"Windows-1252 o umlaut keeps the letters after it", QByteArray("G\xF6tz"), {'G', 0xFFFD, 't', 'z'}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(convert(c.bytes), c.units);
     }
+}
+
+// Ill-formed sequences as QString::fromUtf8 decodes them: one U+FFFD for each
+// byte that begins no well-formed sequence, every other character kept.
+TEST(Utf8ToStringCell, IllFormedSequencesAsQtDecodesThem)
+{
+    const QByteArray cases[] = {
+        "moritz.g\xF6tz@example.com", // Windows-1252
+        "G\xF6tz",
+        "\xC0\x80",             // overlong NUL
+        "\xC1\xBF",             // overlong
+        "\xE0\x80\xAF",         // overlong slash
+        "\xE0\x9F\xBF",         // overlong, three bytes
+        "\xED\xA0\x80",         // high surrogate
+        "\xED\xBF\xBF",         // low surrogate
+        "\xED\x9F\xBF",         // U+D7FF, well-formed
+        "\xF0\x8F\xBF\xBF",     // overlong, four bytes
+        "\xF0\x90\x80\x80",     // U+10000
+        "\xF4\x8F\xBF\xBF",     // U+10FFFF
+        "\xF4\x90\x80\x80",     // past U+10FFFF
+        "\xF5\x80\x80\x80",     // past U+10FFFF by its lead
+        "\xF8\x88\x80\x80\x80", // five bytes
+        "\xFE\xFF",
+        "\xE2\x82",             // cut by the end
+        "\xE2\x82" "x",          // cut by an ASCII letter
+        "\xF0\x9F\x98",
+        "\xF0\x9F\x98\xC3\xA9", // cut by a whole character
+        "\xE2\x82\xAC\x80\x80",  // euro, then two stray continuations
+        "\xC3\xA9\xC3",
+        "a\x80" "b\xBF" "c",
+    };
+    for (const QByteArray& bytes : cases)
+    {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        const QString qt = QString::fromUtf8(bytes.constData(), bytes.size());
+        QVector<ushort> expected;
+        for (const QChar unit : qt)
+            expected.append(unit.unicode());
+        EXPECT_EQ(convert(bytes), expected);
+    }
+    // Unlike QString::fromUtf8, a leading byte order mark is kept: it is the value's.
+    EXPECT_EQ(convert("\xEF\xBB\xBF" "a"), QVector<ushort>({0xFEFF, 'a'}));
 }
 
 TEST(Utf8ToStringCell, NeverReadsPastLengthOfACutSequence)

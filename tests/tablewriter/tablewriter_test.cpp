@@ -103,6 +103,7 @@ struct Table
         {
             if (json)
                 out += '{';
+            const size_t rowStart = out.size();
             for (int i = 0; i < types.size(); ++i)
             {
                 if (i)
@@ -111,6 +112,9 @@ struct Table
                     out += Reference::text(format, names.at(i)) + ':';
                 out += cellText(format, types.at(i), rows.at(r).at(i).constData());
             }
+            // CSV readers skip a blank line: a row of one empty cell is "".
+            if (format == TableFormat::Csv && types.size() == 1 && out.size() == rowStart)
+                out += "\"\"";
             out += end;
         }
         return out;
@@ -290,6 +294,39 @@ TEST(TableWriter, SmallTableTexts)
             ASSERT_TRUE(writeTable(table, sink, c.format, threads, 2));
             EXPECT_EQ(sink.text, c.text) << threads;
         }
+}
+
+// A row whose only cell is missing is no blank line, which CSV readers skip.
+TEST(TableWriter, OneEmptyCellIsAQuotedEmptyFieldInCsv)
+{
+    const struct
+    {
+        MetaTypeColumn type;
+        QByteArray missing;
+        QByteArray value;
+        std::string csv;
+        std::string tsv;
+    } cases[] = {
+        {MetaTypeString, QByteArray(Cells::missingString, 1), stringCell({'x'}), "c\r\n\"\"\r\nx\r\n\"\"\r\n", "c\n\nx\n\n"},
+        {MetaTypeFloat, QByteArray(8, char(0xFF)), floatCell(2.5), "c\r\n\"\"\r\n2.5\r\n\"\"\r\n", "c\n\n2.5\n\n"},
+        {MetaTypeKey, QByteArray(Cells::keyMissing, 4), keyCell(7), "c\r\n\"\"\r\n7\r\n\"\"\r\n", "c\n\n7\n\n"},
+    };
+    for (const auto& c : cases)
+    {
+        Table table;
+        table.names = {QStringLiteral("c")};
+        table.types = {c.type};
+        table.rows = {{c.missing}, {c.value}, {c.missing}};
+        for (const int threads : {1, 3})
+        {
+            SCOPED_TRACE(std::to_string(int(c.type)) + " threads " + std::to_string(threads));
+            MemorySink csv, tsv;
+            ASSERT_TRUE(writeTable(table, csv, TableFormat::Csv, threads, 2));
+            EXPECT_EQ(csv.text, c.csv);
+            ASSERT_TRUE(writeTable(table, tsv, TableFormat::Tsv, threads, 2));
+            EXPECT_EQ(tsv.text, c.tsv);
+        }
+    }
 }
 
 TEST(TableWriter, NoRowsHeaderOnly)

@@ -61,7 +61,7 @@ TEST(TextDecoders, FixedAndVariableTextBecomeStringCells)
         {"String with its null flag", s, 5, QByteArray("abcde\x01", 6), {}, {}, QString()},
         {"Latin-1 String", s, 3, QByteArray("\xe9\0\0\0", 4), {}, latin1, units({0xE9})},
         {"UTF-8 String", s, 3, QByteArray("\xc3\xa9\0\0", 4), {}, {}, units({0xE9})},
-        {"UTF-8 lone 0xFF", s, 3, QByteArray("\xff\0\0\0", 4), {}, {}, units({0xFF})},
+        {"UTF-8 lone 0xFF is ill-formed", s, 3, QByteArray("\xff\0\0\0", 4), {}, {}, units({0xFFFD})},
         {"UTF-8 four bytes", s, 4, QByteArray("\xf0\x9f\x98\x80\0", 5), {}, {}, units({0xD83D, 0xDE00})},
         {"Date as Latin-1 whatever the encoding", QStringLiteral("Date"), 0, QByteArray("2020-01-0\xe9\0", 11), {}, {},
          QStringLiteral("2020-01-0") + units({0xE9})},

@@ -191,7 +191,8 @@ TEST(ReadAhead, TheCommandTakesAThreadCount)
         {{"check", "--threads", "1", path}, 0, "2500 records\n"},
         {{"check", "--threads", "4", path}, 0, "2500 records\n"},
         {{"read", "--threads", "3", "--format", "tsv", path}, 0, QByteArray()},
-        {{"check", "--threads", "0", path}, 2, QByteArray()},
+        {{"check", "--threads", "0", path}, 0, "2500 records\n"}, // automatic
+        {{"check", "--threads", "-1", path}, 2, QByteArray()},
         {{"check", "--threads", "65", path}, 2, QByteArray()},
     };
     for (const auto& c : cases)

@@ -30,7 +30,8 @@ TEST(ReadCommand, EncodingOptionChoosesHow8BitTextIsRead)
     const QString path = files.write(fileBytes(layout, {Record(layout).setBytes(0, "caf\xc3\xa9"), Record(layout).setBytes(0, "a\x96" "b")}));
     const QString utf8Cafe = QStringLiteral("caf") + QChar(0xE9);
     const QStringList detected{utf8Cafe, QStringLiteral("a") + QChar(0x2013) + QStringLiteral("b")};
-    const QStringList asUtf8{utf8Cafe, QStringLiteral("a") + QChar(0x96) + QStringLiteral("b")};
+    // 0x96 begins no UTF-8 sequence.
+    const QStringList asUtf8{utf8Cafe, QStringLiteral("a") + QChar(0xFFFD) + QStringLiteral("b")};
     const QStringList asLatin1{QStringLiteral("caf") + QChar(0xC3) + QChar(0xA9), QStringLiteral("a") + QChar(0x96) + QStringLiteral("b")};
     const struct
     {
@@ -62,7 +63,7 @@ TEST(ReadCommand, ConflictingOrUnknownEncodingIsAUsageError)
     const QString path = files.write(fileBytes(layout, {Record(layout).setBytes(0, "x")}));
     for (const QString& command : {QStringLiteral("read"), QStringLiteral("check")})
     {
-        for (const QStringList& options : {QStringList{"--encoding", "cp1252"}, QStringList{"--latin1", "--encoding", "utf8"}})
+        for (const QStringList& options : {QStringList{"--encoding", "koi8-r"}, QStringList{"--latin1", "--encoding", "utf8"}})
         {
             SCOPED_TRACE((command + ' ' + options.join(' ')).toStdString());
             const CommandRun run = runVostrel(QStringList{command, path} + options);
