@@ -392,6 +392,9 @@ const char* RecordEncoder::setText(int column, const QString& text)
     case YxdbFieldType::Blob:
     case YxdbFieldType::SpatialObj:
     {
+        // The reader gives an empty value as the empty text.
+        if (text.isEmpty())
+            return setVariable(column, nullptr, 0, false);
         if (!text.startsWith(QLatin1String("0x")) || text.size() % 2 != 0)
             return "not 0x and hexadecimal digits, two a byte";
         QByteArray bytes((text.size() - 2) / 2, Qt::Uninitialized);

@@ -35,7 +35,8 @@ public:
     const char* setNumber(int column, double value);
     // The host's text form of the type: decimal numbers, true/false, YYYY-MM-DD,
     // hh:mm:ss, YYYY-MM-DD hh:mm:ss, 0x and two hexadecimal digits a byte (low
-    // digit first) for Blob and SpatialObj, anything for the text types.
+    // digit first) for Blob and SpatialObj (the empty text: an empty value),
+    // anything for the text types.
     const char* setText(int column, const QString& text);
 
     // The finished record: the fixed part, then the variable part when the
