@@ -188,6 +188,12 @@ int reportRun(const RunResult& result, const Input& input, const QString& target
     {
         if (result.log.isEmpty() && readError.isEmpty())
             printError(QStringLiteral("vostrel: %1: the run failed").arg(input.shown));
+        if (rows == 0 && !input.standardInput)
+        {
+            const QString hint = FailureReport::yxdbSignatureHint(input.path, input.shown);
+            if (!hint.isEmpty())
+                printError(hint);
+        }
         printError(QStringLiteral("vostrel: %1: no output written").arg(target));
         return 1;
     }
@@ -234,6 +240,7 @@ int writeText(RunnerContext& context, const WriteOptions& options, const Input& 
             printError(QStringLiteral("vostrel: %1").arg(rows->error()));
             return 1;
         }
+        more = true;
     }
     QStringList fields;
     for (int i = 0; i < names.size(); ++i)
@@ -241,7 +248,7 @@ int writeText(RunnerContext& context, const WriteOptions& options, const Input& 
 
     GlobalParameters parameters;
     std::unique_ptr<ActionItem> writer =
-        context.makeAction(QStringLiteral("WriteAlteryx"), writerSettings(options, target, fields), &parameters);
+        context.makeAction(QStringLiteral("WriteAlteryx"), writerSettings(options, QFileInfo(target).absoluteFilePath(), fields), &parameters);
     if (!writer)
         return 1;
     QString readError;
@@ -281,8 +288,8 @@ int writeYxdb(RunnerContext& context, const WriteOptions& options, const Input& 
         QStringLiteral("ReadAlteryx"),
         {QStringLiteral("fileName=") + readPath, QStringLiteral("doBlob=1"), QStringLiteral("detectEncoding=1")},
         &parameters);
-    std::unique_ptr<ActionItem> writer =
-        context.makeAction(QStringLiteral("WriteAlteryx"), writerSettings(options, target, fields), &parameters);
+    std::unique_ptr<ActionItem> writer = context.makeAction(
+        QStringLiteral("WriteAlteryx"), writerSettings(options, QFileInfo(target).absoluteFilePath(), fields), &parameters);
     if (!reader || !writer)
         return 1;
     StoppingSink<RowSink> stopping(nullptr, writer.get());
@@ -291,6 +298,7 @@ int writeYxdb(RunnerContext& context, const WriteOptions& options, const Input& 
     return reportRun(result, input, target, result.rows, QString());
 }
 
+// target is shown as given; the action writes its absolute path.
 int writeOne(RunnerContext& context, const WriteOptions& options, const Input& input, const QString& target)
 {
     const InputKind kind = kindOf(input, options.from);
@@ -368,8 +376,7 @@ int writeFiles(RunnerContext& context, const WriteOptions& options)
     int failures = 0;
     for (int i = 0; i < inputs.size(); ++i)
     {
-        const int status =
-            writeOne(context, options, Input(options.files.at(size_t(i))), QFileInfo(targets.at(i)).absoluteFilePath());
+        const int status = writeOne(context, options, Input(options.files.at(size_t(i))), targets.at(i));
         if (status > 2)
             return status;
         if (status != 0)

@@ -133,7 +133,7 @@ RecordEncoder::RecordEncoder(const QVector<YxdbFieldDeclaration>& fields)
         offsets.append(layout.fieldOffset(i));
         widths.append(layout.fieldWidth(i));
         sizes.append(fields.at(i).size);
-        scales.append(qMax(fields.at(i).scale, 0));
+        scales.append(fields.at(i).scale);
     }
     fixedSize = layout.fixedSize();
     variable = layout.hasVariablePart();
@@ -223,9 +223,18 @@ const char* RecordEncoder::setNumber(int column, double value)
         at[8] = 0;
         return nullptr;
     case YxdbFieldType::FixedDecimal:
+    {
         if (!std::isfinite(value))
             return "not a finite number";
-        return setDecimal(column, QString::number(value, 'f', scales.at(column)));
+        // Without a scale, the shortest text that reads back as the value.
+        const int scale = scales.at(column);
+        const QString text = QString::number(value, 'f', scale < 0 ? QLocale::FloatingPointShortest : scale);
+        // Rounded to the scale it must stay the value, but for the last bits
+        // that a decimal text and its reading may differ in.
+        if (std::fabs(text.toDouble() - value) > 8 * std::numeric_limits<double>::epsilon() * std::fabs(value))
+            return "has more decimals than the column's scale";
+        return setDecimal(column, text);
+    }
     case YxdbFieldType::Bool:
     case YxdbFieldType::Byte:
     case YxdbFieldType::Int16:
@@ -245,6 +254,13 @@ const char* RecordEncoder::setDecimal(int column, const QString& text)
     // The text as the field keeps it: scale digits after the point, nothing rounded.
     const int scale = scales.at(column);
     const int point = text.indexOf(QLatin1Char('.'));
+    if (scale < 0 && !text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+    {
+        double unused;
+        if (!parseDouble(text, &unused) || text.startsWith(QLatin1Char('+')))
+            return "not a decimal number";
+        return setFixedText(column, text.toLatin1(), sizes.at(column));
+    }
     double unused;
     if (!parseDouble(text, &unused) || text.contains(QLatin1Char('e'), Qt::CaseInsensitive) ||
         text.startsWith(QLatin1Char('+')))

@@ -129,8 +129,6 @@ bool FieldTable::parse(const QString& text, QVector<YxdbFieldDeclaration>* entri
                          : field.type == QLatin1String("V_WString") ? variableUnits
                          : field.type == QLatin1String("FixedDecimal") ? 19
                                                                        : 255;
-        if (hasScale(field.type) && field.scale < 0)
-            field.scale = 0;
         const QString tableProblem = YxdbWriter::RecordEncoder::tableProblem({field});
         if (!tableProblem.isEmpty())
             return *problem = tableProblem, false;
