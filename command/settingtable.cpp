@@ -29,6 +29,11 @@ const QVector<ActionSettings>& table()
           {"extractExtension", "boolean", "1", "X509: add the seven extension columns"},
           {"prefix", "text", "", "text put before every added column's name"},
           {"auditColumns", "boolean", "0", "X509: add fingerprints, key and signature algorithms, self-signed"}}},
+        {"WriteAlteryx",
+         {{"fileName", "text", "", "the .yxdb file to write"},
+          {"fields", "text", "", "column types other than the defaults: NAME=TYPE[:SIZE[:SCALE]],..."},
+          {"onBadValue", "text", "fail", "a value that does not fit its column: fail the run, or missing"},
+          {"threads", "integer", "0", "threads compressing blocks: 0 one per core (at most 8), 1 none"}}},
     };
     return actions;
 }

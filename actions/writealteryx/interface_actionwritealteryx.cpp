@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
 
@@ -77,6 +78,7 @@ void Interface_ActionWriteAlteryx::setupUi()
     twFields->verticalHeader()->hide();
     twFields->horizontalHeader()->setSectionResizeMode(ColumnName, QHeaderView::Stretch);
     gridLayout->addWidget(twFields, 2, 0, 1, 1);
+    frame.scrollArea->setWidget(contents);
 
     setWindowTitle(translated("Interface_ActionWriteAlteryx"));
     QMetaObject::connectSlotsByName(this);
