@@ -79,6 +79,7 @@ void Interface_ActionWriteAlteryx::setupUi()
     twFields->horizontalHeader()->setSectionResizeMode(ColumnName, QHeaderView::Stretch);
     gridLayout->addWidget(twFields, 2, 0, 1, 1);
     frame.scrollArea->setWidget(contents);
+    frame.verticalLayout->addWidget(frame.scrollArea);
 
     setWindowTitle(translated("Interface_ActionWriteAlteryx"));
     QMetaObject::connectSlotsByName(this);
