@@ -1,7 +1,8 @@
 #include "typeinference.h"
 
-#include <QDate>
-#include <QTime>
+#include "yxdbwriter/recordencoder.h"
+
+using YxdbWriter::RecordEncoder;
 
 namespace
 {
@@ -80,12 +81,10 @@ quint8 kindsOf(const QString& text)
         return 0;
     if (digit(text.at(0)) || text.at(0) == QLatin1Char('-'))
     {
-        if (text.size() == 10 && text.at(4) == QLatin1Char('-') &&
-            QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid())
+        if (RecordEncoder::isDateText(text))
             return Date;
-        if (text.size() == 19 && text.at(10) == QLatin1Char(' ') &&
-            QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")).isValid() &&
-            QTime::fromString(text.mid(11), QStringLiteral("hh:mm:ss")).isValid())
+        if (text.size() == 19 && text.at(10) == QLatin1Char(' ') && RecordEncoder::isDateText(text.left(10)) &&
+            RecordEncoder::isTimeText(text.mid(11)))
             return DateTime;
         return numberKinds(text);
     }

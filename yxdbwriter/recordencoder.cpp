@@ -5,8 +5,6 @@
 
 #include <QDate>
 #include <QLocale>
-#include <QDateTime>
-#include <QTime>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
@@ -65,14 +63,28 @@ bool parseDouble(const QString& text, double* value)
     return ok;
 }
 
+// The number of the digits at text[at, at + count); -1 if one is not a digit.
+int digitsAt(const QString& text, int at, int count)
+{
+    int value = 0;
+    for (int i = at; i < at + count; ++i)
+    {
+        const ushort c = text.at(i).unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        value = 10 * value + (c - '0');
+    }
+    return value;
+}
+
 bool validDate(const QString& text)
 {
-    return text.size() == 10 && QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
+    return RecordEncoder::isDateText(text);
 }
 
 bool validTime(const QString& text)
 {
-    return text.size() == 8 && QTime::fromString(text, QStringLiteral("hh:mm:ss")).isValid();
+    return RecordEncoder::isTimeText(text);
 }
 
 int hexDigit(QChar c)
@@ -95,6 +107,23 @@ QVector<Column> layoutColumns(const QVector<YxdbFieldDeclaration>& fields)
     return columns;
 }
 } // namespace
+
+// By hand: Qt's parsers consult the time zone on every call.
+bool RecordEncoder::isDateText(const QString& text)
+{
+    if (text.size() != 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return false;
+    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
+    return year >= 0 && month >= 0 && day >= 0 && QDate::isValid(year, month, day);
+}
+
+bool RecordEncoder::isTimeText(const QString& text)
+{
+    if (text.size() != 8 || text.at(2) != QLatin1Char(':') || text.at(5) != QLatin1Char(':'))
+        return false;
+    const int hours = digitsAt(text, 0, 2), minutes = digitsAt(text, 3, 2), seconds = digitsAt(text, 6, 2);
+    return hours >= 0 && hours < 24 && minutes >= 0 && minutes < 60 && seconds >= 0 && seconds < 60;
+}
 
 QString RecordEncoder::canonicalTypeName(const QString& name)
 {
@@ -129,31 +158,34 @@ RecordEncoder::RecordEncoder(const QVector<YxdbFieldDeclaration>& fields)
     const Layout layout(layoutColumns(fields));
     for (int i = 0; i < fields.size(); ++i)
     {
-        types.append(YxdbFieldType(fieldTypeFromName(layout.canonicalType(i))));
-        offsets.append(layout.fieldOffset(i));
-        widths.append(layout.fieldWidth(i));
-        sizes.append(fields.at(i).size);
-        scales.append(fields.at(i).scale);
+        types.push_back(YxdbFieldType(fieldTypeFromName(layout.canonicalType(i))));
+        offsets.push_back(layout.fieldOffset(i));
+        widths.push_back(layout.fieldWidth(i));
+        sizes.push_back(fields.at(i).size);
+        scales.push_back(fields.at(i).scale);
     }
     fixedSize = layout.fixedSize();
     variable = layout.hasVariablePart();
-    clear();
+    record.resize(fixedSize + (variable ? 4 : 0));
+    for (int i = 0; i < int(types.size()); ++i)
+        setMissing(i);
+    if (variable)
+        putLE<quint32>(record.data() + fixedSize, 0);
+    allMissing = record;
 }
 
 void RecordEncoder::clear()
 {
-    record.resize(fixedSize + (variable ? 4 : 0));
-    for (int i = 0; i < types.size(); ++i)
-        setMissing(i);
-    if (variable)
-        putLE<quint32>(record.data() + fixedSize, 0);
+    // One copy of a record whose every field is missing, the variable part empty.
+    record.resize(allMissing.size());
+    std::memcpy(record.data(), allMissing.data(), allMissing.size());
 }
 
 void RecordEncoder::setMissing(int column)
 {
     char* at = field(column);
-    const int width = widths.at(column);
-    const YxdbFieldType type = types.at(column);
+    const int width = widths[size_t(column)];
+    const YxdbFieldType type = types[size_t(column)];
     std::memset(at, 0, size_t(width));
     if (type == YxdbFieldType::Bool)
         at[0] = 2;
@@ -166,7 +198,7 @@ void RecordEncoder::setMissing(int column)
 const char* RecordEncoder::setInteger(int column, qint64 value)
 {
     char* at = field(column);
-    switch (types.at(column))
+    switch (types[size_t(column)])
     {
     case YxdbFieldType::Bool:
         if (value != 0 && value != 1)
@@ -198,7 +230,7 @@ const char* RecordEncoder::setInteger(int column, qint64 value)
     case YxdbFieldType::Float:
     case YxdbFieldType::Double:
     case YxdbFieldType::FixedDecimal:
-        if (types.at(column) == YxdbFieldType::FixedDecimal)
+        if (types[size_t(column)] == YxdbFieldType::FixedDecimal)
             return setDecimal(column, QString::number(value));
         return setNumber(column, double(value));
     default:
@@ -209,7 +241,7 @@ const char* RecordEncoder::setInteger(int column, qint64 value)
 const char* RecordEncoder::setNumber(int column, double value)
 {
     char* at = field(column);
-    const YxdbFieldType type = types.at(column);
+    const YxdbFieldType type = types[size_t(column)];
     switch (type)
     {
     case YxdbFieldType::Float:
@@ -227,7 +259,7 @@ const char* RecordEncoder::setNumber(int column, double value)
         if (!std::isfinite(value))
             return "not a finite number";
         // Without a scale, the shortest text that reads back as the value.
-        const int scale = scales.at(column);
+        const int scale = scales[size_t(column)];
         const QString text = QString::number(value, 'f', scale < 0 ? QLocale::FloatingPointShortest : scale);
         // Rounded to the scale it must stay the value, but for the last bits
         // that a decimal text and its reading may differ in.
@@ -240,10 +272,12 @@ const char* RecordEncoder::setNumber(int column, double value)
     case YxdbFieldType::Int16:
     case YxdbFieldType::Int32:
     case YxdbFieldType::Int64:
-        // 2^63 is the first double beyond Int64.
-        if (!(value == std::floor(value)) || value < -9223372036854775808.0 || value >= 9223372036854775808.0)
+    {
+        // 2^63 is the first double beyond Int64; NaN is within no range.
+        if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0) || double(qint64(value)) != value)
             return "not a whole number within Int64";
         return setInteger(column, qint64(value));
+    }
     default:
         return setText(column, QString::number(value, 'g', QLocale::FloatingPointShortest));
     }
@@ -252,14 +286,14 @@ const char* RecordEncoder::setNumber(int column, double value)
 const char* RecordEncoder::setDecimal(int column, const QString& text)
 {
     // The text as the field keeps it: scale digits after the point, nothing rounded.
-    const int scale = scales.at(column);
+    const int scale = scales[size_t(column)];
     const int point = text.indexOf(QLatin1Char('.'));
     if (scale < 0 && !text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
     {
         double unused;
         if (!parseDouble(text, &unused) || text.startsWith(QLatin1Char('+')))
             return "not a decimal number";
-        return setFixedText(column, text.toLatin1(), sizes.at(column));
+        return setFixedText(column, text.toLatin1(), sizes[size_t(column)]);
     }
     double unused;
     if (!parseDouble(text, &unused) || text.contains(QLatin1Char('e'), Qt::CaseInsensitive) ||
@@ -273,7 +307,7 @@ const char* RecordEncoder::setDecimal(int column, const QString& text)
         digits += (point < 0 ? QStringLiteral(".") : QString()) + QString(scale - decimals, QLatin1Char('0'));
     else if (point >= 0)
         digits.chop(1);
-    return setFixedText(column, digits.toLatin1(), sizes.at(column));
+    return setFixedText(column, digits.toLatin1(), sizes[size_t(column)]);
 }
 
 const char* RecordEncoder::setFixedText(int column, const QByteArray& bytes, int limit)
@@ -283,7 +317,7 @@ const char* RecordEncoder::setFixedText(int column, const QByteArray& bytes, int
     if (bytes.contains('\0'))
         return "holds a zero character";
     char* at = field(column);
-    std::memset(at, 0, size_t(widths.at(column)));
+    std::memset(at, 0, size_t(widths[size_t(column)]));
     std::memcpy(at, bytes.constData(), size_t(bytes.size()));
     return nullptr;
 }
@@ -305,28 +339,26 @@ const char* RecordEncoder::setVariable(int column, const char* bytes, int size, 
         putLE<quint32>(at, entry);
         return nullptr;
     }
-    const qint64 distance = qint64(record.size()) - offsets.at(column);
+    const qint64 distance = qint64(record.size()) - offsets[size_t(column)];
     const int lengthBytes = size <= 127 ? 1 : 4;
     if (distance > maxEntryDistance || qint64(record.size()) + lengthBytes + size > YxdbFormat::maxRecordSize)
         return "too large for a record";
     putLE<quint32>(field(column), quint32(distance));
+    char word[4];
     if (lengthBytes == 1)
-        record.append(char((size << 1) | 1));
+        word[0] = char((size << 1) | 1);
     else
-    {
-        char word[4];
         putLE<quint32>(word, quint32(size) << 1);
-        record.append(word, 4);
-    }
-    record.append(bytes, size);
+    record.insert(record.end(), word, word + lengthBytes);
+    record.insert(record.end(), bytes, bytes + size);
     putLE<quint32>(record.data() + fixedSize, quint32(record.size() - fixedSize - 4));
     return nullptr;
 }
 
 const char* RecordEncoder::setText(int column, const QString& text)
 {
-    const YxdbFieldType type = types.at(column);
-    const int size = sizes.at(column);
+    const YxdbFieldType type = types[size_t(column)];
+    const int size = sizes[size_t(column)];
     switch (type)
     {
     case YxdbFieldType::Bool:
@@ -384,7 +416,7 @@ const char* RecordEncoder::setText(int column, const QString& text)
         if (text.contains(QChar(0)))
             return "holds a zero character";
         char* at = field(column);
-        std::memset(at, 0, size_t(widths.at(column)));
+        std::memset(at, 0, size_t(widths[size_t(column)]));
         for (int i = 0; i < text.size(); ++i)
             putLE<quint16>(at + 2 * i, text.at(i).unicode());
         return nullptr;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVector>
+#include <vector>
 
 // Encodes one record at a time for a table of fields: every type of the format,
 // each value checked against its field. A value that does not fit is refused
@@ -24,8 +25,12 @@ public:
     // The type's name as the format spells it ("V_String"); empty if unknown.
     static QString canonicalTypeName(const QString& name);
 
+    // YYYY-MM-DD of a day that exists; hh:mm:ss of a time of day.
+    static bool isDateText(const QString& text);
+    static bool isTimeText(const QString& text);
+
     int columnCount() const { return int(types.size()); }
-    YxdbFieldType type(int column) const { return types.at(column); }
+    YxdbFieldType type(int column) const { return types[size_t(column)]; }
 
     // Starts a record whose every field is missing.
     void clear();
@@ -41,22 +46,23 @@ public:
 
     // The finished record: the fixed part, then the variable part when the
     // layout has one.
-    const char* data() const { return record.constData(); }
-    int size() const { return record.size(); }
+    const char* data() const { return record.data(); }
+    int size() const { return int(record.size()); }
 
 private:
     const char* setFixedText(int column, const QByteArray& bytes, int limit);
     const char* setVariable(int column, const char* bytes, int size, bool wide);
     const char* setDecimal(int column, const QString& text);
-    char* field(int column) { return record.data() + offsets.at(column); }
+    char* field(int column) { return record.data() + offsets[size_t(column)]; }
 
-    QVector<YxdbFieldType> types;
-    QVector<int> offsets;
-    QVector<int> widths;
-    QVector<int> sizes;
-    QVector<int> scales;
+    std::vector<YxdbFieldType> types;
+    std::vector<int> offsets;
+    std::vector<int> widths;
+    std::vector<int> sizes;
+    std::vector<int> scales;
     int fixedSize = 0;
     bool variable = false;
-    QByteArray record;
+    std::vector<char> record;
+    std::vector<char> allMissing;
 };
 } // namespace YxdbWriter

@@ -25,30 +25,45 @@ template <typename T> void putLE(char* at, T value)
 }
 } // namespace
 
-QByteArray encodeBlock(const char* data, int size)
+int encodeBlock(const char* data, int size, char* out)
 {
-    QByteArray out(YxdbFormat::lengthWordSize + size, Qt::Uninitialized);
     // Room for one byte less than the input: what does not shrink is stored.
     const unsigned packed =
-        size > 1 ? lzf_compress(data, unsigned(size), out.data() + YxdbFormat::lengthWordSize, unsigned(size - 1)) : 0;
+        size > 1 ? lzf_compress(data, unsigned(size), out + YxdbFormat::lengthWordSize, unsigned(size - 1)) : 0;
     if (packed == 0)
     {
-        putLE<quint32>(out.data(), quint32(size) | YxdbFormat::storedFlag);
-        std::memcpy(out.data() + YxdbFormat::lengthWordSize, data, size_t(size));
-        return out;
+        putLE<quint32>(out, quint32(size) | YxdbFormat::storedFlag);
+        std::memcpy(out + YxdbFormat::lengthWordSize, data, size_t(size));
+        return YxdbFormat::lengthWordSize + size;
     }
-    putLE<quint32>(out.data(), quint32(packed));
-    out.resize(YxdbFormat::lengthWordSize + int(packed));
-    return out;
+    putLE<quint32>(out, quint32(packed));
+    return YxdbFormat::lengthWordSize + int(packed);
 }
 
-// Blocks in the order they were cut; each compressed by whichever worker takes
-// it first. The caller's thread only hands blocks in and takes them out in order.
+namespace
+{
+std::unique_ptr<StreamWriter::Block> newBlock()
+{
+    auto block = std::make_unique<StreamWriter::Block>();
+    block->stream.resize(YxdbFileLayout::blockStreamBytes);
+    block->encoded.resize(YxdbFileLayout::blockStreamBytes + YxdbFormat::lengthWordSize);
+    return block;
+}
+} // namespace
+
+// A fixed set of blocks, reused: the caller's thread fills one, workers compress
+// those handed in, whichever takes one first, and the caller takes them out in
+// the order they came. Nothing is allocated once the blocks exist.
 class StreamWriter::Workers
 {
 public:
-    explicit Workers(int count) : limit(size_t(2 * count))
+    explicit Workers(int count)
     {
+        for (int i = 0; i < 2 * count + 1; ++i)
+        {
+            blocks.push_back(newBlock());
+            spare.push_back(blocks.back().get());
+        }
         for (int i = 0; i < count; ++i)
             threads.emplace_back([this] { work(); });
     }
@@ -63,74 +78,77 @@ public:
             thread.join();
     }
 
-    bool full()
+    // A block to fill; null when every block is in flight.
+    Block* spareBlock()
     {
         std::lock_guard<std::mutex> lock(mutex);
-        return order.size() >= limit;
+        if (spare.empty())
+            return nullptr;
+        Block* block = spare.back();
+        spare.pop_back();
+        block->used = 0;
+        block->done = false;
+        return block;
     }
-    void submit(QByteArray raw)
+    void submit(Block* block)
     {
-        auto job = std::make_shared<Job>();
-        job->raw = std::move(raw);
         {
             std::lock_guard<std::mutex> lock(mutex);
-            order.push_back(job);
-            waiting.push_back(job);
+            order.push_back(block);
+            waiting.push_back(block);
         }
         wake.notify_one();
     }
-    // The oldest block once compressed; false when none is in flight, or
+    // The oldest block once compressed; null when none is in flight, or
     // (without wait) when the oldest is not done yet.
-    bool takeOldest(bool wait, QByteArray* encoded)
+    Block* oldest(bool wait)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        if (order.empty())
-            return false;
-        if (!wait && !order.front()->done)
-            return false;
+        if (order.empty() || (!wait && !order.front()->done))
+            return nullptr;
         done.wait(lock, [this] { return order.front()->done; });
-        *encoded = std::move(order.front()->encoded);
+        Block* block = order.front();
         order.pop_front();
-        return true;
+        return block;
+    }
+    void giveBack(Block* block)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        spare.push_back(block);
     }
 
 private:
-    struct Job
-    {
-        QByteArray raw;
-        QByteArray encoded;
-        bool done = false;
-    };
     void work()
     {
         for (;;)
         {
-            std::shared_ptr<Job> job;
+            Block* block;
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 wake.wait(lock, [this] { return stopping || !waiting.empty(); });
                 if (stopping)
                     return;
-                job = waiting.front();
+                block = waiting.front();
                 waiting.pop_front();
             }
-            QByteArray encoded = encodeBlock(job->raw.constData(), job->raw.size());
+            // The block is this worker's alone until it is marked done.
+            const int size = encodeBlock(block->stream.data(), block->used, block->encoded.data());
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                job->encoded = std::move(encoded);
-                job->raw = QByteArray();
-                job->done = true;
+                block->encodedSize = size;
+                block->done = true;
             }
             done.notify_all();
         }
     }
 
-    const size_t limit;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
-    std::deque<std::shared_ptr<Job>> order;
-    std::deque<std::shared_ptr<Job>> waiting;
+    std::vector<std::unique_ptr<Block>> blocks;
+    std::vector<Block*> spare;
+    std::deque<Block*> order;
+    std::deque<Block*> waiting;
     std::vector<std::thread> threads;
     bool stopping = false;
 };
@@ -139,18 +157,25 @@ StreamWriter::StreamWriter(QIODevice* out, const QVector<YxdbFieldDeclaration>& 
 {
     QString metadata = yxdbMetadataText(fields);
     metadata.append(QChar(0));
-    QByteArray header(YxdbFormat::headerSize, '\0');
+    char header[YxdbFormat::headerSize] = {};
     metadataUnits = qint32(metadata.size());
-    putLE<qint32>(header.data() + YxdbFormat::metadataUnitsAt, metadataUnits);
+    putLE<qint32>(header + YxdbFormat::metadataUnitsAt, metadataUnits);
     QByteArray text(2 * metadata.size(), Qt::Uninitialized);
     for (int i = 0; i < metadata.size(); ++i)
         putLE<quint16>(text.data() + 2 * i, metadata.at(i).unicode());
     // The header is written again at the end, with the count and the index.
-    if (writeBytes(header.constData(), header.size()))
+    if (writeBytes(header, YxdbFormat::headerSize))
         writeBytes(text.constData(), text.size());
-    block.reserve(YxdbFileLayout::blockStreamBytes);
     if (threads > 1)
+    {
         workers = std::make_unique<Workers>(threads);
+        block = workers->spareBlock();
+    }
+    else
+    {
+        single = newBlock();
+        block = single.get();
+    }
 }
 
 StreamWriter::~StreamWriter() = default;
@@ -169,16 +194,24 @@ bool StreamWriter::writeBytes(const char* data, qint64 size)
     return true;
 }
 
+bool StreamWriter::writeEncoded(const Block& written)
+{
+    if (indexOffsets.size() < indexedBlocks.size() && indexedBlocks.at(indexOffsets.size()) == blocksWritten)
+        indexOffsets.append(out->pos());
+    ++blocksWritten;
+    return writeBytes(written.encoded.data(), written.encodedSize);
+}
+
 bool StreamWriter::writeDone(bool wait)
 {
-    QByteArray encoded;
-    while (workers && workers->takeOldest(wait, &encoded))
+    while (workers)
     {
-        if (!indexedBlocks.isEmpty() && indexOffsets.size() < indexedBlocks.size() &&
-            indexedBlocks.at(indexOffsets.size()) == blocksWritten)
-            indexOffsets.append(out->pos());
-        ++blocksWritten;
-        if (!writeBytes(encoded.constData(), encoded.size()))
+        Block* written = workers->oldest(wait);
+        if (!written)
+            break;
+        const bool ok = writeEncoded(*written);
+        workers->giveBack(written);
+        if (!ok)
             return false;
     }
     return failure.isEmpty();
@@ -186,26 +219,21 @@ bool StreamWriter::writeDone(bool wait)
 
 void StreamWriter::cutBlock()
 {
-    if (block.isEmpty())
+    if (block->used == 0)
         return;
     ++blocksCut;
     if (!workers)
     {
-        if (indexOffsets.size() < indexedBlocks.size() && indexedBlocks.at(indexOffsets.size()) == blocksWritten)
-            indexOffsets.append(out->pos());
-        ++blocksWritten;
-        const QByteArray encoded = encodeBlock(block.constData(), block.size());
-        writeBytes(encoded.constData(), encoded.size());
-        block.resize(0);
+        block->encodedSize = encodeBlock(block->stream.data(), block->used, block->encoded.data());
+        writeEncoded(*block);
+        block->used = 0;
         return;
     }
-    // A bounded number of blocks in flight keeps memory flat.
-    if (workers->full())
-        writeDone(true);
     workers->submit(block);
-    block = QByteArray();
-    block.reserve(YxdbFileLayout::blockStreamBytes);
     writeDone(false);
+    // A bounded number of blocks in flight keeps memory flat.
+    while (!(block = workers->spareBlock()))
+        writeDone(true);
 }
 
 bool StreamWriter::addRecord(const char* data, int size)
@@ -218,12 +246,12 @@ bool StreamWriter::addRecord(const char* data, int size)
     ++recordCount;
     while (size > 0 && failure.isEmpty())
     {
-        const int room = YxdbFileLayout::blockStreamBytes - block.size();
-        const int part = qMin(room, size);
-        block.append(data, part);
+        const int part = qMin(YxdbFileLayout::blockStreamBytes - block->used, size);
+        std::memcpy(block->stream.data() + block->used, data, size_t(part));
+        block->used += part;
         data += part;
         size -= part;
-        if (block.size() == YxdbFileLayout::blockStreamBytes)
+        if (block->used == YxdbFileLayout::blockStreamBytes)
             cutBlock();
     }
     return failure.isEmpty();

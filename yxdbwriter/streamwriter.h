@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 #include <memory>
+#include <vector>
 
 class QIODevice;
 
@@ -33,14 +34,25 @@ public:
     qint64 records() const { return recordCount; }
     QString errorString() const { return failure; }
 
+    struct Block
+    {
+        std::vector<char> stream;  // record stream bytes, blockStreamBytes of room
+        int used = 0;
+        std::vector<char> encoded; // as the file holds it
+        int encodedSize = 0;
+        bool done = false;
+    };
+
 private:
     class Workers;
     void cutBlock();
     bool writeBytes(const char* data, qint64 size);
+    bool writeEncoded(const Block& block);
     bool writeDone(bool wait);
 
     QIODevice* out;
-    QByteArray block;
+    Block* block = nullptr; // the one being filled
+    std::unique_ptr<Block> single; // without workers
     qint32 metadataUnits = 0;
     qint64 recordCount = 0;
     qint64 blocksCut = 0;
@@ -51,8 +63,8 @@ private:
     QString failure;
 };
 
-// The bytes of one block as a file holds them: the length word, then the LZF
-// payload, or the bytes as they are with the stored flag when LZF does not
-// shrink them.
-QByteArray encodeBlock(const char* data, int size);
+// The bytes of one block as a file holds them, into out (room for size + 4
+// bytes): the length word, then the LZF payload, or the bytes as they are with
+// the stored flag when LZF does not shrink them. Returns the bytes written.
+int encodeBlock(const char* data, int size, char* out);
 } // namespace YxdbWriter

@@ -60,6 +60,7 @@ private:
     std::unique_ptr<QSaveFile> file;
     std::unique_ptr<YxdbWriter::RecordEncoder> encoder;
     std::unique_ptr<YxdbWriter::StreamWriter> writer;
+    quint64 inputLayout = 0; // the input row's column types, as the first row had them
     qint64 rowsWritten = 0;
     qint64 badValues = 0;
     bool finished = false;

@@ -123,6 +123,7 @@ bool ActionWriteAlteryx::firstRowStep(ActionItem* item)
         return action->finishFile();
     }
     action->lastColumnNames = row->getColNamesDeep();
+    action->inputLayout = row->layoutStamp();
     action->lastColumnTypes.clear();
     for (int i = 0; i < row->numberOfColumns; ++i)
     {
@@ -148,7 +149,7 @@ bool ActionWriteAlteryx::rowStepAfterFirst(ActionItem* item)
     if (!row)
         return action->finishFile();
     OneRow* out = action->getOutputRowForOutputPin(0);
-    if (row->numberOfColumns != out->numberOfColumns)
+    if (row->numberOfColumns != out->numberOfColumns || row->layoutStamp() != action->inputLayout)
         return action->fail(QStringLiteral("The input's columns changed during the run at row %1").arg(action->rowsWritten + 1));
     std::memcpy(out->cellAddresses, row->cellAddresses, sizeof(char*) * size_t(row->numberOfColumns));
     if (action->writeRow(row))
@@ -162,9 +163,10 @@ bool ActionWriteAlteryx::writeRow(const OneRow* row)
     YxdbWriter::RecordEncoder& record = *encoder;
     record.clear();
     const char* const* cells = row->cellAddresses;
+    const MetaTypeColumn* hostTypes = lastColumnTypes.constData();
     for (int i = 0; i < row->numberOfColumns; ++i)
     {
-        const MetaTypeColumn type = row->getMetaType(i).type;
+        const MetaTypeColumn type = hostTypes[i];
         const char* cell = cells[i];
         const char* refusal = nullptr;
         switch (type)
