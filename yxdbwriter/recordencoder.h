@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QVector>
+#include <QtEndian>
+#include <cstring>
 #include <vector>
 
 // Encodes one record at a time for a table of fields: every type of the format,
@@ -38,6 +40,46 @@ public:
     // Each returns null when the value is stored, else the reason it is refused.
     const char* setInteger(int column, qint64 value);
     const char* setNumber(int column, double value);
+    // As setNumber and setInteger, the common fixed numbers inline: the row
+    // loop calls these once a cell.
+    const char* putNumber(int column, double value)
+    {
+        char* at = field(column);
+        switch (types[size_t(column)])
+        {
+        case YxdbFieldType::Double:
+            store(at, value, 8);
+            return nullptr;
+        case YxdbFieldType::Int32:
+            if (value >= -2147483648.0 && value <= 2147483647.0 && double(qint32(value)) == value)
+                return store(at, qint32(value), 4), nullptr;
+            break;
+        case YxdbFieldType::Int64:
+            if (value >= -9223372036854775808.0 && value < 9223372036854775808.0 && double(qint64(value)) == value)
+                return store(at, qint64(value), 8), nullptr;
+            break;
+        case YxdbFieldType::Int16:
+            if (value >= -32768.0 && value <= 32767.0 && double(qint16(value)) == value)
+                return store(at, qint16(value), 2), nullptr;
+            break;
+        default:
+            break;
+        }
+        return setNumber(column, value);
+    }
+    const char* putInteger(int column, qint64 value)
+    {
+        char* at = field(column);
+        const YxdbFieldType type = types[size_t(column)];
+        if (type == YxdbFieldType::Bool && (value == 0 || value == 1))
+            return at[0] = char(value), nullptr;
+        if (type == YxdbFieldType::Byte && value >= 0 && value <= 255)
+            return store(at, quint8(value), 1), nullptr;
+        if (type == YxdbFieldType::Int64)
+            return store(at, value, 8), nullptr;
+        return setInteger(column, value);
+    }
+
     // The host's text form of the type: decimal numbers, true/false, YYYY-MM-DD,
     // hh:mm:ss, YYYY-MM-DD hh:mm:ss, 0x and two hexadecimal digits a byte (low
     // digit first) for Blob and SpatialObj (the empty text: an empty value),
@@ -50,6 +92,13 @@ public:
     int size() const { return int(record.size()); }
 
 private:
+    // A number's bytes and, after them, the null flag of a present value.
+    template <typename T> static void store(char* at, T value, int size)
+    {
+        value = qToLittleEndian(value);
+        std::memcpy(at, &value, sizeof value);
+        at[size] = 0;
+    }
     const char* setFixedText(int column, const QByteArray& bytes, int limit);
     const char* setVariable(int column, const char* bytes, int size, bool wide);
     const char* setDecimal(int column, const QString& text);

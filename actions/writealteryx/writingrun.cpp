@@ -179,7 +179,7 @@ bool ActionWriteAlteryx::writeRow(const OneRow* row)
                 continue;
             double value;
             std::memcpy(&value, cell, 8);
-            refusal = record.setNumber(i, value);
+            refusal = record.putNumber(i, value);
             break;
         }
         case MetaTypeKey:
@@ -187,7 +187,7 @@ bool ActionWriteAlteryx::writeRow(const OneRow* row)
             const quint32 value = Cells::keyCellValue(cell);
             if (value == Cells::missingKey)
                 continue;
-            refusal = record.setInteger(i, value);
+            refusal = record.putInteger(i, value);
             break;
         }
         case MetaTypeString:
