@@ -284,10 +284,12 @@ int writeYxdb(RunnerContext& context, const WriteOptions& options, const Input& 
         printError(QStringLiteral("vostrel: the columns of standard input are written with the types of their host types"));
     GlobalParameters parameters;
     const QString readPath = input.standardInput ? QStringLiteral("/dev/stdin") : input.path;
-    std::unique_ptr<ActionItem> reader = context.makeAction(
-        QStringLiteral("ReadAlteryx"),
-        {QStringLiteral("fileName=") + readPath, QStringLiteral("doBlob=1"), QStringLiteral("detectEncoding=1")},
-        &parameters);
+    QStringList readerSettings{QStringLiteral("fileName=") + readPath, QStringLiteral("doBlob=1"),
+                               QStringLiteral("detectEncoding=1")};
+    // One thread means everything on the run thread, the reading too.
+    if (options.threads > 0)
+        readerSettings << QStringLiteral("threads=%1").arg(options.threads);
+    std::unique_ptr<ActionItem> reader = context.makeAction(QStringLiteral("ReadAlteryx"), readerSettings, &parameters);
     std::unique_ptr<ActionItem> writer = context.makeAction(
         QStringLiteral("WriteAlteryx"), writerSettings(options, QFileInfo(target).absoluteFilePath(), fields), &parameters);
     if (!reader || !writer)
@@ -408,7 +410,7 @@ void addWriteCommand(CLI::App& app, CommandList& commands)
     parser->add_flag("--bad-as-missing", options->badAsMissing,
                      "write a value that does not fit its column as missing and count them (default: the run fails)");
     parser->add_option("--threads", options->threads,
-                       "threads that compress the blocks (default: one per core, at most 8; 1: on the run thread)")
+                       "threads that compress the blocks, and read a .yxdb input (default: one per core, at most 8; 1: all on the run thread)")
         ->check(CLI::Range(1, 64));
     Command command{parser, [options](RunnerContext& context) { return writeFiles(context, *options); }};
     command.needsApplication = false;
