@@ -312,14 +312,78 @@ const char* RecordEncoder::setDecimal(int column, const QString& text)
 
 const char* RecordEncoder::setFixedText(int column, const QByteArray& bytes, int limit)
 {
-    if (bytes.size() > limit)
+    return setFixedText(column, bytes.constData(), bytes.size(), limit);
+}
+
+const char* RecordEncoder::setFixedText(int column, const char* bytes, int size, int limit)
+{
+    if (size > limit)
         return "longer than the column's size";
-    if (bytes.contains('\0'))
+    if (std::memchr(bytes, 0, size_t(size)))
         return "holds a zero character";
     char* at = field(column);
     std::memset(at, 0, size_t(widths[size_t(column)]));
-    std::memcpy(at, bytes.constData(), size_t(bytes.size()));
+    std::memcpy(at, bytes, size_t(size));
     return nullptr;
+}
+
+const char* RecordEncoder::putUnits(int column, const char* units, int count)
+{
+    const YxdbFieldType type = types[size_t(column)];
+    const int size = sizes[size_t(column)];
+    if (type == YxdbFieldType::V_WString)
+    {
+        if (size > 0 && count > size)
+            return "longer than the column's size";
+        return setVariable(column, units, 2 * count, true);
+    }
+    if (type == YxdbFieldType::V_String || type == YxdbFieldType::String)
+    {
+        // The UTF-8 of the units, which QString::toUtf8 would give for well-formed text.
+        scratch.resize(3 * size_t(count));
+        char* out = scratch.data();
+        bool wellFormed = true;
+        for (int i = 0; i < count && wellFormed; ++i)
+        {
+            const quint32 u = qFromLittleEndian<quint16>(units + 2 * i);
+            if (u < 0x80)
+                *out++ = char(u);
+            else if (u < 0x800)
+            {
+                *out++ = char(0xC0 | (u >> 6));
+                *out++ = char(0x80 | (u & 0x3F));
+            }
+            else if (u < 0xD800 || u > 0xDFFF)
+            {
+                *out++ = char(0xE0 | (u >> 12));
+                *out++ = char(0x80 | ((u >> 6) & 0x3F));
+                *out++ = char(0x80 | (u & 0x3F));
+            }
+            else if (u < 0xDC00 && i + 1 < count && (qFromLittleEndian<quint16>(units + 2 * i + 2) & 0xFC00) == 0xDC00)
+            {
+                const quint32 c = 0x10000 + ((u - 0xD800) << 10) + (qFromLittleEndian<quint16>(units + 2 * i + 2) - 0xDC00);
+                *out++ = char(0xF0 | (c >> 18));
+                *out++ = char(0x80 | ((c >> 12) & 0x3F));
+                *out++ = char(0x80 | ((c >> 6) & 0x3F));
+                *out++ = char(0x80 | (c & 0x3F));
+                ++i;
+            }
+            else
+                wellFormed = false;
+        }
+        if (wellFormed)
+        {
+            const int bytes = int(out - scratch.data());
+            if (type == YxdbFieldType::String)
+                return setFixedText(column, scratch.data(), bytes, size);
+            if (size > 0 && bytes > size)
+                return "longer than the column's size";
+            return setVariable(column, scratch.data(), bytes, false);
+        }
+    }
+    QString text(count, Qt::Uninitialized);
+    std::memcpy(text.data(), units, 2 * size_t(count));
+    return setText(column, text);
 }
 
 const char* RecordEncoder::setVariable(int column, const char* bytes, int size, bool wide)

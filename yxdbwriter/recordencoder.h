@@ -85,6 +85,8 @@ public:
     // digit first) for Blob and SpatialObj (the empty text: an empty value),
     // anything for the text types.
     const char* setText(int column, const QString& text);
+    // The same for text given as count UTF-16 units, little-endian, at any address.
+    const char* putUnits(int column, const char* units, int count);
 
     // The finished record: the fixed part, then the variable part when the
     // layout has one.
@@ -100,6 +102,7 @@ private:
         at[size] = 0;
     }
     const char* setFixedText(int column, const QByteArray& bytes, int limit);
+    const char* setFixedText(int column, const char* bytes, int size, int limit);
     const char* setVariable(int column, const char* bytes, int size, bool wide);
     const char* setDecimal(int column, const QString& text);
     char* field(int column) { return record.data() + offsets[size_t(column)]; }
@@ -113,5 +116,6 @@ private:
     bool variable = false;
     std::vector<char> record;
     std::vector<char> allMissing;
+    std::vector<char> scratch;
 };
 } // namespace YxdbWriter

@@ -192,10 +192,11 @@ bool ActionWriteAlteryx::writeRow(const OneRow* row)
         }
         case MetaTypeString:
         {
-            const QString text = Cells::stringCellText(cell);
-            if (text.isNull())
+            quint32 n;
+            const int prefix = Cells::readPrefix(cell, &n);
+            if (n == 0)
                 continue;
-            refusal = record.setText(i, text);
+            refusal = record.putUnits(i, cell + prefix, int(n - 1));
             break;
         }
         }
