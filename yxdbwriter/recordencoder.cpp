@@ -64,17 +64,33 @@ bool parseDouble(const QString& text, double* value)
 }
 
 // The number of the digits at text[at, at + count); -1 if one is not a digit.
-int digitsAt(const QString& text, int at, int count)
+template <typename Char> int digitsAt(const Char* text, int at, int count)
 {
     int value = 0;
     for (int i = at; i < at + count; ++i)
     {
-        const ushort c = text.at(i).unicode();
+        const unsigned c = unsigned(text[i]);
         if (c < '0' || c > '9')
             return -1;
-        value = 10 * value + (c - '0');
+        value = 10 * value + int(c - '0');
     }
     return value;
+}
+
+template <typename Char> bool isDate(const Char* text, int size)
+{
+    if (size != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
+    return year >= 0 && month >= 0 && day >= 0 && QDate::isValid(year, month, day);
+}
+
+template <typename Char> bool isTime(const Char* text, int size)
+{
+    if (size != 8 || text[2] != ':' || text[5] != ':')
+        return false;
+    const int hours = digitsAt(text, 0, 2), minutes = digitsAt(text, 3, 2), seconds = digitsAt(text, 6, 2);
+    return hours >= 0 && hours < 24 && minutes >= 0 && minutes < 60 && seconds >= 0 && seconds < 60;
 }
 
 bool validDate(const QString& text)
@@ -111,18 +127,12 @@ QVector<Column> layoutColumns(const QVector<YxdbFieldDeclaration>& fields)
 // By hand: Qt's parsers consult the time zone on every call.
 bool RecordEncoder::isDateText(const QString& text)
 {
-    if (text.size() != 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
-        return false;
-    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
-    return year >= 0 && month >= 0 && day >= 0 && QDate::isValid(year, month, day);
+    return isDate(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
 }
 
 bool RecordEncoder::isTimeText(const QString& text)
 {
-    if (text.size() != 8 || text.at(2) != QLatin1Char(':') || text.at(5) != QLatin1Char(':'))
-        return false;
-    const int hours = digitsAt(text, 0, 2), minutes = digitsAt(text, 3, 2), seconds = digitsAt(text, 6, 2);
-    return hours >= 0 && hours < 24 && minutes >= 0 && minutes < 60 && seconds >= 0 && seconds < 60;
+    return isTime(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
 }
 
 QString RecordEncoder::canonicalTypeName(const QString& name)
@@ -380,6 +390,37 @@ const char* RecordEncoder::putUnits(int column, const char* units, int count)
                 return "longer than the column's size";
             return setVariable(column, scratch.data(), bytes, false);
         }
+    }
+    if (type == YxdbFieldType::WString)
+    {
+        if (count > size)
+            return "longer than the column's size";
+        char* at = field(column);
+        std::memset(at, 0, size_t(widths[size_t(column)]));
+        std::memcpy(at, units, 2 * size_t(count));
+        for (int i = 0; i < count; ++i)
+            if (at[2 * i] == 0 && at[2 * i + 1] == 0)
+                return "holds a zero character";
+        return nullptr;
+    }
+    if ((type == YxdbFieldType::Date || type == YxdbFieldType::Time || type == YxdbFieldType::DateTime) && count <= 19)
+    {
+        // Their texts are ASCII: one byte a unit, or not a date at all.
+        char bytes[19];
+        bool ascii = true;
+        for (int i = 0; i < count; ++i)
+        {
+            const quint16 u = qFromLittleEndian<quint16>(units + 2 * i);
+            ascii = ascii && u < 0x80;
+            bytes[i] = char(u);
+        }
+        if (ascii && type == YxdbFieldType::Date && isDate(bytes, count))
+            return setFixedText(column, bytes, count, 10);
+        if (ascii && type == YxdbFieldType::Time && isTime(bytes, count))
+            return setFixedText(column, bytes, count, 8);
+        if (ascii && type == YxdbFieldType::DateTime && count == 19 && bytes[10] == ' ' && isDate(bytes, 10) &&
+            isTime(bytes + 11, 8))
+            return setFixedText(column, bytes, count, 19);
     }
     QString text(count, Qt::Uninitialized);
     std::memcpy(text.data(), units, 2 * size_t(count));
