@@ -16,6 +16,7 @@
 #include "samefile.h"
 #include "typeinference.h"
 #include "yxdb/yxdbheader.h"
+#include "yxdbwriter/fieldentrytext.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,18 +81,6 @@ InputKind kindOf(const Input& input, const std::string& from)
     return InputKind::Csv;
 }
 
-QString escapedName(const QString& name)
-{
-    QString out;
-    for (const QChar c : name)
-    {
-        if (c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char('='))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out;
-}
-
 QStringList writerSettings(const WriteOptions& options, const QString& target, const QStringList& fields)
 {
     QStringList entries = fields;
@@ -121,7 +110,7 @@ QStringList yxdbFields(const Input& input)
     QStringList fields;
     for (const YxdbColumnDescription& column : description.columns)
     {
-        QString entry = escapedName(column.name) + QLatin1Char('=') + column.type;
+        QString entry = FieldEntryText::escapedName(column.name) + QLatin1Char('=') + column.type;
         if (!column.size.isEmpty())
             entry += QLatin1Char(':') + column.size;
         if (!column.scale.isEmpty())
@@ -143,7 +132,7 @@ public:
     virtual QString error() const = 0;
 };
 
-class CsvRows final : public TextRows
+template <typename In> class Rows final : public TextRows
 {
 public:
     bool open(const QString& path) override { return input.open(path); }
@@ -152,26 +141,14 @@ public:
     QString error() const override { return input.error(); }
 
 private:
-    CsvInput input;
-};
-
-class JsonRows final : public TextRows
-{
-public:
-    bool open(const QString& path) override { return input.open(path); }
-    QVector<QString> columnNames() const override { return input.columnNames(); }
-    bool next(QVector<QString>& values) override { return input.next(values); }
-    QString error() const override { return input.error(); }
-
-private:
-    JsonLinesInput input;
+    In input;
 };
 
 std::unique_ptr<TextRows> textRows(InputKind kind)
 {
     if (kind == InputKind::JsonLines)
-        return std::make_unique<JsonRows>();
-    return std::make_unique<CsvRows>();
+        return std::make_unique<Rows<JsonLinesInput>>();
+    return std::make_unique<Rows<CsvInput>>();
 }
 
 int reportRun(const RunResult& result, const Input& input, const QString& target, qint64 rows,
@@ -244,7 +221,7 @@ int writeText(RunnerContext& context, const WriteOptions& options, const Input& 
     }
     QStringList fields;
     for (int i = 0; i < names.size(); ++i)
-        fields << escapedName(names.at(i)) + QLatin1Char('=') + inference.typeOf(i);
+        fields << FieldEntryText::escapedName(names.at(i)) + QLatin1Char('=') + inference.typeOf(i);
 
     GlobalParameters parameters;
     std::unique_ptr<ActionItem> writer =

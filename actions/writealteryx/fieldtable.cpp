@@ -1,8 +1,11 @@
 #include "fieldtable.h"
 
+#include "yxdbwriter/fieldentrytext.h"
 #include "yxdbwriter/recordencoder.h"
 
 #include <QStringList>
+
+using namespace FieldEntryText;
 
 namespace
 {
@@ -10,54 +13,6 @@ namespace
 constexpr int variableBytes = 2147483647;
 constexpr int variableUnits = 1073741823;
 
-QString escapedName(const QString& name)
-{
-    QString out;
-    for (const QChar c : name)
-    {
-        if (c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char('='))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out;
-}
-
-// Splits at the unescaped separators, keeping escapes in the parts.
-QStringList splitUnescaped(const QString& text, QChar separator)
-{
-    QStringList parts;
-    QString current;
-    for (int i = 0; i < text.size(); ++i)
-    {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\\') && i + 1 < text.size())
-        {
-            current += c;
-            current += text.at(++i);
-        }
-        else if (c == separator)
-        {
-            parts << current;
-            current.clear();
-        }
-        else
-            current += c;
-    }
-    parts << current;
-    return parts;
-}
-
-QString unescaped(const QString& text)
-{
-    QString out;
-    for (int i = 0; i < text.size(); ++i)
-    {
-        if (text.at(i) == QLatin1Char('\\') && i + 1 < text.size())
-            ++i;
-        out += text.at(i);
-    }
-    return out;
-}
 } // namespace
 
 YxdbFieldDeclaration FieldTable::defaultField(const QString& name, MetaTypeColumn hostType)
