@@ -387,7 +387,7 @@ void addWriteCommand(CLI::App& app, CommandList& commands)
     parser->add_flag("--bad-as-missing", options->badAsMissing,
                      "write a value that does not fit its column as missing and count them (default: the run fails)");
     parser->add_option("--threads", options->threads,
-                       "threads that compress the blocks, and read a .yxdb input (default: one per core, at most 8; 1: all on the run thread)")
+                       "threads that compress the blocks, and read a .yxdb input (default: the cores but one, at most 4; 1: all on the run thread)")
         ->check(CLI::Range(1, 64));
     Command command{parser, [options](RunnerContext& context) { return writeFiles(context, *options); }};
     command.needsApplication = false;

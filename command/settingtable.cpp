@@ -33,7 +33,7 @@ const QVector<ActionSettings>& table()
          {{"fileName", "text", "", "the .yxdb file to write"},
           {"fields", "text", "", "column types other than the defaults: NAME=TYPE[:SIZE[:SCALE]],..."},
           {"onBadValue", "text", "fail", "a value that does not fit its column: fail the run, or missing"},
-          {"threads", "integer", "0", "threads compressing blocks: 0 one per core (at most 8), 1 none"}}},
+          {"threads", "integer", "0", "threads compressing blocks: 0 the cores but one (at most 4), 1 none"}}},
     };
     return actions;
 }

@@ -44,7 +44,7 @@ public:
     QString fileName;
     QString fields;            // the field table's entries that differ from the defaults
     bool badValuesAsMissing;   // onBadValue='missing'; else a bad value fails the run
-    qint32 threads;            // compressing threads; 0: one per core, at most eight
+    qint32 threads;            // compressing threads; 0: the cores but one, at most four
 
     // The columns of the last input seen (names and host types), for the panel.
     QVector<QString> lastColumnNames;

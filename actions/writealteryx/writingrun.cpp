@@ -5,23 +5,24 @@
 #include "fieldtable.h"
 #include "host/cells.h"
 #include "host/mainui.h"
+#include "yxdb/blockreadahead.h"
 #include "yxdb/yxdbformat.h"
 #include "yxdbwriter/recordencoder.h"
 #include "yxdbwriter/streamwriter.h"
 
 #include <QLocale>
 #include <QSaveFile>
-#include <QThread>
 #include <cstring>
 
 namespace
 {
-// Workers compress blocks; past eight they wait on the writes.
+// By default as many workers as the reader's read-ahead takes: the cores this
+// process may use but the run thread's, at most four, which keep up with it.
 int compressingThreads(qint32 setting)
 {
     if (setting > 0)
         return setting;
-    return qBound(1, QThread::idealThreadCount(), 8);
+    return qMax(1, BlockReadAhead::workersFor(0));
 }
 
 const char* hostTypeText(MetaTypeColumn type)
