@@ -244,6 +244,14 @@ int writeText(RunnerContext& context, const WriteOptions& options, const Input& 
                 parameters.runStatus = 5;
             return false;
         }
+        // A key that standard input's later rows bring has no column to go to.
+        if (out.size() > names.size())
+        {
+            readError = QStringLiteral("%1: record %2 has a key that the rows the types came from do not have: %3")
+                            .arg(input.shown, QString::number(rowsFed + 1), rows->columnNames().value(names.size()));
+            parameters.runStatus = 5;
+            return false;
+        }
         out.resize(names.size());
         ++rowsFed;
         return true;

@@ -109,7 +109,20 @@ TEST(WriteCommand, StandardInputTakesItsTypesFromItsFirstRows)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.errors.contains("'text' of row 100001 into column 'n' (Int32): not an integer")) << run.errors.toStdString();
 
+    // A JSON key that comes after the rows the types came from has no column: refused.
+    QByteArray lines;
+    for (int i = 0; i < 100000; ++i)
+        lines += "{\"n\": " + QByteArray::number(i) + "}\n";
+    call.arguments = QStringList{"write", "-", "--from", "jsonl", "-o", folder.filePath("late.yxdb")};
+    call.input = lines + "{\"n\": 1, \"late\": 2}\n";
+    run = runVostrel(call);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains("record 100001 has a key that the rows the types came from do not have: late"))
+        << run.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(folder.filePath("late.yxdb")));
+
     // Fewer rows: nothing to say.
+    call.arguments = QStringList{"write", "-", "-o", folder.filePath("in.yxdb")};
     call.input = "a\n1\n";
     run = runVostrel(call);
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
