@@ -23,3 +23,4 @@ void addSettingsCommand(CLI::App& app, CommandList& commands);
 void addReadCommands(CLI::App& app, CommandList& commands);
 void addCertsCommand(CLI::App& app, CommandList& commands);
 void addEditCommand(CLI::App& app, CommandList& commands);
+void addWriteCommand(CLI::App& app, CommandList& commands);

@@ -44,6 +44,7 @@ int main(int argc, char** argv)
     addReadCommands(app, commands);
     addCertsCommand(app, commands);
     addEditCommand(app, commands);
+    addWriteCommand(app, commands);
 
     try
     {

@@ -34,6 +34,11 @@ const QVector<ActionSettings>& table()
           {"intermediatesFile", "text", "", "inventory: PEM bundle of further untrusted intermediates"},
           {"asOf", "text", "", "inventory: YYYY-MM-DD[Thh:mm:ssZ] (empty: the moment the run starts)"},
           {"oneRowPerCertificate", "boolean", "0", "X509: one row per certificate of a cell, with its place in the chain"}}},
+        {"WriteAlteryx",
+         {{"fileName", "text", "", "the .yxdb file to write"},
+          {"fields", "text", "", "column types other than the defaults: NAME=TYPE[:SIZE[:SCALE]],..."},
+          {"onBadValue", "text", "fail", "a value that does not fit its column: fail the run, or missing"},
+          {"threads", "integer", "0", "threads compressing blocks: 0 the cores but one (at most 4), 1 none"}}},
     };
     return actions;
 }

@@ -2,6 +2,7 @@
 
 #include "actions/readalteryx/actionalteryxread.h"
 #include "actions/signaturecrypto/actionsignaturecrypto.h"
+#include "actions/writealteryx/actionwritealteryx.h"
 
 #include <new>
 
@@ -13,6 +14,7 @@ ActionItem* QuillmerPluginVostrel::createActionItem(int index, int)
     {
     case 0: return new (std::nothrow) ActionAlteryxRead(XMLNode::emptyNode(), nullptr);
     case 1: return new (std::nothrow) ActionSignatureCrypto(XMLNode::emptyNode(), nullptr);
+    case 2: return new (std::nothrow) ActionWriteAlteryx(XMLNode::emptyNode(), nullptr);
     default: return nullptr;
     }
 }

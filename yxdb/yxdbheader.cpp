@@ -82,6 +82,7 @@ bool readYxdbDescription(QIODevice& device, const QString& path, YxdbDescription
     const QString nameAttribute = QStringLiteral("name");
     const QString typeAttribute = QStringLiteral("type");
     const QString sizeAttribute = QStringLiteral("size");
+    const QString scaleAttribute = QStringLiteral("scale");
     const int count32 = root.nChildNode();
     description->columns.clear();
     description->columns.reserve(count32);
@@ -90,7 +91,8 @@ bool readYxdbDescription(QIODevice& device, const QString& path, YxdbDescription
         const XMLNode child = root.getChildNode(i);
         description->columns.append({xmltoa(child.getAttribute(nameAttribute, nullptr)),
                                      xmltoa(child.getAttribute(typeAttribute, nullptr)),
-                                     xmltoa(child.getAttribute(sizeAttribute, nullptr))});
+                                     xmltoa(child.getAttribute(sizeAttribute, nullptr)),
+                                     xmltoa(child.getAttribute(scaleAttribute, nullptr))});
     }
     return false;
 }

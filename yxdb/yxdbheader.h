@@ -21,6 +21,7 @@ struct YxdbColumnDescription
     QString name;
     QString type;
     QString size;
+    QString scale{}; // FixedDecimal: digits after the point
 };
 
 struct YxdbDescription

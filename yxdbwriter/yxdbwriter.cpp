@@ -1,5 +1,7 @@
 #include "yxdbwriter.h"
 
+#include "yxdb/metadatawriting.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QtEndian>
@@ -38,13 +40,6 @@ const TypeEntry* findType(const QString& name)
 void putLE(QByteArray& bytes, int at, const void* value, int size)
 {
     std::memcpy(bytes.data() + at, value, size_t(size));
-}
-
-QString escaped(const QString& text)
-{
-    QString out = text.toHtmlEscaped();
-    out.replace(QLatin1Char('\''), QLatin1String("&apos;"));
-    return out;
 }
 } // namespace
 
@@ -241,16 +236,10 @@ QByteArray Record::bytes() const
 
 QString metadataText(const QVector<Column>& columns)
 {
-    QString text = QStringLiteral("<RecordInfo>\n");
+    QVector<YxdbFieldDeclaration> fields;
     for (const Column& column : columns)
-    {
-        text += QStringLiteral("\t<Field name=\"%1\"").arg(escaped(column.name));
-        if (column.size >= 0)
-            text += QStringLiteral(" size=\"%1\"").arg(column.size);
-        text += QStringLiteral(" type=\"%1\"/>\n").arg(escaped(column.type));
-    }
-    text += QStringLiteral("</RecordInfo>\n");
-    return text;
+        fields.append({column.name, column.type, column.size, -1});
+    return yxdbMetadataText(fields);
 }
 
 FileWriter::FileWriter(QIODevice* out, const Layout& layout, const Options& options) : out(out), options(options)

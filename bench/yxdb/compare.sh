@@ -18,28 +18,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
-bin=$build/bin
-for tool in hyperfine taskset /usr/bin/time awk; do
-  command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (bash scripts/setup.sh installs it)" >&2; exit 1; }
-done
-for program in vostrel yxdb_lzf_floor yxdb_bench_file; do
-  [ -x "$bin/$program" ] || { echo "compare.sh: $bin/$program is missing: build first (bash scripts/build.sh)" >&2; exit 1; }
-done
-
-cores=$(nproc)
-rounds=${ROUNDS:-5}
-one=${ONE_CPU:-$((cores - 1))}
-if [ -n "${CPUS:-}" ]; then
-  many=$CPUS
-elif [ "$cores" -ge 5 ]; then
-  many="$((cores - 5))-$((cores - 1))"
-else
-  many="0-$((cores - 1))"
-fi
-dir=${BENCH_DIR:-/tmp/vostrel-compare}
-mkdir -p "$dir"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+script=compare.sh
+PROGRAMS="vostrel yxdb_lzf_floor yxdb_bench_file"
+source bench/yxdb/pairedruns.sh
 
 if "$bin/vostrel" check --help 2>/dev/null | grep -q -- '--threads'; then
   one_thread=(--threads 1)
@@ -49,18 +30,6 @@ else
   threads_note="without --threads, which this vostrel does not have: they are its default runs on one core"
 fi
 t1=${one_thread[*]:+ ${one_thread[*]}} # " --threads 1" or nothing
-
-# The file of a layout and record count, made once.
-file_of() {
-  local path="$dir/$1-$2.yxdb"
-  if [ ! -s "$path" ]; then
-    echo "making $path" >&2
-    "$bin/yxdb_bench_file" "$1" "$2" "$path"
-  fi
-  echo "$path"
-}
-
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "machine: $cores cores; one-core runs on CPU $one, default-thread runs on CPUs $many; $rounds paired rounds"
 echo "one-thread runs: $threads_note"

@@ -99,7 +99,8 @@ TEST(PluginObject, SlotsAndFactory)
         int index;
         const char* type;
     };
-    for (const Case& c : {Case{0, "ReadAlteryx"}, Case{1, "SignatureCrypto"}, Case{2, nullptr}, Case{-1, nullptr}})
+    for (const Case& c : {Case{0, "ReadAlteryx"}, Case{1, "SignatureCrypto"}, Case{2, "WriteAlteryx"}, Case{3, nullptr},
+                          Case{-1, nullptr}})
     {
         SCOPED_TRACE(c.index);
         std::unique_ptr<ActionItem> action(plugin->createActionItem(c.index, 0));
@@ -117,7 +118,7 @@ TEST(PluginObject, SlotsAndFactory)
 TEST(PluginObject, IconsAreStoredUncompressedAndRender)
 {
     testPlugin();
-    for (const char* path : {":/Vostrel/alteryxRead.svg", ":/Vostrel/crypto.svg"})
+    for (const char* path : {":/Vostrel/alteryxRead.svg", ":/Vostrel/crypto.svg", ":/Vostrel/alteryxWrite.svg"})
     {
         SCOPED_TRACE(path);
         const QResource resource(QString::fromLatin1(path));
@@ -127,7 +128,7 @@ TEST(PluginObject, IconsAreStoredUncompressedAndRender)
         EXPECT_TRUE(svg.contains("width=\"128\"") && svg.contains("height=\"128\""));
         EXPECT_FALSE(svg.contains("stroke"));
     }
-    for (const char* type : {"ReadAlteryx", "SignatureCrypto"})
+    for (const char* type : {"ReadAlteryx", "SignatureCrypto", "WriteAlteryx"})
     {
         std::unique_ptr<ActionItem> action(testPlugin().createAction(QString::fromLatin1(type)));
         QPixmap* icon = action->getIcon(64);
