@@ -2,12 +2,11 @@
 
 #include "actions/shared/actionshared.h"
 #include "host/helpandicons.h"
-#include "shapecolumns.h"
 
 #include <QPixmap>
 
 ActionAlteryxRead::ActionAlteryxRead(XMLNode node, GlobalParameters* parameters)
-    : ActionItem(node, parameters), rowBuffer(10000)
+    : ActionItem(node, parameters)
 {
     inputPinCount = 0;
     viewMode = 0;
@@ -27,8 +26,7 @@ ActionAlteryxRead::ActionAlteryxRead(XMLNode node, GlobalParameters* parameters)
 
 ActionAlteryxRead::~ActionAlteryxRead()
 {
-    // An action deleted after a failed run still holds that run's buffers.
-    ActionAlteryxRead::freeRunMemory();
+    // An action deleted after a failed run still holds that run's buffers: the reader releases them.
 }
 
 const char* ActionAlteryxRead::getTypeName()

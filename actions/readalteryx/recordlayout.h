@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recordcursor.h"
 #include "yxdb/fieldtypes.h"
 #include "yxdb/fixednumbers.h"
 #include "host/metainfo.h"
@@ -8,11 +9,6 @@
 #include <QString>
 #include <QVector>
 
-class ActionAlteryxRead;
-
-// Turns one field of the current record into the cell of its column.
-// True: the value cannot be delivered (the reason is logged).
-typedef bool (*FieldDecoder)(ActionAlteryxRead* action, const char** cells, const char* field, int column);
 
 // The settings that choose host types and decoders.
 struct DecoderSettings
