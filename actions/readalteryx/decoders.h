@@ -1,7 +1,7 @@
 #pragma once
 
 #include "recordcursor.h"
-#include "recordlayout.h"
+#include "columndecoding.h"
 #include "host/cells.h"
 #include "yxdb/detectedtext.h"
 #include "yxdb/textcells.h"

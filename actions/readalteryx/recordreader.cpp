@@ -70,8 +70,8 @@ bool RecordReader::open(const QString& path, const DecoderSettings& settings, in
     recordCount = description.header.recordCount;
     compressed = description.header.compressed;
 
-    RecordLayout layout;
-    const bool layoutFailed = buildRecordLayout(description.columns, settings, path, &layout, &message);
+    DecodingLayout layout;
+    const bool layoutFailed = buildDecodingLayout(description.columns, settings, path, &layout, &message);
     // After a failure, the row keeps the columns before the failing one.
     if (setUpColumns(layout, layoutFailed ? layout.columns.size() : description.columns.size()))
         return fail(QStringLiteral("Not enough memory for the columns of file '%1'").arg(path));
@@ -98,7 +98,7 @@ bool RecordReader::open(const QString& path, const DecoderSettings& settings, in
     return false;
 }
 
-bool RecordReader::setUpColumns(const RecordLayout& layout, int count)
+bool RecordReader::setUpColumns(const DecodingLayout& layout, int count)
 {
     // From no column at all, so that a column kept from an earlier run of another
     // layout does not keep that run's host type.
@@ -143,7 +143,7 @@ bool RecordReader::setUpColumns(const RecordLayout& layout, int count)
     return false;
 }
 
-void RecordReader::planDecoding(const RecordLayout& layout)
+void RecordReader::planDecoding(const DecodingLayout& layout)
 {
     // Last column first; adjacent fixed numbers make one run, and skipped blobs no step.
     decodeSteps.clear();

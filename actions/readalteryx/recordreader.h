@@ -1,7 +1,7 @@
 #pragma once
 
 #include "recordcursor.h"
-#include "recordlayout.h"
+#include "columndecoding.h"
 #include "yxdb/recordframer.h"
 #include "yxdb/recordimages.h"
 
@@ -83,8 +83,8 @@ private:
     bool fail(const QString& message);
     Step failed();
     Step ended();
-    bool setUpColumns(const RecordLayout& layout, int count);
-    void planDecoding(const RecordLayout& layout);
+    bool setUpColumns(const DecodingLayout& layout, int count);
+    void planDecoding(const DecodingLayout& layout);
     bool startBlockStream();
     Step failFraming(RecordFramer::Frame frame);
     // Logs the GeoJSON columns' unreadable values, once per run.
