@@ -66,36 +66,6 @@ qint64 imageRecords(const ImagePlan& plan, const char* records, qint64 count, ch
 
 namespace
 {
-// Where a worker's text cells go: the block's cells, nothing logged.
-struct ImagingPlace
-{
-    const ImagedText* texts;
-    const char* start;
-    const char* end;
-    qint32 fixed;
-    char* cursor;
-    char* limit;
-
-    qint32 nullFlag(int text) const { return texts[text].nullFlag; }
-    char* alloc(int bytes)
-    {
-        if (bytes < 0 || bytes > limit - cursor)
-            return nullptr;
-        char* cell = cursor;
-        cursor += bytes;
-        return cell;
-    }
-    const char* recordStart() const { return start; }
-    const char* recordEnd() const { return end; }
-    qint32 fixedSize() const { return fixed; }
-    bool tooLong(qint64, int) { return true; }
-    bool noMemory(int) { return true; }
-    bool invalidEntry(const char*, int) { return true; }
-    // A cell takes less than its room: the next one starts where it ends, so
-    // that the cells the run thread reads lie close together.
-    void written(char* end) { cursor = end; }
-};
-
 // Records and cell bytes of a staged run with a variable part: together in the
 // first-level cache.
 constexpr qint64 variableRunRecords = 128;
@@ -126,11 +96,8 @@ qint64 imageVariableRecord(const ImagePlan& plan, ImagingPlace& place, const cha
         std::memcpy(image + field.slot, &bits, 8);
     }
     const char** cells = reinterpret_cast<const char**>(image + plan.slotsSize);
-    for (size_t i = 0; i < plan.texts.size(); ++i)
-    {
-        if (TextCells::write(plan.texts[i].kind, place, cells, record + plan.texts[i].offset, int(i)))
-            return -1;
-    }
+    if (!plan.texts.empty() && (!plan.imageTexts || plan.imageTexts(plan, place, cells, record)))
+        return -1;
     const qint64 end = place.end - firstRecord;
     std::memcpy(image + plan.imageSize - 8, &end, 8);
     return head + variable;

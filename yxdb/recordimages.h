@@ -2,7 +2,6 @@
 
 #include "blocksource.h"
 #include "fixednumbers.h"
-#include "textcells.h"
 
 #include <vector>
 
@@ -26,14 +25,52 @@ struct ImagedField
 // records and images stay in the first-level cache until the rows are handed on.
 constexpr qint64 recordsPerImagedRun = 256;
 
-// A text field of a record with a variable part: its kind, its offset in the
-// record and its null flag's offset from the field (-1: none).
+// A text field of a record with a variable part: its kind (the text imager's
+// own code), its offset in the record and its null flag's offset from the
+// field (-1: none).
 struct ImagedText
 {
-    TextCells::Kind kind;
+    quint8 kind;
     qint32 offset;
     qint32 nullFlag;
 };
+
+// Where a worker's text cells go: room in the block's cells, the record being
+// imaged, nothing logged. A refusal only stops the imaging before the record.
+struct ImagingPlace
+{
+    const ImagedText* texts;
+    const char* start;
+    const char* end;
+    qint32 fixed;
+    char* cursor;
+    char* limit;
+
+    qint32 nullFlag(int text) const { return texts[text].nullFlag; }
+    char* alloc(int bytes)
+    {
+        if (bytes < 0 || bytes > limit - cursor)
+            return nullptr;
+        char* cell = cursor;
+        cursor += bytes;
+        return cell;
+    }
+    const char* recordStart() const { return start; }
+    const char* recordEnd() const { return end; }
+    qint32 fixedSize() const { return fixed; }
+    bool tooLong(qint64, int) { return true; }
+    bool noMemory(int) { return true; }
+    bool invalidEntry(const char*, int) { return true; }
+    // A cell takes less than its room: the next one starts where it ends, so
+    // that the cells the run thread reads lie close together.
+    void written(char* end) { cursor = end; }
+};
+
+struct ImagePlan;
+// Makes the cells of every text field of the record at record, cells[i] for
+// plan.texts[i], from place's room; true when one of them would be refused.
+// The form of a cell belongs to the layer that reads the images, which gives it.
+typedef bool (*TextImager)(const ImagePlan& plan, ImagingPlace& place, const char** cells, const char* record);
 
 struct ImagePlan
 {
@@ -49,6 +86,7 @@ struct ImagePlan
     bool wholeRecords = false;
     qint32 slotsSize = 0;
     std::vector<ImagedText> texts;
+    TextImager imageTexts = nullptr; // with texts: their cells' maker; none, no record is imaged
 };
 
 // The parts of an image of a plan with a variable part.

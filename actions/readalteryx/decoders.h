@@ -3,8 +3,9 @@
 #include "recordcursor.h"
 #include "columndecoding.h"
 #include "host/cells.h"
-#include "yxdb/detectedtext.h"
-#include "yxdb/textcells.h"
+#include "detectedtext.h"
+#include "textcells.h"
+#include "yxdb/recordimages.h"
 #include "yxdb/textwidening.h"
 
 #include <QtEndian>
@@ -36,6 +37,8 @@ bool decodeDetectedText(RecordCursor* run, const char** cells, const char* field
 // The kind of text cell a decoder writes, which read-ahead workers can make
 // alike (textcells.h); None for every other decoder.
 TextCells::Kind imagedTextKind(FieldDecoder decoder);
+// The workers' maker of the text cells of a plan whose texts' kinds are TextCells::Kind.
+bool imageTextCells(const ImagePlan& plan, ImagingPlace& place, const char** cells, const char* record);
 
 bool decodeVarUtf8Text(RecordCursor* run, const char** cells, const char* field, int column);
 bool decodeVarLatin1Text(RecordCursor* run, const char** cells, const char* field, int column);

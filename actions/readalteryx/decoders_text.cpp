@@ -62,3 +62,14 @@ TextCells::Kind imagedTextKind(FieldDecoder decoder)
             return k.kind;
     return Kind::None;
 }
+
+bool imageTextCells(const ImagePlan& plan, ImagingPlace& place, const char** cells, const char* record)
+{
+    const ImagedText* texts = plan.texts.data();
+    for (size_t i = 0, n = plan.texts.size(); i < n; ++i)
+    {
+        if (TextCells::write(TextCells::Kind(texts[i].kind), place, cells, record + texts[i].offset, int(i)))
+            return true;
+    }
+    return false;
+}

@@ -185,7 +185,7 @@ void RecordReader::planDecoding(const DecodingLayout& layout)
                 textColumns.clear();
                 return;
             }
-            imagePlan.texts.push_back({kind, step.offset, cursor.nullFlagOffsets[step.column]});
+            imagePlan.texts.push_back({quint8(kind), step.offset, cursor.nullFlagOffsets[step.column]});
             textColumns.append(step.column);
         }
     }
@@ -207,6 +207,7 @@ void RecordReader::planDecoding(const DecodingLayout& layout)
     if (hasVarPart)
     {
         imagePlan.variable = true;
+        imagePlan.imageTexts = imageTextCells;
         imagePlan.slotsSize = imagePlan.imageSize;
         imagePlan.imageSize = variableImageSize(imagePlan.slotsSize, imagePlan.texts.size());
         return;
