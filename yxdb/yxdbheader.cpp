@@ -1,5 +1,6 @@
 #include "yxdbheader.h"
 
+#include "fieldtypes.h"
 #include "yxdbformat.h"
 
 #include <QIODevice>
@@ -124,4 +125,35 @@ bool readYxdbDescription(QIODevice& device, const QString& path, YxdbDescription
         return *message = QStringLiteral("Could not parse metaInfos of file '%1'").arg(path), true;
     }
     return false;
+}
+
+YxdbColumnMix columnMix(const QVector<YxdbColumnDescription>& columns)
+{
+    YxdbColumnMix mix;
+    for (const YxdbColumnDescription& column : columns)
+    {
+        switch (YxdbFieldType(fieldTypeFromName(column.type)))
+        {
+        case YxdbFieldType::Blob:
+        case YxdbFieldType::SpatialObj:
+            ++mix.binary;
+            break;
+        case YxdbFieldType::V_String:
+        case YxdbFieldType::V_WString:
+            ++mix.variableText;
+            ++mix.text;
+            break;
+        case YxdbFieldType::String:
+        case YxdbFieldType::WString:
+        case YxdbFieldType::Date:
+        case YxdbFieldType::DateTime:
+        case YxdbFieldType::Time:
+            ++mix.text;
+            break;
+        default:
+            ++mix.other;
+            break;
+        }
+    }
+    return mix;
 }
