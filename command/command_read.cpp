@@ -380,7 +380,7 @@ int readInto(RunnerContext& context, const ReadOptions& options, const Input& in
         geometryColumn = geometryColumnOf(options, input);
         if (geometryColumn == -2)
             return 2;
-        reading.geoJson = true;
+        reading.flags.spatialAsGeoJSON = true;
     }
     else if (!options.geometry.empty())
     {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "host/actionitem.h"
+#include "readersettings.h"
 #include "recordreader.h"
 
 #include <QString>
 
-// Reads a .yxdb file and delivers its records as the rows of output pin 0.
-class ActionAlteryxRead : public ActionItem
+// Reads a .yxdb file and delivers its records as the rows of output pin 0. Its
+// settings are the table's (readersettings.h); its run is its reader's.
+class ActionAlteryxRead : public ActionItem, public ReadAlteryxSettings
 {
 public:
     ActionAlteryxRead(XMLNode node, GlobalParameters* parameters);
@@ -33,18 +35,6 @@ public:
     static bool firstRowStep(ActionItem* action);
     // A record from the reader's source of that road.
     template <RecordReader::Road R> static bool readStep(ActionItem* action);
-
-    // Settings.
-    QString fileName;
-    bool int16ToKey;
-    bool int32ToKey;
-    bool int64ToKey;
-    bool doBlob;
-    qint32 encoding;
-    // Each 8-bit value as UTF-8 when it is UTF-8, else as Windows-1252; encoding is then not used.
-    bool detectEncoding;
-    qint32 threads = 0; // 0: automatic; 1: everything on the run thread; N: N - 1 workers
-    bool spatialAsGeoJSON; // SpatialObj columns as GeoJSON text, whatever doBlob says
 
 private:
     // The run: the file, its decoding and its block stream.

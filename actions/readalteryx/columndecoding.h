@@ -1,5 +1,6 @@
 #pragma once
 
+#include "readersettings.h"
 #include "recordcursor.h"
 #include "host/metainfo.h"
 #include "yxdb/fixednumbers.h"
@@ -11,17 +12,8 @@
 // What the reader's settings make of each field of a record layout: the host
 // type of its column, where its cell points and the decoder that fills it.
 
-// The settings that choose host types and decoders.
-struct DecoderSettings
-{
-    bool int16ToKey = false;
-    bool int32ToKey = false;
-    bool int64ToKey = false;
-    bool doBlob = false;
-    qint32 encoding = 0; // 0: UTF-8, anything else Latin-1
-    bool detectEncoding = false; // each value UTF-8 when it is, else Windows-1252; encoding unused
-    bool spatialAsGeoJSON = false; // SpatialObj as GeoJSON text, whatever doBlob says
-};
+// The settings that choose host types and decoders: the reader's.
+using DecoderSettings = ReadAlteryxSettings;
 
 // Where a column's cell address points.
 enum class CellPlacement

@@ -2,22 +2,6 @@
 #include "recordsources.h"
 #include "host/mainui.h"
 
-namespace
-{
-DecoderSettings decoderSettings(const ActionAlteryxRead& action)
-{
-    DecoderSettings settings;
-    settings.int16ToKey = action.int16ToKey;
-    settings.int32ToKey = action.int32ToKey;
-    settings.int64ToKey = action.int64ToKey;
-    settings.doBlob = action.doBlob;
-    settings.encoding = action.encoding;
-    settings.detectEncoding = action.detectEncoding;
-    settings.spatialAsGeoJSON = action.spatialAsGeoJSON;
-    return settings;
-}
-} // namespace
-
 bool ActionAlteryxRead::checkBeforeRun()
 {
     return false;
@@ -57,8 +41,7 @@ bool ActionAlteryxRead::firstRowStep(ActionItem* action)
         MainUI::addLog(LogLevelError, QStringLiteral("No YXDB File to read?"));
         return self->stopRun();
     }
-    if (self->reader.open(self->expandFile(self->fileName), decoderSettings(*self), self->threads,
-                          self->getOutputRowForOutputPin(0)))
+    if (self->reader.open(self->expandFile(self->fileName), *self, self->getOutputRowForOutputPin(0)))
         return self->stopRun();
     using Road = RecordReader::Road;
     switch (self->reader.road())

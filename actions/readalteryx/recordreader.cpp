@@ -52,12 +52,12 @@ float RecordReader::completion() const
     return float(double(cursor.recordsRead) / double(recordCount));
 }
 
-bool RecordReader::open(const QString& path, const DecoderSettings& settings, int threadCount, OneRow* outputRow)
+bool RecordReader::open(const QString& path, const ReadAlteryxSettings& settings, OneRow* outputRow)
 {
     // A failed earlier run may have left its file and buffers behind.
     close();
     row = outputRow;
-    threads = threadCount;
+    threads = settings.threads;
     cursor.path = path;
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))

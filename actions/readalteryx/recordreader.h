@@ -63,11 +63,12 @@ public:
     RecordReader(const RecordReader&) = delete;
     RecordReader& operator=(const RecordReader&) = delete;
 
-    // Opens path (the name messages show) for a run into row: reads its header
-    // and metadata, declares the columns (after a failing column, those before
-    // it) and starts the block stream. A run left by an earlier one is closed
-    // first. False on success; true when it failed (logged).
-    bool open(const QString& path, const DecoderSettings& settings, int threads, OneRow* row);
+    // Opens path (the name messages show) for a run into row by the settings
+    // (the file's name aside): reads its header and metadata, declares the
+    // columns (after a failing column, those before it) and starts the block
+    // stream. A run left by an earlier one is closed first. False on success;
+    // true when it failed (logged).
+    bool open(const QString& path, const ReadAlteryxSettings& settings, OneRow* row);
     Road road() const { return currentRoad; }
     // The next record into the row, by the source of the road given.
     template <Road R> Step deliver();
