@@ -75,7 +75,7 @@ QByteArray streamOf(int records)
 
 // Block one: record 0 and 4 bytes of record 1. Block two: the rest of record 1
 // and records 2 to 7, images for records 2 to 6. Then the stream ends.
-class TwoBlocks : public BlockSource
+class TwoBlocks : public ImagedBlockSource
 {
 public:
     TwoBlocks()
@@ -88,20 +88,23 @@ public:
             blocks[i].bytes = contents[i].data();
             blocks[i].length = contents[i].size();
         }
-        blocks[1].images = images;
-        blocks[1].imagesFrom = 5;
-        blocks[1].imageCount = 5;
+        made[1].images = images;
+        made[1].imagesFrom = 5;
+        made[1].imageCount = 5;
         blocks[2].status = BlockStatus::TruncatedLength;
     }
     ~TwoBlocks() override
     {
         for (StreamBlock& b : blocks)
-            b.bytes = b.images = nullptr;
+            b.bytes = nullptr;
+        made[1].images = nullptr;
     }
     const StreamBlock* nextBlock() override { return &blocks[std::min(handed++, 2)]; }
+    const BlockImages& imagesOfLastBlock() const override { return made[std::min(handed - 1, 2)]; }
     QByteArray contents[2];
     char images[5 * 24] = {};
     StreamBlock blocks[3];
+    BlockImages made[3];
     int handed = 0;
 };
 
@@ -232,11 +235,12 @@ TEST(RecordImages, StagedImagesAreThoseImagedInPlace)
         for (int staged = 0; staged < 2; ++staged)
         {
             StreamBlock block;
+            BlockImages made;
             block.bytes = stream.data();
             block.length = stream.size();
-            imageBlock(plan, 0, &block, staged ? staging : nullptr);
-            imaged[staged] = block.imageCount;
-            images[staged] = QByteArray(block.images, int(block.imageCount * plan.imageSize));
+            imageBlock(plan, 0, block, &made, staged ? staging : nullptr);
+            imaged[staged] = made.imageCount;
+            images[staged] = QByteArray(made.images, int(made.imageCount * plan.imageSize));
             block.bytes = nullptr; // the stream's own
         }
         // At most twice the block's bytes go to images.
@@ -264,18 +268,19 @@ TEST(BlockReadAhead, WorkersImageTheWholeRecordsOfEveryBlock)
         qint64 imaged = 0;
         for (const StreamBlock* block = source.nextBlock(); block->status == BlockStatus::Ok; block = source.nextBlock())
         {
+            const BlockImages& made = source.imagesOfLastBlock();
             const qint64 first = (recordSize - start % recordSize) % recordSize;
             const qint64 whole = first < block->length ? (block->length - first) / recordSize : 0;
             // Twice the block's bytes at most: 24-byte images of 9-byte records.
             const qint64 expected = std::min(whole, 2 * block->length / 24);
-            EXPECT_EQ(block->imageCount, expected) << start;
+            EXPECT_EQ(made.imageCount, expected) << start;
             if (expected > 0)
             {
-                EXPECT_EQ(block->imagesFrom, first) << start;
+                EXPECT_EQ(made.imagesFrom, first) << start;
             }
-            for (qint64 i = 0; i < block->imageCount; ++i)
-                expectImageOf(int((start + first) / recordSize + i), block->images + 24 * i);
-            imaged += block->imageCount;
+            for (qint64 i = 0; i < made.imageCount; ++i)
+                expectImageOf(int((start + first) / recordSize + i), made.images + 24 * i);
+            imaged += made.imageCount;
             start += block->length;
         }
         EXPECT_EQ(start, stream.size());
@@ -303,13 +308,13 @@ TEST(BlockReadAhead, NoBlockAfterACorruptOneIsImaged)
         const StreamBlock* block = source.nextBlock();
         ASSERT_EQ(block->status, BlockStatus::Ok);
         // 100 records, of which the images may take twice the block's 900 bytes.
-        EXPECT_EQ(block->imageCount, 75) << i;
+        EXPECT_EQ(source.imagesOfLastBlock().imageCount, 75) << i;
     }
     EXPECT_EQ(source.nextBlock()->status, BlockStatus::Corrupt);
     // Where records start after it is unknown: later blocks come without images.
     const StreamBlock* later = source.nextBlock();
     ASSERT_EQ(later->status, BlockStatus::Ok);
-    EXPECT_EQ(later->imageCount, 0);
+    EXPECT_EQ(source.imagesOfLastBlock().imageCount, 0);
 }
 
 TEST(RecordFramer, ImagedRecordsAreTakenFromWhereTheNextRecordStarts)

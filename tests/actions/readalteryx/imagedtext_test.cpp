@@ -134,17 +134,18 @@ TEST(BlockReadAhead, WorkersImageTheWholeRecordsAndTextOfEveryBlock)
         size_t next = 0; // the first record starting at or after the block
         for (const StreamBlock* block = source.nextBlock(); block->status == BlockStatus::Ok; block = source.nextBlock())
         {
+            const BlockImages& made = source.imagesOfLastBlock();
             while (next < starts.size() && starts[next] < at)
                 ++next;
             // Every record from the first that starts in the block to the last that ends in it.
             qint64 whole = 0;
             while (next + whole + 1 < starts.size() && starts[next + whole + 1] <= at + block->length)
                 ++whole;
-            EXPECT_EQ(block->imageCount, std::min(whole, 4 * block->length / plan.imageSize)) << at;
-            for (qint64 i = 0; i < block->imageCount; ++i)
+            EXPECT_EQ(made.imageCount, std::min(whole, 4 * block->length / plan.imageSize)) << at;
+            for (qint64 i = 0; i < made.imageCount; ++i)
             {
                 const int n = int(next + i);
-                const char* image = block->images + plan.imageSize * i;
+                const char* image = made.images + plan.imageSize * i;
                 EXPECT_EQ(slotOf(image), bitsOf(n)) << n;
                 const char* const* cells = imagedCells(plan, image);
                 const QByteArray value = variableValue(n);
@@ -152,11 +153,11 @@ TEST(BlockReadAhead, WorkersImageTheWholeRecordsAndTextOfEveryBlock)
                 EXPECT_EQ(Cells::stringCellText(cells[1]), n % 4 ? "s" + QString::number(n % 1000) : QString()) << n;
                 EXPECT_EQ(imageEnd(plan, image), starts[size_t(n) + 1] - starts[next]) << n;
             }
-            if (block->imageCount > 0)
+            if (made.imageCount > 0)
             {
-                EXPECT_EQ(block->imagesFrom, starts[next] - at);
+                EXPECT_EQ(made.imagesFrom, starts[next] - at);
             }
-            imaged += block->imageCount;
+            imaged += made.imageCount;
             at += block->length;
         }
         EXPECT_EQ(at, stream.size());
