@@ -117,9 +117,8 @@ void BlockReadAhead::work()
     // Blocks are expanded in a room of the worker's own and streamed to the block
     // (expandBlock), for the run thread; a worker images the records of the block
     // it expanded from that room, while they are still in its cache. Not with a
-    // variable part: placing such a block follows its records through its bytes,
-    // under the lock, where bytes left in a worker's room would be read from
-    // another core's cache.
+    // variable part: placing such a block follows its records through the
+    // block's own bytes, under the lock, so they are expanded there at once.
     const qint64 scratchSize = compressed && !(imaging && plan.variable) ? YxdbFormat::initialRecordCapacity : 0;
     std::unique_ptr<char, decltype(&std::free)> scratch(
         scratchSize ? static_cast<char*>(std::malloc(size_t(scratchSize))) : nullptr, &std::free);
