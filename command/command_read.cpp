@@ -261,8 +261,10 @@ const char* hostTypeName(MetaTypeColumn type)
     return "String";
 }
 
-// The metadata's own description of the columns: name, type and size attributes.
-QVector<YxdbColumnDescription> metadataColumns(const QString& path)
+// What the command learns about a file before or beside its run, in one place:
+// the format library's description of its columns (name, type and size
+// attributes); none when the file cannot be read.
+QVector<YxdbColumnDescription> describedColumns(const QString& path)
 {
     YxdbDescription description;
     QFile file(path);
@@ -272,42 +274,18 @@ QVector<YxdbColumnDescription> metadataColumns(const QString& path)
     return description.columns;
 }
 
-// Whether the reader's workers make most of the file's cells: those of its text,
-// beside a variable part, which they make unless a blob or shape is among them.
-// Only a regular file is looked at ahead of the run: a pipe would lose its bytes.
+// Whether the reader's workers make most of the file's cells (shareThreads):
+// those of its text, beside a variable part, which they make unless a blob or
+// shape is among them. Only a regular file is looked at ahead of the run: a
+// pipe would lose its bytes.
 bool readerMakesText(const Input& input)
 {
     struct stat status;
     if (input.standardInput || ::stat(QFile::encodeName(input.path).constData(), &status) != 0 ||
         !S_ISREG(status.st_mode))
         return false;
-    int text = 0, others = 0;
-    bool variable = false;
-    for (const YxdbColumnDescription& column : metadataColumns(input.path))
-    {
-        switch (YxdbFieldType(fieldTypeFromName(column.type)))
-        {
-        case YxdbFieldType::Blob:
-        case YxdbFieldType::SpatialObj:
-            return false;
-        case YxdbFieldType::V_String:
-        case YxdbFieldType::V_WString:
-            variable = true;
-            ++text;
-            break;
-        case YxdbFieldType::String:
-        case YxdbFieldType::WString:
-        case YxdbFieldType::Date:
-        case YxdbFieldType::DateTime:
-        case YxdbFieldType::Time:
-            ++text;
-            break;
-        default:
-            ++others;
-            break;
-        }
-    }
-    return variable && text > others;
+    const YxdbColumnMix mix = columnMix(describedColumns(input.path));
+    return mix.binary == 0 && mix.variableText > 0 && mix.text > mix.other;
 }
 
 // The columns as the action's first step declares them, beside the metadata's
@@ -340,7 +318,7 @@ int printSchema(RunnerContext& context, const ReadOptions& options, const Input&
     result.log = MainUI::takeLog();
     const OneRow* row = action->getOutputRowForOutputPin(0);
     const QVector<QString> names = row->getColNamesDeep();
-    const QVector<YxdbColumnDescription> types = metadataColumns(input.path);
+    const QVector<YxdbColumnDescription> types = describedColumns(input.path);
     bool declared = names.size() == types.size() && !types.isEmpty();
     for (int i = 0; declared && i < types.size(); ++i)
         declared = names.at(i) == types.at(i).name;
@@ -392,7 +370,7 @@ int geometryColumnOf(const ReadOptions& options, const Input& input)
         printError(QStringLiteral("vostrel: --format geojson reads a regular file, not a pipe or device: %1").arg(input.shown));
         return -2;
     }
-    const QVector<YxdbColumnDescription> columns = metadataColumns(input.path);
+    const QVector<YxdbColumnDescription> columns = describedColumns(input.path);
     const QString wanted = QString::fromStdString(options.geometry);
     for (int i = 0; i < columns.size(); ++i)
     {
@@ -438,7 +416,7 @@ int readInto(RunnerContext& context, const ReadOptions& options, const Input& in
         geometryColumn = geometryColumnOf(options, input);
         if (geometryColumn == -2)
             return 2;
-        reading.geoJson = true;
+        reading.flags.spatialAsGeoJSON = true;
     }
     else if (!options.geometry.empty())
     {

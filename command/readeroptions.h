@@ -1,5 +1,7 @@
 #pragma once
 
+#include "actions/readalteryx/readersettings.h"
+
 #include <QString>
 #include <QStringList>
 #include <string>
@@ -11,19 +13,16 @@ class App;
 }
 
 // The options that `read` and `check` share: the input files and the reader's
-// settings. A new reader option is declared here, once, for both commands.
+// settings. A reader setting is declared in the action's table
+// (readersettings.h): a flag of its own there, or a form of the command's here.
 struct ReaderOptions
 {
     std::vector<std::string> files; // "-": standard input
-    bool int16ToKey = false;
-    bool int32ToKey = false;
-    bool int64ToKey = false;
-    bool blobs = false;
+    ReadAlteryxSettings flags; // the settings set by the table's flags
     // A person converting a file wants its text right, whatever the action's own default.
     std::string encoding = "auto";
     bool latin1 = false;
     int threads = 0; // 0: automatic; read shares the count with its table writer (shareThreads)
-    bool geoJson = false; // SpatialObj fields as GeoJSON text
 };
 
 void addReaderOptions(CLI::App* parser, ReaderOptions& options);

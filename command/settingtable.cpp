@@ -1,7 +1,27 @@
 #include "settingtable.h"
 
+#include "actions/readalteryx/readersettings.h"
+
+#include <algorithm>
+
 namespace
 {
+// The reader's settings from its table, in their listing's order.
+QVector<SettingTable::Setting> readerSettingsListed()
+{
+    QVector<const ReaderSetting*> rows;
+    for (const ReaderSetting& setting : readerSettingTable)
+        rows.append(&setting);
+    std::sort(rows.begin(), rows.end(), [](const ReaderSetting* a, const ReaderSetting* b) { return a->listed < b->listed; });
+    QVector<SettingTable::Setting> settings;
+    for (const ReaderSetting* row : qAsConst(rows))
+    {
+        const char* type = row->type == SettingType::Text ? "text" : row->type == SettingType::Boolean ? "boolean" : "integer";
+        settings.append({row->name, type, row->defaultText, row->meaning});
+    }
+    return settings;
+}
+
 struct ActionSettings
 {
     const char* type;
@@ -11,16 +31,7 @@ struct ActionSettings
 const QVector<ActionSettings>& table()
 {
     static const QVector<ActionSettings> actions{
-        {"ReadAlteryx",
-         {{"fileName", "text", "", "the .yxdb file"},
-          {"int16ToKey", "boolean", "0", "Int16 fields become Key columns"},
-          {"int32ToKey", "boolean", "0", "Int32 fields become Key columns"},
-          {"int64ToKey", "boolean", "0", "Int64 fields become Key columns"},
-          {"doBlob", "boolean", "0", "Blob and SpatialObj fields as hexadecimal text"},
-          {"encoding", "integer", "0", "8-bit text: 0 UTF-8, any other value Latin-1"},
-          {"detectEncoding", "boolean", "0", "8-bit text: each value UTF-8 when it is, else Windows-1252"},
-          {"spatialAsGeoJSON", "boolean", "0", "SpatialObj fields as GeoJSON geometry text, whatever doBlob says"},
-          {"threads", "integer", "0", "threads reading ahead, counting the run's own: 0 as many as the cores allow, 1 none"}}},
+        {"ReadAlteryx", readerSettingsListed()},
         {"SignatureCrypto",
          {{"col", "text", "", "the input column holding the PEM text"},
           {"job", "integer", "0", "0 X509 certificates, any other value PKCS7 signatures"},

@@ -32,18 +32,7 @@ ThreadShare shareThreads(int threads, bool readerMakesText)
     const int workers = threads - 1;
     if (workers <= 1)
         return {threads, threads};
-    // The reader keeps at least two workers: a single one only expands,
-    // leaving the imaging to the run thread. With two or three workers the
-    // formatters take the rest and one more, since they often wait on
-    // batches and on the sink. From four on every thread has a core of its
-    // own (on five cores a sixth thread slowed both sides), shared evenly,
-    // the odd worker reading: the run thread waits on blocks sooner than on
-    // batches.
-    // Text costs the formatters little beside what making its cells costs the
-    // reader's workers. Copying a row of texts into a batch costs the run
-    // thread about what formatting it does, so with two or three workers, whose
-    // reading leaves the run thread time to spare, it formats them itself and
-    // every worker reads.
+    // The rule and its reasons: tablewriter.h.
     if (readerMakesText)
         return workers <= 3 ? ThreadShare{threads, 1} : ThreadShare{1 + workers - workers / 3, 1 + workers / 3};
     const int reading = std::max(2, workers - workers / 2);

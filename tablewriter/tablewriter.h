@@ -109,6 +109,15 @@ constexpr int mostReadThreads = 7;
 // For a file whose reading makes its text cells (readerMakesText), with 2 or 3
 // workers all read and the run thread formats, and from four workers on W / 3
 // format and the rest read.
+// Why: the reader keeps at least two workers, since a single one only expands
+// and leaves the imaging to the run thread. With two or three workers the
+// formatters, which often wait on batches and on the sink, take the rest and
+// one more. From four on every thread has a core of its own, shared evenly, the
+// odd worker reading: the run thread waits on blocks sooner than on batches.
+// Text costs the formatters little beside what making its cells costs the
+// reader's workers, and copying a row of texts into a batch costs the run
+// thread about what formatting it does: with two or three workers it formats
+// them itself.
 struct ThreadShare
 {
     int reading;

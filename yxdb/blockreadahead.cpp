@@ -66,6 +66,15 @@ BlockReadAhead::~BlockReadAhead()
         worker.join();
 }
 
+const BlockImages& BlockReadAhead::imagesOfLastBlock() const
+{
+    // Only the run thread asks, between its calls of nextBlock: the slot it holds
+    // is its own (past a failed block it holds none).
+    if (!handing)
+        return noImages;
+    return ring[size_t((nextToHand - 1) % qint64(ring.size()))]->images;
+}
+
 const StreamBlock* BlockReadAhead::nextBlock()
 {
     std::unique_lock<std::mutex> lock(mutex);
@@ -108,8 +117,8 @@ void BlockReadAhead::work()
     // Blocks are expanded in a room of the worker's own and streamed to the block
     // (expandBlock), for the run thread; a worker images the records of the block
     // it expanded from that room, while they are still in its cache. Not with a
-    // variable part: placing such a block follows its records through its bytes,
-    // under the lock, and the text's blocks were read slower so.
+    // variable part: placing such a block follows its records through the
+    // block's own bytes, under the lock, so they are expanded there at once.
     const qint64 scratchSize = compressed && !(imaging && plan.variable) ? YxdbFormat::initialRecordCapacity : 0;
     std::unique_ptr<char, decltype(&std::free)> scratch(
         scratchSize ? static_cast<char*>(std::malloc(size_t(scratchSize))) : nullptr, &std::free);
@@ -133,6 +142,7 @@ void BlockReadAhead::work()
         deviceBusy = true;
         lock.unlock();
 
+        slot.images.imageCount = 0;
         const BlockStatus read = readBlock(*device, compressed, &slot.block);
 
         lock.lock();
@@ -183,25 +193,25 @@ void BlockReadAhead::image(Slot& slot, char* staging, const char* bytes, std::un
                            bool bytesLeftThere)
 {
     lock.unlock();
-    imageBlock(plan, slot.first, &slot.block, staging, bytes);
+    imageBlock(plan, slot.first, slot.block, &slot.images, staging, bytes);
     if (bytesLeftThere)
-        copyAroundImages(slot.block, bytes);
+        copyAroundImages(slot.block, slot.images, bytes);
     lock.lock();
     slot.ready = true;
     blockReady.notify_one();
 }
 
-void BlockReadAhead::copyAroundImages(StreamBlock& block, const char* bytes) const
+void BlockReadAhead::copyAroundImages(StreamBlock& block, const BlockImages& images, const char* bytes) const
 {
     if (block.status != BlockStatus::Ok)
         return;
     const qint64 length = block.length;
     qint64 headEnd = length, tailFrom = length;
-    if (block.imageCount > 0)
+    if (images.imageCount > 0)
     {
-        headEnd = block.imagesFrom;
+        headEnd = images.imagesFrom;
         // From a 16-byte boundary, so that the tail is streamed too.
-        tailFrom = (block.imagesFrom + block.imageCount * plan.recordSize) & ~qint64(15);
+        tailFrom = (images.imagesFrom + images.imageCount * plan.recordSize) & ~qint64(15);
     }
     streamBytes(block.bytes, bytes, size_t(headEnd));
     if (tailFrom < length)

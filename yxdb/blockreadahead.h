@@ -26,13 +26,14 @@
 //
 // Workers touch only the device and their blocks; the device must not be used by
 // anyone else while the source lives.
-class BlockReadAhead : public BlockSource
+class BlockReadAhead : public ImagedBlockSource
 {
 public:
     BlockReadAhead(QIODevice* device, bool compressed, int workers, ImagePlan plan = ImagePlan());
     ~BlockReadAhead() override;
 
     const StreamBlock* nextBlock() override;
+    const BlockImages& imagesOfLastBlock() const override;
 
     // Worker threads to run beside the run thread for a thread count: 0 means
     // automatic (one fewer than the cores this process may use, at most 4, none
@@ -43,6 +44,7 @@ private:
     struct Slot
     {
         StreamBlock block;
+        BlockImages images;    // of the block, when imaging
         qint64 sequence = -1; // the block held, -1 for none
         bool expanded = false; // its length is known (or it failed)
         qint64 first = -1;     // the offset in it of the first record that starts there, -1 unknown
@@ -65,7 +67,7 @@ private:
                bool bytesLeftThere = false);
     // The bytes of a block expanded in bytes alone that the run thread may read:
     // all but its imaged records (all of them when none is imaged).
-    void copyAroundImages(StreamBlock& block, const char* bytes) const;
+    void copyAroundImages(StreamBlock& block, const BlockImages& images, const char* bytes) const;
 
     QIODevice* device;
     const bool compressed;
@@ -80,6 +82,7 @@ private:
     bool streamEnded = false;           // a read failed: nothing after it is read
     qint64 endSequence = -1;            // the failed block's sequence
     StreamBlock ending;                 // what is handed out again past the failed block
+    BlockImages noImages;               // ... and its images
     bool stopping = false;
     const ImagePlan plan;
     const bool imaging;

@@ -41,8 +41,6 @@ StreamBlock::~StreamBlock()
 {
     std::free(bytes);
     std::free(payload);
-    std::free(images);
-    std::free(cells);
 }
 
 BlockSource::~BlockSource() = default;
@@ -52,7 +50,6 @@ BlockStatus readBlock(QIODevice& device, bool compressed, StreamBlock* block)
     block->length = 0;
     block->expand = false;
     block->status = BlockStatus::Ok;
-    block->imageCount = 0;
     quint32 word;
     if (device.read(reinterpret_cast<char*>(&word), lengthWordSize) != lengthWordSize)
         return fail(block, BlockStatus::TruncatedLength);

@@ -43,14 +43,6 @@ struct StreamBlock
     bool expand = false;     // payload still to be expanded into bytes
     BlockStatus status = BlockStatus::Ok;
     qint64 size = 0;         // the size a failure is about
-    // Value-slot images of the block's first imageCount whole records, the first
-    // at bytes + imagesFrom; made by read-ahead workers when asked (recordimages.h).
-    char* images = nullptr;
-    qint64 imagesCapacity = 0;
-    qint64 imagesFrom = 0;
-    qint64 imageCount = 0;
-    char* cells = nullptr; // the string cells of the images, with a variable part
-    qint64 cellsCapacity = 0;
 };
 
 // Makes a block buffer (one of StreamBlock's, with its capacity) hold at least

@@ -14,6 +14,7 @@ bool RecordFramer::start(BlockSource* blocks, qint32 fixed, bool hasVarPart)
 {
     stop();
     source = blocks;
+    imaged = dynamic_cast<const ImagedBlockSource*>(blocks);
     fixedSize = fixed;
     variable = hasVarPart;
     head = qint64(fixed) + variableLengthSize;
@@ -28,6 +29,7 @@ void RecordFramer::stop()
     buffer = nullptr;
     capacity = 0;
     source = nullptr;
+    imaged = nullptr;
     current = nullptr;
     position = blockEnd = nullptr;
     gathered = 0;
@@ -63,27 +65,30 @@ qint64 RecordFramer::takeImagedRecords(const ImagePlan& plan, const char** recor
         if (!fetch())
             return 0;
     }
-    if (current->imageCount <= 0)
+    if (!imaged)
+        return 0;
+    const BlockImages& made = imaged->imagesOfLastBlock();
+    if (made.imageCount <= 0)
         return 0;
     if (variable)
     {
-        if (!plan.variable || position != current->bytes + current->imagesFrom)
+        if (!plan.variable || position != current->bytes + made.imagesFrom)
             return 0;
         *records = position;
-        *images = current->images;
-        position += imageEnd(plan, current->images + (current->imageCount - 1) * plan.imageSize);
-        return current->imageCount;
+        *images = made.images;
+        position += imageEnd(plan, made.images + (made.imageCount - 1) * plan.imageSize);
+        return made.imageCount;
     }
     const qint32 imageSize = plan.imageSize;
     if (plan.variable || fixedSize <= 0)
         return 0;
-    const qint64 offset = position - (current->bytes + current->imagesFrom);
-    if (offset < 0 || offset % fixedSize != 0 || offset / fixedSize >= current->imageCount)
+    const qint64 offset = position - (current->bytes + made.imagesFrom);
+    if (offset < 0 || offset % fixedSize != 0 || offset / fixedSize >= made.imageCount)
         return 0;
     const qint64 first = offset / fixedSize;
-    const qint64 count = current->imageCount - first;
+    const qint64 count = made.imageCount - first;
     *records = position;
-    *images = current->images + first * imageSize;
+    *images = made.images + first * imageSize;
     position += count * fixedSize;
     return count;
 }

@@ -30,7 +30,8 @@ public:
     ~RecordFramer();
 
     // Starts framing records of the layout from source (null: the records take no
-    // byte). True when the gathering buffer cannot be allocated.
+    // byte). True when the gathering buffer cannot be allocated. From an imaged
+    // source (ImagedBlockSource), takeImagedRecords takes the images of its blocks.
     bool start(BlockSource* source, qint32 fixedSize, bool hasVarPart);
     // Forgets the source and releases the buffer.
     void stop();
@@ -67,7 +68,7 @@ public:
     }
 
     // When the next record starts among the current block's imaged records
-    // (StreamBlock::images), takes it and the imaged ones after it at once,
+    // (BlockImages, of an imaged source), takes it and the imaged ones after it at once,
     // *records and *images at the first of them; returns their count, 0 when the
     // next record has no image. With a variable part, only from the first imaged
     // record on, the end of the last (imageEnd) read from its image. With no
@@ -100,6 +101,7 @@ private:
     bool fetch();
 
     BlockSource* source = nullptr;
+    const ImagedBlockSource* imaged = nullptr;
     qint32 fixedSize = 0;
     qint64 head = 0;
     bool variable = false;

@@ -66,36 +66,6 @@ qint64 imageRecords(const ImagePlan& plan, const char* records, qint64 count, ch
 
 namespace
 {
-// Where a worker's text cells go: the block's cells, nothing logged.
-struct ImagingPlace
-{
-    const ImagedText* texts;
-    const char* start;
-    const char* end;
-    qint32 fixed;
-    char* cursor;
-    char* limit;
-
-    qint32 nullFlag(int text) const { return texts[text].nullFlag; }
-    char* alloc(int bytes)
-    {
-        if (bytes < 0 || bytes > limit - cursor)
-            return nullptr;
-        char* cell = cursor;
-        cursor += bytes;
-        return cell;
-    }
-    const char* recordStart() const { return start; }
-    const char* recordEnd() const { return end; }
-    qint32 fixedSize() const { return fixed; }
-    bool tooLong(qint64, int) { return true; }
-    bool noMemory(int) { return true; }
-    bool invalidEntry(const char*, int) { return true; }
-    // A cell takes less than its room: the next one starts where it ends, so
-    // that the cells the run thread reads lie close together.
-    void written(char* end) { cursor = end; }
-};
-
 // Records and cell bytes of a staged run with a variable part: together in the
 // first-level cache.
 constexpr qint64 variableRunRecords = 128;
@@ -126,11 +96,8 @@ qint64 imageVariableRecord(const ImagePlan& plan, ImagingPlace& place, const cha
         std::memcpy(image + field.slot, &bits, 8);
     }
     const char** cells = reinterpret_cast<const char**>(image + plan.slotsSize);
-    for (size_t i = 0; i < plan.texts.size(); ++i)
-    {
-        if (TextCells::write(plan.texts[i].kind, place, cells, record + plan.texts[i].offset, int(i)))
-            return -1;
-    }
+    if (!plan.texts.empty() && (!plan.imageTexts || plan.imageTexts(plan, place, cells, record)))
+        return -1;
     const qint64 end = place.end - firstRecord;
     std::memcpy(image + plan.imageSize - 8, &end, 8);
     return head + variable;
@@ -155,7 +122,7 @@ qint64 round16(qint64 bytes)
 // With staging, each run of records and its cells is imaged there, then
 // streamed into the block; a record whose cells might not fit is imaged in
 // place, alone.
-void imageVariableRecords(const ImagePlan& plan, qint64 first, StreamBlock* block, char* staging)
+void imageVariableRecords(const ImagePlan& plan, qint64 first, const StreamBlock* block, BlockImages* out, char* staging)
 {
     const qint64 head = qint64(plan.recordSize) + YxdbFormat::variableLengthSize;
     const qint64 texts = qint64(plan.texts.size());
@@ -164,10 +131,10 @@ void imageVariableRecords(const ImagePlan& plan, qint64 first, StreamBlock* bloc
     // Every record's cellRoom, and what the runs' ends round up.
     const qint64 cellBytes = 4 * length + 16 * (texts + 1) * records;
     const qint64 imageBytes = records * plan.imageSize;
-    if (records <= 0 || !replaceBlockBuffer(&block->images, &block->imagesCapacity, imageBytes, imageBytes, true) ||
-        !replaceBlockBuffer(&block->cells, &block->cellsCapacity, cellBytes, cellBytes))
+    if (records <= 0 || !replaceBlockBuffer(&out->images, &out->imagesCapacity, imageBytes, imageBytes, true) ||
+        !replaceBlockBuffer(&out->cells, &out->cellsCapacity, cellBytes, cellBytes))
         return;
-    const bool staged = staging && aligned16(staging) && aligned16(block->images) && aligned16(block->cells) &&
+    const bool staged = staging && aligned16(staging) && aligned16(out->images) && aligned16(out->cells) &&
                         plan.imageSize % 16 == 0;
     char* const stagedCells = staged ? staging + variableRunRecords * plan.imageSize : nullptr;
     const char* const firstRecord = block->bytes + first;
@@ -176,12 +143,12 @@ void imageVariableRecords(const ImagePlan& plan, qint64 first, StreamBlock* bloc
     bool stopped = false;
     while (count < records && !stopped)
     {
-        char* const arena = block->cells + cellsUsed;
+        char* const arena = out->cells + cellsUsed;
         const qint64 most = std::min(variableRunRecords, records - count);
         const bool inPlace = !staged || cellRoom(plan, *block, at) > variableRunCellBytes;
         place.cursor = inPlace ? arena : stagedCells;
-        place.limit = inPlace ? block->cells + cellBytes : stagedCells + variableRunCellBytes;
-        char* images = inPlace ? block->images + count * plan.imageSize : staging;
+        place.limit = inPlace ? out->cells + cellBytes : stagedCells + variableRunCellBytes;
+        char* images = inPlace ? out->images + count * plan.imageSize : staging;
         qint64 n = 0;
         for (; n < (inPlace && staged ? 1 : most); ++n)
         {
@@ -211,7 +178,7 @@ void imageVariableRecords(const ImagePlan& plan, qint64 first, StreamBlock* bloc
                     if (reinterpret_cast<uintptr_t>(cells[i]) - from < uintptr_t(variableRunCellBytes))
                         cells[i] += moved;
             }
-            streamWhole16(block->images + count * plan.imageSize, staging, size_t(n * plan.imageSize));
+            streamWhole16(out->images + count * plan.imageSize, staging, size_t(n * plan.imageSize));
             streamWhole16(arena, stagedCells, size_t(used));
         }
         cellsUsed += used;
@@ -219,30 +186,38 @@ void imageVariableRecords(const ImagePlan& plan, qint64 first, StreamBlock* bloc
         if (n == 0)
             break;
     }
-    block->imagesFrom = first;
-    block->imageCount = count;
+    out->imagesFrom = first;
+    out->imageCount = count;
 }
 } // namespace
 
-void imageBlock(const ImagePlan& plan, qint64 first, StreamBlock* block, char* staging, const char* bytes)
+BlockImages::~BlockImages()
 {
-    block->imageCount = 0;
+    std::free(images);
+    std::free(cells);
+}
+
+void imageBlock(const ImagePlan& plan, qint64 first, const StreamBlock& blockHeld, BlockImages* out, char* staging,
+                const char* bytes)
+{
+    const StreamBlock* const block = &blockHeld;
+    out->imageCount = 0;
     if (first < 0 || first >= block->length || block->status != BlockStatus::Ok)
         return;
     if (plan.variable)
-        return imageVariableRecords(plan, first, block, staging);
+        return imageVariableRecords(plan, first, block, out, staging);
     const qint64 size = plan.recordSize;
-    block->imagesFrom = first;
+    out->imagesFrom = first;
     const qint64 records = std::min((block->length - first) / size, 2 * block->length / plan.imageSize);
     // Streamed images take whole 16 bytes.
     const qint64 imageBytes = round16(records * plan.imageSize);
     // Zeroed once, so that bytes no field covers are never unset.
-    if (!replaceBlockBuffer(&block->images, &block->imagesCapacity, imageBytes, imageBytes, true))
+    if (!replaceBlockBuffer(&out->images, &out->imagesCapacity, imageBytes, imageBytes, true))
         return;
     const char* firstRecord = (bytes ? bytes : block->bytes) + first;
-    if (!staging || !aligned16(block->images))
+    if (!staging || !aligned16(out->images))
     {
-        block->imageCount = imageRecords(plan, firstRecord, records, block->images);
+        out->imageCount = imageRecords(plan, firstRecord, records, out->images);
         return;
     }
     qint64 done = 0;
@@ -250,12 +225,12 @@ void imageBlock(const ImagePlan& plan, qint64 first, StreamBlock* block, char* s
     {
         const qint64 run = std::min(recordsPerImagedRun, records - done);
         const qint64 imaged = imageRecords(plan, firstRecord + done * plan.recordSize, run, staging);
-        streamWhole16(block->images + done * plan.imageSize, staging, size_t(round16(imaged * plan.imageSize)));
+        streamWhole16(out->images + done * plan.imageSize, staging, size_t(round16(imaged * plan.imageSize)));
         done += imaged;
         if (imaged < run)
             break;
     }
-    block->imageCount = done;
+    out->imageCount = done;
 }
 
 size_t imageStagingBytes(const ImagePlan& plan)

@@ -1,9 +1,10 @@
 #include "yxdbheader.h"
 
-#include "host/xmlnode.h"
+#include "fieldtypes.h"
 #include "yxdbformat.h"
 
 #include <QIODevice>
+#include <QXmlStreamReader>
 #include <QtEndian>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +20,8 @@ template <typename T> T littleEndianAt(const char* bytes, int offset)
     return qFromLittleEndian(v);
 }
 
-// The metadata text, with a zero unit added so that the parser finds its end.
-bool readMetadata(QIODevice& device, const QString& path, qint32 units, XMLNode* root, QString* message)
+// The metadata text, up to its first zero unit.
+bool readMetadata(QIODevice& device, const QString& path, qint32 units, QString* text, QString* message)
 {
     const QString shortMessage = QStringLiteral("Cannot read metadata of file '%1'").arg(path);
     if (units < 0)
@@ -33,19 +34,64 @@ bool readMetadata(QIODevice& device, const QString& path, qint32 units, XMLNode*
     // Fewer bytes than announced will come: fail before asking for the memory.
     if (!device.isSequential() && bytes > device.size() - headerSize)
         return *message = shortMessage, true;
-    char* text = static_cast<char*>(std::malloc(size_t(bytes) + 2));
-    if (!text)
+    char* units16 = static_cast<char*>(std::malloc(size_t(bytes) + 2));
+    if (!units16)
         return *message = QStringLiteral("Not enough memory for the metadata of file '%1'").arg(path), true;
-    if (device.read(text, bytes) != bytes)
+    if (device.read(units16, bytes) != bytes)
     {
-        std::free(text);
+        std::free(units16);
         return *message = shortMessage, true;
     }
-    text[bytes] = 0;
-    text[bytes + 1] = 0;
-    *root = XMLNode::parseString(reinterpret_cast<const ushort*>(text), nullptr, nullptr);
-    std::free(text);
+    units16[bytes] = 0;
+    units16[bytes + 1] = 0;
+    *text = QString::fromUtf16(reinterpret_cast<const char16_t*>(units16));
+    std::free(units16);
     return false;
+}
+
+// The columns of the "RecordInfo" element, the document element or one of its
+// children: each child element's name, type and size attributes. False when
+// there is no such element or the document element is not well-formed.
+bool readColumns(const QString& text, QVector<YxdbColumnDescription>* columns)
+{
+    const QString recordInfo = QStringLiteral("RecordInfo");
+    const QString nameAttribute = QStringLiteral("name");
+    const QString typeAttribute = QStringLiteral("type");
+    const QString sizeAttribute = QStringLiteral("size");
+    const QString scaleAttribute = QStringLiteral("scale");
+    QXmlStreamReader reader(text);
+    if (!reader.readNextStartElement())
+        return false;
+    bool found = false;
+    // The elements whose children are the columns: the document element when it
+    // is RecordInfo, else its first RecordInfo child.
+    const auto readFields = [&]() {
+        found = true;
+        while (reader.readNextStartElement())
+        {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            columns->append({attributes.value(nameAttribute).toString(), attributes.value(typeAttribute).toString(),
+                             attributes.value(sizeAttribute).toString(), attributes.value(scaleAttribute).toString()});
+            reader.skipCurrentElement();
+        }
+    };
+    if (reader.name() == recordInfo)
+        readFields();
+    else
+    {
+        while (reader.readNextStartElement())
+        {
+            if (!found && reader.name() == recordInfo)
+                readFields();
+            else
+                reader.skipCurrentElement();
+        }
+    }
+    // Whatever follows the document element is not ours to judge, but a
+    // document element that never closed is not well-formed.
+    if (reader.hasError() || !reader.isEndElement())
+        return false;
+    return found;
 }
 } // namespace
 
@@ -70,29 +116,45 @@ bool readYxdbDescription(QIODevice& device, const QString& path, YxdbDescription
         return *message = QStringLiteral("Invalid record count (%1) in the header of file '%2'").arg(QString::number(count), path),
                true;
 
-    XMLNode root;
-    if (readMetadata(device, path, description->header.metadataUnits, &root, message))
+    QString text;
+    if (readMetadata(device, path, description->header.metadataUnits, &text, message))
         return true;
-    const QString recordInfo = QStringLiteral("RecordInfo");
-    if (root.getName() != recordInfo)
-        root = root.getChildNode(recordInfo, nullptr);
-    if (root.isEmpty())
-        return *message = QStringLiteral("Could not parse metaInfos of file '%1'").arg(path), true;
-
-    const QString nameAttribute = QStringLiteral("name");
-    const QString typeAttribute = QStringLiteral("type");
-    const QString sizeAttribute = QStringLiteral("size");
-    const QString scaleAttribute = QStringLiteral("scale");
-    const int count32 = root.nChildNode();
     description->columns.clear();
-    description->columns.reserve(count32);
-    for (int i = 0; i < count32; ++i)
+    if (!readColumns(text, &description->columns))
     {
-        const XMLNode child = root.getChildNode(i);
-        description->columns.append({xmltoa(child.getAttribute(nameAttribute, nullptr)),
-                                     xmltoa(child.getAttribute(typeAttribute, nullptr)),
-                                     xmltoa(child.getAttribute(sizeAttribute, nullptr)),
-                                     xmltoa(child.getAttribute(scaleAttribute, nullptr))});
+        description->columns.clear();
+        return *message = QStringLiteral("Could not parse metaInfos of file '%1'").arg(path), true;
     }
     return false;
+}
+
+YxdbColumnMix columnMix(const QVector<YxdbColumnDescription>& columns)
+{
+    YxdbColumnMix mix;
+    for (const YxdbColumnDescription& column : columns)
+    {
+        switch (YxdbFieldType(fieldTypeFromName(column.type)))
+        {
+        case YxdbFieldType::Blob:
+        case YxdbFieldType::SpatialObj:
+            ++mix.binary;
+            break;
+        case YxdbFieldType::V_String:
+        case YxdbFieldType::V_WString:
+            ++mix.variableText;
+            ++mix.text;
+            break;
+        case YxdbFieldType::String:
+        case YxdbFieldType::WString:
+        case YxdbFieldType::Date:
+        case YxdbFieldType::DateTime:
+        case YxdbFieldType::Time:
+            ++mix.text;
+            break;
+        default:
+            ++mix.other;
+            break;
+        }
+    }
+    return mix;
 }

@@ -30,6 +30,18 @@ struct YxdbDescription
     QVector<YxdbColumnDescription> columns;
 };
 
+// How described columns divide by their values, for planning before a run:
+// text (String, WString, V_String, V_WString, Date, DateTime, Time), the
+// variable among them, binary values (Blob, SpatialObj), and the rest.
+struct YxdbColumnMix
+{
+    int text = 0;
+    int variableText = 0;
+    int binary = 0;
+    int other = 0;
+};
+YxdbColumnMix columnMix(const QVector<YxdbColumnDescription>& columns);
+
 // The three fields of the header's 512 bytes at bytes.
 YxdbHeader parseYxdbHeader(const char* bytes);
 

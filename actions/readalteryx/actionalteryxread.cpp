@@ -2,33 +2,40 @@
 
 #include "actions/shared/actionshared.h"
 #include "host/helpandicons.h"
-#include "shapecolumns.h"
 
 #include <QPixmap>
 
 ActionAlteryxRead::ActionAlteryxRead(XMLNode node, GlobalParameters* parameters)
-    : ActionItem(node, parameters), rowBuffer(10000)
+    : ActionItem(node, parameters)
 {
     inputPinCount = 0;
     viewMode = 0;
     outputPinCount = 1;
-    fileName = xmltoa(node.getAttribute(QStringLiteral("fileName"), nullptr));
-    int16ToKey = xmltob(node.getAttribute(QStringLiteral("int16ToKey"), nullptr), 0) != 0;
-    int32ToKey = xmltob(node.getAttribute(QStringLiteral("int32ToKey"), nullptr), 0) != 0;
-    int64ToKey = xmltob(node.getAttribute(QStringLiteral("int64ToKey"), nullptr), 0) != 0;
-    doBlob = xmltob(node.getAttribute(QStringLiteral("doBlob"), nullptr), 0) != 0;
-    encoding = xmltoi(node.getAttribute(QStringLiteral("encoding"), nullptr), 0);
-    // Absent or not a positive number: as many as the machine suits.
-    detectEncoding = xmltob(node.getAttribute(QStringLiteral("detectEncoding"), nullptr), 0) != 0;
-    // Absent or not a positive number: as many as the machine suits.
-    threads = qMax(0, xmltoi(node.getAttribute(QStringLiteral("threads"), nullptr), 0));
-    spatialAsGeoJSON = xmltob(node.getAttribute(QStringLiteral("spatialAsGeoJSON"), nullptr), 0) != 0;
+    for (const ReaderSetting& setting : readerSettingTable)
+    {
+        const QString* stored = node.getAttribute(QLatin1String(setting.name), nullptr);
+        switch (setting.type)
+        {
+        case SettingType::Text:
+            this->*setting.text = xmltoa(stored);
+            break;
+        case SettingType::Boolean:
+            this->*setting.flag = xmltob(stored, 0) != 0;
+            break;
+        case SettingType::Integer:
+        {
+            // Absent, not a number or below the least: the default.
+            const qint32 value = xmltoi(stored, 0);
+            this->*setting.number = value < setting.least ? ReadAlteryxSettings().*setting.number : value;
+            break;
+        }
+        }
+    }
 }
 
 ActionAlteryxRead::~ActionAlteryxRead()
 {
-    // An action deleted after a failed run still holds that run's buffers.
-    ActionAlteryxRead::freeRunMemory();
+    // An action deleted after a failed run still holds that run's buffers: the reader releases them.
 }
 
 const char* ActionAlteryxRead::getTypeName()
@@ -74,23 +81,29 @@ QStringList ActionAlteryxRead::getKeywords()
 void ActionAlteryxRead::saveSettings(SettingsStream& stream, QString text)
 {
     saveAI(stream, text, encoding != 0 ? 2.4 : 2.29);
-    stream << QStringLiteral(" fileName='") << ActionShared::xmlTool().toXML(fileName) << QStringLiteral("'");
-    if (int16ToKey)
-        stream << QStringLiteral(" int16ToKey='1'");
-    if (int32ToKey)
-        stream << QStringLiteral(" int32ToKey='1'");
-    if (int64ToKey)
-        stream << QStringLiteral(" int64ToKey='1'");
-    if (doBlob)
-        stream << QStringLiteral(" doBlob='1'");
-    if (encoding != 0)
-        stream << QStringLiteral(" encoding='1'");
-    if (detectEncoding)
-        stream << QStringLiteral(" detectEncoding='1'");
-    if (threads != 0)
-        stream << QStringLiteral(" threads='") << QString::number(threads) << QStringLiteral("'");
-    if (spatialAsGeoJSON)
-        stream << QStringLiteral(" spatialAsGeoJSON='1'");
+    // A text is always stored; any other setting only when it is not its default.
+    static const ReadAlteryxSettings defaults;
+    for (const ReaderSetting& setting : readerSettingTable)
+    {
+        const QString name = QLatin1String(setting.name);
+        switch (setting.type)
+        {
+        case SettingType::Text:
+            stream << QStringLiteral(" ") << name << QStringLiteral("='")
+                   << ActionShared::xmlTool().toXML(this->*setting.text) << QStringLiteral("'");
+            break;
+        case SettingType::Boolean:
+            if (this->*setting.flag != defaults.*setting.flag)
+                stream << QStringLiteral(" ") << name << (this->*setting.flag ? QStringLiteral("='1'") : QStringLiteral("='0'"));
+            break;
+        case SettingType::Integer:
+            if (this->*setting.number != defaults.*setting.number)
+                stream << QStringLiteral(" ") << name << QStringLiteral("='")
+                       << (setting.storedAsFlag ? QStringLiteral("1") : QString::number(this->*setting.number))
+                       << QStringLiteral("'");
+            break;
+        }
+    }
     stream << QStringLiteral("/>\n");
 }
 

@@ -11,31 +11,31 @@ const char* const negativeKeyMessage = "Error: negative value for a Key (%1) at 
 const char* const largeKeyMessage = "Error: value too large for a Key (%1) at line %2, column %3";
 const char* const invalidNumberMessage = "Error: invalid number (%1) at line %2, column %3";
 
-inline void writeDouble(ActionAlteryxRead* action, int column, double value)
+inline void writeDouble(RecordCursor* run, int column, double value)
 {
-    std::memcpy(valueSlot(action, column), &value, 8);
+    std::memcpy(valueSlot(run, column), &value, 8);
 }
 } // namespace
 
-bool DecoderSupport::refuse(const QString& format, const QString& value, ActionAlteryxRead* action, int column)
+bool DecoderSupport::refuse(const QString& format, const QString& value, RecordCursor* run, int column)
 {
     MainUI::addLog(LogLevelError,
-                   format.arg(value, QString::number(action->recordsRead), QString::number(column)));
+                   format.arg(value, QString::number(run->recordsRead), QString::number(column)));
     return true;
 }
 
 namespace
 {
 // The refused value's message, as the run logs it.
-Q_DECL_COLD_FUNCTION bool refuseNumber(FixedNumbers::Refusal refusal, qint64 value, ActionAlteryxRead* action, int column)
+Q_DECL_COLD_FUNCTION bool refuseNumber(FixedNumbers::Refusal refusal, qint64 value, RecordCursor* run, int column)
 {
     return refuse(QLatin1String(refusal == FixedNumbers::Refusal::LargeKey ? largeKeyMessage : negativeKeyMessage),
-                  QString::number(value), action, column);
+                  QString::number(value), run, column);
 }
 
 // One fixed number into its value slot (a Bool into its cell); true when refused.
 // Inlined with a constant kind into each decoder and with a variable one into runs.
-inline bool decodeNumber(FixedNumber kind, char* slot, const char** cells, const char* field, ActionAlteryxRead* action,
+inline bool decodeNumber(FixedNumber kind, char* slot, const char** cells, const char* field, RecordCursor* run,
                          int column)
 {
     if (kind == FixedNumber::Bool)
@@ -48,13 +48,13 @@ inline bool decodeNumber(FixedNumber kind, char* slot, const char** cells, const
     qint64 refused;
     const FixedNumbers::Refusal refusal = FixedNumbers::slotBits(kind, field, &bits, &refused);
     if (Q_UNLIKELY(refusal != FixedNumbers::Refusal::None))
-        return refuseNumber(refusal, refused, action, column);
+        return refuseNumber(refusal, refused, run, column);
     std::memcpy(slot, &bits, 8);
     return false;
 }
 } // namespace
 
-bool decodeFixedNumbers(ActionAlteryxRead* action, const char** cells, const char* record, const FixedField* fields, int count)
+bool decodeFixedNumbers(RecordCursor* run, const char** cells, const char* record, const FixedField* fields, int count)
 {
     const FixedField* f = fields;
     const FixedField* const end = fields + count;
@@ -67,7 +67,7 @@ bool decodeFixedNumbers(ActionAlteryxRead* action, const char** cells, const cha
     static_assert(sizeof bodies / sizeof bodies[0] == size_t(FixedNumber::Double) + 1, "a body per kind");
 #define VOSTREL_FIXED_BODY(label, number)                                                                            \
     label:                                                                                                           \
-    if (decodeNumber(FixedNumber::number, f->slot, cells, record + f->offset, action, f->column))                    \
+    if (decodeNumber(FixedNumber::number, f->slot, cells, record + f->offset, run, f->column))                    \
         return true;                                                                                                 \
     if (++f == end)                                                                                                  \
         return false;                                                                                                \
@@ -93,74 +93,74 @@ none:
 #else
     for (; f != end; ++f)
     {
-        if (decodeNumber(f->kind, f->slot, cells, record + f->offset, action, f->column))
+        if (decodeNumber(f->kind, f->slot, cells, record + f->offset, run, f->column))
             return true;
     }
     return false;
 #endif
 }
 
-bool decodeBool(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+bool decodeBool(RecordCursor* run, const char** cells, const char* field, int column)
 {
-    return decodeNumber(FixedNumber::Bool, valueSlot(action, column), cells, field, action, column);
+    return decodeNumber(FixedNumber::Bool, valueSlot(run, column), cells, field, run, column);
 }
 
-bool decodeByte(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+bool decodeByte(RecordCursor* run, const char** cells, const char* field, int column)
 {
-    return decodeNumber(FixedNumber::Byte, valueSlot(action, column), cells, field, action, column);
+    return decodeNumber(FixedNumber::Byte, valueSlot(run, column), cells, field, run, column);
 }
 
-bool decodeInt16AsFloat(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+bool decodeInt16AsFloat(RecordCursor* run, const char** cells, const char* field, int column)
 {
-    return decodeNumber(FixedNumber::Int16AsFloat, valueSlot(action, column), cells, field, action, column);
+    return decodeNumber(FixedNumber::Int16AsFloat, valueSlot(run, column), cells, field, run, column);
 }
 
-bool decodeInt16AsKey(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+bool decodeInt16AsKey(RecordCursor* run, const char** cells, const char* field, int column)
 {
-    return decodeNumber(FixedNumber::Int16AsKey, valueSlot(action, column), cells, field, action, column);
+    return decodeNumber(FixedNumber::Int16AsKey, valueSlot(run, column), cells, field, run, column);
 }
 
-bool decodeInt32AsFloat(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+bool decodeInt32AsFloat(RecordCursor* run, const char** cells, const char* field, int column)
 {
-    return decodeNumber(FixedNumber::Int32AsFloat, valueSlot(action, column), cells, field, action, column);
+    return decodeNumber(FixedNumber::Int32AsFloat, valueSlot(run, column), cells, field, run, column);
 }
 
-bool decodeInt32AsKey(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+bool decodeInt32AsKey(RecordCursor* run, const char** cells, const char* field, int column)
 {
-    return decodeNumber(FixedNumber::Int32AsKey, valueSlot(action, column), cells, field, action, column);
+    return decodeNumber(FixedNumber::Int32AsKey, valueSlot(run, column), cells, field, run, column);
 }
 
-bool decodeInt64AsFloat(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+bool decodeInt64AsFloat(RecordCursor* run, const char** cells, const char* field, int column)
 {
-    return decodeNumber(FixedNumber::Int64AsFloat, valueSlot(action, column), cells, field, action, column);
+    return decodeNumber(FixedNumber::Int64AsFloat, valueSlot(run, column), cells, field, run, column);
 }
 
-bool decodeInt64AsKey(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+bool decodeInt64AsKey(RecordCursor* run, const char** cells, const char* field, int column)
 {
-    return decodeNumber(FixedNumber::Int64AsKey, valueSlot(action, column), cells, field, action, column);
+    return decodeNumber(FixedNumber::Int64AsKey, valueSlot(run, column), cells, field, run, column);
 }
 
-bool decodeFloat(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+bool decodeFloat(RecordCursor* run, const char** cells, const char* field, int column)
 {
-    return decodeNumber(FixedNumber::Float, valueSlot(action, column), cells, field, action, column);
+    return decodeNumber(FixedNumber::Float, valueSlot(run, column), cells, field, run, column);
 }
 
-bool decodeDouble(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+bool decodeDouble(RecordCursor* run, const char** cells, const char* field, int column)
 {
-    return decodeNumber(FixedNumber::Double, valueSlot(action, column), cells, field, action, column);
+    return decodeNumber(FixedNumber::Double, valueSlot(run, column), cells, field, run, column);
 }
 
-bool decodeFixedDecimal(ActionAlteryxRead* action, const char**, const char* field, int column)
+bool decodeFixedDecimal(RecordCursor* run, const char**, const char* field, int column)
 {
-    if (field[action->nullFlagOffsets[column]])
+    if (field[run->nullFlagOffsets[column]])
     {
-        writeMissingSlot(action, column);
+        writeMissingSlot(run, column);
         return false;
     }
     // The null flag is a zero byte here, so the text is terminated within the field.
     bool ok = false;
-    writeDouble(action, column, parseDecimalText(field, &ok));
+    writeDouble(run, column, parseDecimalText(field, &ok));
     if (!ok)
-        return refuse(QLatin1String(invalidNumberMessage), QString::fromLatin1(field), action, column);
+        return refuse(QLatin1String(invalidNumberMessage), QString::fromLatin1(field), run, column);
     return false;
 }

@@ -6,18 +6,18 @@
 
 using namespace DecoderSupport;
 
-bool decodeShapeGeoJson(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+bool decodeShapeGeoJson(RecordCursor* run, const char** cells, const char* field, int column)
 {
     const char* bytes;
     quint32 length;
-    if (locateVariableValue(action, field, column, &bytes, &length))
+    if (locateVariableValue(run, field, column, &bytes, &length))
         return true;
     if (!bytes)
     {
         cells[column] = Cells::missingString;
         return false;
     }
-    ShapeColumns& shapes = *action->shapeColumns;
+    ShapeColumns& shapes = *run->shapeColumns;
     switch (shapes.converter.convert(bytes, length))
     {
     case ShapeGeoJson::Outcome::Missing:
@@ -27,7 +27,7 @@ bool decodeShapeGeoJson(ActionAlteryxRead* action, const char** cells, const cha
     {
         ShapeColumns::Unreadable& unreadable = shapes.unreadable[column];
         if (unreadable.count++ == 0)
-            unreadable.firstLine = action->recordsRead;
+            unreadable.firstLine = run->recordsRead;
         cells[column] = Cells::missingString;
         return false;
     }
@@ -36,31 +36,13 @@ bool decodeShapeGeoJson(ActionAlteryxRead* action, const char** cells, const cha
     }
     const std::string& text = shapes.converter.text();
     if (text.size() > maxCellUnits)
-        return refuseTooLong(action, qint64(text.size()), column);
-    char* cell = action->rowBuffer.alloc(int(2 * text.size() + 4));
+        return refuseTooLong(run, qint64(text.size()), column);
+    char* cell = run->rowBuffer.alloc(int(2 * text.size() + 4));
     if (!cell)
-        return refuseNoMemory(action, column);
+        return refuseNoMemory(run, column);
     // GeoJSON text is ASCII: one unit per byte.
     const int prefix = Cells::writePrefix(cell, quint32(text.size()) + 1);
     TextWidening::widen(cell + prefix, reinterpret_cast<const uchar*>(text.data()), text.size());
     cells[column] = cell;
     return false;
-}
-
-void ActionAlteryxRead::reportUnreadableShapes()
-{
-    if (!shapeColumns)
-        return;
-    for (int i = 0; i < shapeColumns->unreadable.size(); ++i)
-    {
-        ShapeColumns::Unreadable& unreadable = shapeColumns->unreadable[i];
-        if (unreadable.count == 0)
-            continue;
-        MainUI::addLog(LogLevelError,
-                       QStringLiteral("Warning: %1 value(s) of column '%2' are not valid shapes and were delivered as "
-                                      "missing, the first at line %3 of file '%4'")
-                           .arg(QString::number(unreadable.count), shapeColumns->names.value(i),
-                                QString::number(unreadable.firstLine), expandedFileName()));
-        unreadable.count = 0;
-    }
 }

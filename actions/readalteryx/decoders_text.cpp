@@ -4,44 +4,44 @@
 
 using namespace DecoderSupport;
 
-bool DecoderSupport::refuseTooLong(ActionAlteryxRead* action, qint64 units, int column)
+bool DecoderSupport::refuseTooLong(RecordCursor* run, qint64 units, int column)
 {
     MainUI::addLog(LogLevelError,
                    QStringLiteral("Error: text too long for a cell (%1 units) at line %2, column %3 of file '%4'")
-                       .arg(QString::number(units), QString::number(action->recordsRead), QString::number(column),
-                            action->expandedFileName()));
+                       .arg(QString::number(units), QString::number(run->recordsRead), QString::number(column),
+                            run->path));
     return true;
 }
 
-bool DecoderSupport::refuseNoMemory(ActionAlteryxRead* action, int column)
+bool DecoderSupport::refuseNoMemory(RecordCursor* run, int column)
 {
     MainUI::addLog(LogLevelError, QStringLiteral("Error: out of memory for a cell at line %1, column %2 of file '%3'")
-                                      .arg(QString::number(action->recordsRead), QString::number(column),
-                                           action->expandedFileName()));
+                                      .arg(QString::number(run->recordsRead), QString::number(column),
+                                           run->path));
     return true;
 }
 
-bool decodeUtf8Text(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+bool decodeUtf8Text(RecordCursor* run, const char** cells, const char* field, int column)
 {
-    ActionPlace place{action};
+    RunPlace place{run};
     return TextCells::fixedText(place, cells, field, column, TextCells::EightBit::Utf8);
 }
 
-bool decodeLatin1Text(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+bool decodeLatin1Text(RecordCursor* run, const char** cells, const char* field, int column)
 {
-    ActionPlace place{action};
+    RunPlace place{run};
     return TextCells::fixedText(place, cells, field, column, TextCells::EightBit::Latin1);
 }
 
-bool decodeDetectedText(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+bool decodeDetectedText(RecordCursor* run, const char** cells, const char* field, int column)
 {
-    ActionPlace place{action};
+    RunPlace place{run};
     return TextCells::fixedText(place, cells, field, column, TextCells::EightBit::Detected);
 }
 
-bool decodeWideText(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+bool decodeWideText(RecordCursor* run, const char** cells, const char* field, int column)
 {
-    ActionPlace place{action};
+    RunPlace place{run};
     return TextCells::wideText(place, cells, field, column);
 }
 
@@ -61,4 +61,15 @@ TextCells::Kind imagedTextKind(FieldDecoder decoder)
         if (k.decoder == decoder)
             return k.kind;
     return Kind::None;
+}
+
+bool imageTextCells(const ImagePlan& plan, ImagingPlace& place, const char** cells, const char* record)
+{
+    const ImagedText* texts = plan.texts.data();
+    for (size_t i = 0, n = plan.texts.size(); i < n; ++i)
+    {
+        if (TextCells::write(TextCells::Kind(texts[i].kind), place, cells, record + texts[i].offset, int(i)))
+            return true;
+    }
+    return false;
 }

@@ -10,45 +10,45 @@ using namespace DecoderSupport;
 using TextCells::Entry;
 using TextCells::VariableValue;
 
-bool DecoderSupport::refuseEntry(ActionAlteryxRead* action, const char* field, int column)
+bool DecoderSupport::refuseEntry(RecordCursor* run, const char* field, int column)
 {
     MainUI::addLog(LogLevelError,
                    QStringLiteral("Error: invalid variable field (entry %1) at line %2, column %3 of file '%4'")
-                       .arg(QString::number(readU32(field)), QString::number(action->recordsRead),
-                            QString::number(column), action->expandedFileName()));
+                       .arg(QString::number(readU32(field)), QString::number(run->recordsRead),
+                            QString::number(column), run->path));
     return true;
 }
 
-bool decodeVarUtf8Text(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+bool decodeVarUtf8Text(RecordCursor* run, const char** cells, const char* field, int column)
 {
-    ActionPlace place{action};
+    RunPlace place{run};
     return TextCells::varUtf8Text(place, cells, field, column);
 }
 
-bool decodeVarDetectedText(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+bool decodeVarDetectedText(RecordCursor* run, const char** cells, const char* field, int column)
 {
-    ActionPlace place{action};
+    RunPlace place{run};
     return TextCells::varDetectedText(place, cells, field, column);
 }
 
-bool decodeVarLatin1Text(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+bool decodeVarLatin1Text(RecordCursor* run, const char** cells, const char* field, int column)
 {
-    ActionPlace place{action};
+    RunPlace place{run};
     return TextCells::varLatin1Text(place, cells, field, column);
 }
 
-bool decodeVarWideText(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+bool decodeVarWideText(RecordCursor* run, const char** cells, const char* field, int column)
 {
-    ActionPlace place{action};
+    RunPlace place{run};
     return TextCells::varWideText(place, cells, field, column);
 }
 
-bool decodeBlobHex(ActionAlteryxRead* action, const char** cells, const char* field, int column)
+bool decodeBlobHex(RecordCursor* run, const char** cells, const char* field, int column)
 {
     static const char digits[] = "0123456789ABCDEF";
     VariableValue value;
     int room;
-    ActionPlace place{action};
+    RunPlace place{run};
     const Entry entry = TextCells::locate(place, field, &value);
     if (entry != Entry::Tiny && entry != Entry::Value)
         return TextCells::settleWithoutBytes(entry, place, cells, field, column);
@@ -59,13 +59,13 @@ bool decodeBlobHex(ActionAlteryxRead* action, const char** cells, const char* fi
         break;
     default:
         if (value.length > (maxCellUnits - 2) / 2)
-            return refuseTooLong(action, 2 * qint64(value.length) + 2, column);
+            return refuseTooLong(run, 2 * qint64(value.length) + 2, column);
         room = int(4 * value.length + 8);
         break;
     }
-    char* cell = action->rowBuffer.alloc(room);
+    char* cell = run->rowBuffer.alloc(room);
     if (!cell)
-        return refuseNoMemory(action, column);
+        return refuseNoMemory(run, column);
     char* out = cell + Cells::writePrefix(cell, 2 * value.length + 3);
     out[0] = '0';
     out[1] = 0;
@@ -86,14 +86,14 @@ bool decodeBlobHex(ActionAlteryxRead* action, const char** cells, const char* fi
     return false;
 }
 
-bool DecoderSupport::locateVariableValue(ActionAlteryxRead* action, const char* field, int column, const char** bytes,
+bool DecoderSupport::locateVariableValue(RecordCursor* run, const char* field, int column, const char** bytes,
                                          quint32* length)
 {
     VariableValue value;
-    switch (TextCells::locate(ActionPlace{action}, field, &value))
+    switch (TextCells::locate(RunPlace{run}, field, &value))
     {
     case Entry::Invalid:
-        return refuseEntry(action, field, column);
+        return refuseEntry(run, field, column);
     case Entry::Missing:
         *bytes = nullptr;
         *length = 0;
@@ -109,7 +109,7 @@ bool DecoderSupport::locateVariableValue(ActionAlteryxRead* action, const char* 
     }
 }
 
-bool skipBlob(ActionAlteryxRead*, const char**, const char*, int)
+bool skipBlob(RecordCursor*, const char**, const char*, int)
 {
     return false;
 }

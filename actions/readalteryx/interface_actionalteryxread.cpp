@@ -49,12 +49,9 @@ Interface_ActionAlteryxRead::Interface_ActionAlteryxRead(QWidget* parent, Action
     setupUi();
 
     leFilename->setText(action->fileName);
-    cb16ToKey->setChecked(action->int16ToKey);
-    cb32ToKey->setChecked(action->int32ToKey);
-    cb64ToKey->setChecked(action->int64ToKey);
-    cbProcessBlob->setChecked(action->doBlob);
-    cbSpatialAsGeoJSON->setChecked(action->spatialAsGeoJSON);
-    // A stored encoding the box does not offer shows no item, as before the detected one came.
+    for (const SettingBox& box : qAsConst(settingBoxes))
+        box.box->setChecked(action->*box.setting->flag);
+    // A stored encoding the box does not offer shows no item.
     const bool offered = action->encoding >= 0 && action->encoding < detectedEncodingItem;
     cmbEncoding->setCurrentIndex(action->detectEncoding ? detectedEncodingItem : offered ? action->encoding : -1);
 
@@ -94,26 +91,20 @@ void Interface_ActionAlteryxRead::setupUi()
 
     gridLayout->addLayout(horizontalLayout, 0, 0, 1, 2);
 
-    cb16ToKey = new QCheckBox(scrollAreaWidgetContents);
-    cb16ToKey->setObjectName(QStringLiteral("cb16ToKey"));
-    gridLayout->addWidget(cb16ToKey, 1, 0, 1, 1);
-
-    cb32ToKey = new QCheckBox(scrollAreaWidgetContents);
-    cb32ToKey->setObjectName(QStringLiteral("cb32ToKey"));
-    gridLayout->addWidget(cb32ToKey, 1, 1, 1, 1);
-
-    cb64ToKey = new QCheckBox(scrollAreaWidgetContents);
-    cb64ToKey->setObjectName(QStringLiteral("cb64ToKey"));
-    gridLayout->addWidget(cb64ToKey, 2, 0, 1, 1);
-
-    cbProcessBlob = new QCheckBox(scrollAreaWidgetContents);
-    cbProcessBlob->setObjectName(QStringLiteral("cbProcessBlob"));
-    gridLayout->addWidget(cbProcessBlob, 2, 1, 1, 1);
-
-    // Under the blob box: both say how byte-string fields come out.
-    cbSpatialAsGeoJSON = new QCheckBox(scrollAreaWidgetContents);
-    cbSpatialAsGeoJSON->setObjectName(QStringLiteral("cbSpatialAsGeoJSON"));
-    gridLayout->addWidget(cbSpatialAsGeoJSON, 3, 1, 1, 1);
+    // A check box for each setting the table gives one, where the table puts it.
+    for (const ReaderSetting& setting : readerSettingTable)
+    {
+        if (!setting.checkBox)
+            continue;
+        auto* box = new QCheckBox(scrollAreaWidgetContents);
+        box->setObjectName(QLatin1String(setting.checkBox));
+        gridLayout->addWidget(box, setting.row, setting.column, 1, 1);
+        settingBoxes.append({&setting, box});
+        // The boxes the host's contract knows have slots of their name; any other is connected here.
+        const QByteArray slot = "on_" + QByteArray(setting.checkBox) + "_clicked(bool)";
+        if (metaObject()->indexOfSlot(slot.constData()) < 0)
+            connect(box, &QCheckBox::clicked, this, [this, &setting](bool b) { storeFlag(action->*setting.flag, b); });
+    }
 
     horizontalLayout_2 = new QHBoxLayout();
     horizontalLayout_2->setSpacing(6);
@@ -146,11 +137,8 @@ void Interface_ActionAlteryxRead::retranslateUi()
     setWindowTitle(translated("Interface_ActionAlteryxRead"));
     label->setText(translated("FileName:"));
     pbBrowse->setText(translated("Browse"));
-    cb16ToKey->setText(translated("Extract 'Int16' types as 'Key'"));
-    cb32ToKey->setText(translated("Extract 'Int32' types as 'Key'"));
-    cb64ToKey->setText(translated("Extract 'Int64' types as 'Key'"));
-    cbProcessBlob->setText(translated("Process Blob types"));
-    cbSpatialAsGeoJSON->setText(translated("Spatial objects as GeoJSON"));
+    for (const SettingBox& box : qAsConst(settingBoxes))
+        box.box->setText(translated(box.setting->label));
     label_2->setText(translated("8-bit char encoding:"));
     cmbEncoding->clear();
     cmbEncoding->insertItems(0, QStringList() << translated("UTF-8") << translated("Latin1")
@@ -187,29 +175,39 @@ void Interface_ActionAlteryxRead::storeFlag(bool& setting, bool b)
     propertiesChanged();
 }
 
+void Interface_ActionAlteryxRead::storeBox(const char* name, bool b)
+{
+    for (const SettingBox& box : qAsConst(settingBoxes))
+    {
+        if (qstrcmp(box.setting->checkBox, name) == 0)
+            storeFlag(action->*box.setting->flag, b);
+    }
+}
+
+// The panel's slots, one per check box by its name, as the host connects them.
 void Interface_ActionAlteryxRead::on_cb16ToKey_clicked(bool b)
 {
-    storeFlag(action->int16ToKey, b);
+    storeBox("cb16ToKey", b);
 }
 
 void Interface_ActionAlteryxRead::on_cb32ToKey_clicked(bool b)
 {
-    storeFlag(action->int32ToKey, b);
+    storeBox("cb32ToKey", b);
 }
 
 void Interface_ActionAlteryxRead::on_cb64ToKey_clicked(bool b)
 {
-    storeFlag(action->int64ToKey, b);
+    storeBox("cb64ToKey", b);
 }
 
 void Interface_ActionAlteryxRead::on_cbProcessBlob_clicked(bool b)
 {
-    storeFlag(action->doBlob, b);
+    storeBox("cbProcessBlob", b);
 }
 
 void Interface_ActionAlteryxRead::on_cbSpatialAsGeoJSON_clicked(bool b)
 {
-    storeFlag(action->spatialAsGeoJSON, b);
+    storeBox("cbSpatialAsGeoJSON", b);
 }
 
 void Interface_ActionAlteryxRead::on_cmbEncoding_currentIndexChanged(int i)

@@ -2,7 +2,10 @@
 
 #include "host/updateclasswidget.h"
 
+#include <QVector>
+
 class ActionAlteryxRead;
+struct ReaderSetting;
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
@@ -41,6 +44,15 @@ private:
     void retranslateUi();
     // Stores b in the setting and tells the host, unless nothing changes.
     void storeFlag(bool& setting, bool b);
+    // Stores b in the setting of the check box of that name.
+    void storeBox(const char* name, bool b);
+
+    // A check box of a setting of the table (readersettings.h).
+    struct SettingBox
+    {
+        const ReaderSetting* setting;
+        QCheckBox* box;
+    };
 
     QVBoxLayout* verticalLayout;
     QScrollArea* scrollArea;
@@ -50,11 +62,7 @@ private:
     QLabel* label;
     QLineEdit* leFilename;
     QPushButton* pbBrowse;
-    QCheckBox* cb16ToKey;
-    QCheckBox* cb32ToKey;
-    QCheckBox* cb64ToKey;
-    QCheckBox* cbProcessBlob;
-    QCheckBox* cbSpatialAsGeoJSON;
+    QVector<SettingBox> settingBoxes;
     QHBoxLayout* horizontalLayout_2;
     QLabel* label_2;
     QComboBox* cmbEncoding;

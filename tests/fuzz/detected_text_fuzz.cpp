@@ -1,7 +1,7 @@
 // libFuzzer target: detectedTextToStringCell gives the text that Qt's UTF-8 and
 // Windows-1252 codecs give, on any bytes, and writes only the room it was given.
 #include "host/cells.h"
-#include "yxdb/detectedtext.h"
+#include "actions/readalteryx/detectedtext.h"
 #include "tests/support/qtdetectedtext.h"
 
 #include <cstdint>

@@ -3,11 +3,11 @@
 // imaged records from wherever the next record starts.
 
 #include "yxdb/blockreadahead.h"
-#include "host/cells.h"
 #include "yxdb/recordframer.h"
 #include "yxdb/recordimages.h"
 #include "yxdb/yxdbheader.h"
 #include "yxdbwriter/yxdbwriter.h"
+#include "tests/support/blockfiles.h"
 
 #include <QBuffer>
 #include <QtEndian>
@@ -76,7 +76,7 @@ QByteArray streamOf(int records)
 
 // Block one: record 0 and 4 bytes of record 1. Block two: the rest of record 1
 // and records 2 to 7, images for records 2 to 6. Then the stream ends.
-class TwoBlocks : public BlockSource
+class TwoBlocks : public ImagedBlockSource
 {
 public:
     TwoBlocks()
@@ -89,46 +89,25 @@ public:
             blocks[i].bytes = contents[i].data();
             blocks[i].length = contents[i].size();
         }
-        blocks[1].images = images;
-        blocks[1].imagesFrom = 5;
-        blocks[1].imageCount = 5;
+        made[1].images = images;
+        made[1].imagesFrom = 5;
+        made[1].imageCount = 5;
         blocks[2].status = BlockStatus::TruncatedLength;
     }
     ~TwoBlocks() override
     {
         for (StreamBlock& b : blocks)
-            b.bytes = b.images = nullptr;
+            b.bytes = nullptr;
+        made[1].images = nullptr;
     }
     const StreamBlock* nextBlock() override { return &blocks[std::min(handed++, 2)]; }
+    const BlockImages& imagesOfLastBlock() const override { return made[std::min(handed - 1, 2)]; }
     QByteArray contents[2];
     char images[5 * 24] = {};
     StreamBlock blocks[3];
+    BlockImages made[3];
     int handed = 0;
 };
-
-// The file's bytes on device, positioned at the first block.
-bool openAtFirstBlock(const QByteArray& file, QBuffer* device)
-{
-    device->setData(file);
-    device->open(QIODevice::ReadOnly);
-    YxdbDescription description;
-    QString message;
-    return !readYxdbDescription(*device, QStringLiteral("f"), &description, &message);
-}
-
-// A file of the record stream in blocks of the sizes (the last repeating),
-// compressed and stored ones in turn; empty when it cannot be written.
-QByteArray fileOfStream(const Layout& layout, const QByteArray& stream, const QVector<int>& blockSizes)
-{
-    Options options;
-    options.blockSizes = blockSizes;
-    options.blockKinds = {BlockKind::Compressed, BlockKind::Stored, BlockKind::Compressed};
-    QBuffer file;
-    file.open(QIODevice::ReadWrite);
-    FileWriter writer(&file, layout, options);
-    writer.addStreamBytes(stream);
-    return writer.finish() ? file.data() : QByteArray();
-}
 
 // The images the plan gives for record n.
 void expectImageOf(int n, const char* image)
@@ -233,11 +212,12 @@ TEST(RecordImages, StagedImagesAreThoseImagedInPlace)
         for (int staged = 0; staged < 2; ++staged)
         {
             StreamBlock block;
+            BlockImages made;
             block.bytes = stream.data();
             block.length = stream.size();
-            imageBlock(plan, 0, &block, staged ? staging : nullptr);
-            imaged[staged] = block.imageCount;
-            images[staged] = QByteArray(block.images, int(block.imageCount * plan.imageSize));
+            imageBlock(plan, 0, block, &made, staged ? staging : nullptr);
+            imaged[staged] = made.imageCount;
+            images[staged] = QByteArray(made.images, int(made.imageCount * plan.imageSize));
             block.bytes = nullptr; // the stream's own
         }
         // At most twice the block's bytes go to images.
@@ -265,162 +245,24 @@ TEST(BlockReadAhead, WorkersImageTheWholeRecordsOfEveryBlock)
         qint64 imaged = 0;
         for (const StreamBlock* block = source.nextBlock(); block->status == BlockStatus::Ok; block = source.nextBlock())
         {
+            const BlockImages& made = source.imagesOfLastBlock();
             const qint64 first = (recordSize - start % recordSize) % recordSize;
             const qint64 whole = first < block->length ? (block->length - first) / recordSize : 0;
             // Twice the block's bytes at most: 24-byte images of 9-byte records.
             const qint64 expected = std::min(whole, 2 * block->length / 24);
-            EXPECT_EQ(block->imageCount, expected) << start;
+            EXPECT_EQ(made.imageCount, expected) << start;
             if (expected > 0)
             {
-                EXPECT_EQ(block->imagesFrom, first) << start;
+                EXPECT_EQ(made.imagesFrom, first) << start;
             }
-            for (qint64 i = 0; i < block->imageCount; ++i)
-                expectImageOf(int((start + first) / recordSize + i), block->images + 24 * i);
-            imaged += block->imageCount;
+            for (qint64 i = 0; i < made.imageCount; ++i)
+                expectImageOf(int((start + first) / recordSize + i), made.images + 24 * i);
+            imaged += made.imageCount;
             start += block->length;
         }
         EXPECT_EQ(start, stream.size());
         EXPECT_GT(imaged, records / 2);
     }
-}
-
-namespace
-{
-// A layout with a variable part: an Int32, a V_String and a String of 8.
-const QVector<Column> textColumns = {{QStringLiteral("i"), QStringLiteral("Int32")},
-                                     {QStringLiteral("v"), QStringLiteral("V_String"), 100000},
-                                     {QStringLiteral("s"), QStringLiteral("String"), 8}};
-
-QByteArray variableValue(int n)
-{
-    // Tiny, empty, missing (null), short, long, and now and then more than a
-    // staged run's room.
-    switch (n % 6)
-    {
-    case 0:
-        return "ab";
-    case 1:
-        return QByteArray("");
-    case 2:
-        return QByteArray();
-    case 3:
-        return "value " + QByteArray::number(n);
-    default:
-        return QByteArray(n % 50 == 4 ? 13000 : 200, char('a' + n % 26));
-    }
-}
-
-QByteArray textRecordOf(const Layout& layout, int n)
-{
-    Record r(layout);
-    r.setInteger(0, n);
-    if (!variableValue(n).isNull())
-        r.setBytes(1, variableValue(n));
-    if (n % 4)
-        r.setBytes(2, "s" + QByteArray::number(n % 1000));
-    return r.bytes();
-}
-
-ImagePlan textPlan(const Layout& layout)
-{
-    ImagePlan plan;
-    plan.variable = true;
-    plan.recordSize = layout.fixedSize();
-    plan.fields = {{FixedNumber::Int32AsFloat, 0, 0}};
-    plan.slotsSize = 8;
-    plan.texts = {{TextCells::Kind::VarLatin1, qint32(layout.fieldOffset(1)), -1},
-                  {TextCells::Kind::Latin1, qint32(layout.fieldOffset(2)), 8}};
-    plan.imageSize = variableImageSize(plan.slotsSize, plan.texts.size());
-    return plan;
-}
-} // namespace
-
-TEST(BlockReadAhead, WorkersImageTheWholeRecordsAndTextOfEveryBlock)
-{
-    const Layout layout(textColumns);
-    const ImagePlan plan = textPlan(layout);
-    ASSERT_EQ(plan.imageSize, 32);
-    const int records = 3000;
-    QByteArray stream;
-    std::vector<qint64> starts;
-    for (int n = 0; n < records; ++n)
-    {
-        starts.push_back(stream.size());
-        stream += textRecordOf(layout, n);
-    }
-    starts.push_back(stream.size());
-    const QByteArray file = fileOfStream(layout, stream, {1000, 7, 1, 333, 9, 4096, 40000});
-    ASSERT_FALSE(file.isEmpty());
-    for (const int workers : {1, 3})
-    {
-        QBuffer device;
-        ASSERT_TRUE(openAtFirstBlock(file, &device));
-        BlockReadAhead source(&device, true, workers, plan);
-        qint64 at = 0, imaged = 0;
-        size_t next = 0; // the first record starting at or after the block
-        for (const StreamBlock* block = source.nextBlock(); block->status == BlockStatus::Ok; block = source.nextBlock())
-        {
-            while (next < starts.size() && starts[next] < at)
-                ++next;
-            // Every record from the first that starts in the block to the last that ends in it.
-            qint64 whole = 0;
-            while (next + whole + 1 < starts.size() && starts[next + whole + 1] <= at + block->length)
-                ++whole;
-            EXPECT_EQ(block->imageCount, std::min(whole, 4 * block->length / plan.imageSize)) << at;
-            for (qint64 i = 0; i < block->imageCount; ++i)
-            {
-                const int n = int(next + i);
-                const char* image = block->images + plan.imageSize * i;
-                EXPECT_EQ(slotOf(image), bitsOf(n)) << n;
-                const char* const* cells = imagedCells(plan, image);
-                const QByteArray value = variableValue(n);
-                EXPECT_EQ(Cells::stringCellText(cells[0]), value.isNull() ? QString() : QString::fromLatin1(value)) << n;
-                EXPECT_EQ(Cells::stringCellText(cells[1]), n % 4 ? "s" + QString::number(n % 1000) : QString()) << n;
-                EXPECT_EQ(imageEnd(plan, image), starts[size_t(n) + 1] - starts[next]) << n;
-            }
-            if (block->imageCount > 0)
-            {
-                EXPECT_EQ(block->imagesFrom, starts[next] - at);
-            }
-            imaged += block->imageCount;
-            at += block->length;
-        }
-        EXPECT_EQ(at, stream.size());
-        EXPECT_GT(imaged, records / 2);
-    }
-}
-
-TEST(RecordFramer, EveryBlockOfAVariableLayoutIsTakenImagedFromItsFirstRecord)
-{
-    // Blocks that end where records do, as files often have them: the framer
-    // fetches each block before its first record, the first block included.
-    const Layout layout(textColumns);
-    const ImagePlan plan = textPlan(layout);
-    QBuffer file;
-    file.open(QIODevice::ReadWrite);
-    FileWriter writer(&file, layout);
-    for (int n = 0; n < 120; ++n)
-    {
-        writer.addRecord(textRecordOf(layout, n % 40 == 4 ? 5 : n)); // no record past a staged run's room
-        if (n % 10 == 9)
-            writer.cutBlock();
-        if (n == 59)
-            writer.cutBlock(); // an empty block between
-    }
-    ASSERT_TRUE(writer.finish());
-    QBuffer device;
-    ASSERT_TRUE(openAtFirstBlock(file.data(), &device));
-    BlockReadAhead source(&device, true, 3, plan);
-    RecordFramer framer;
-    ASSERT_FALSE(framer.start(&source, layout.fixedSize(), true));
-    for (int block = 0; block < 12; ++block)
-    {
-        const char *records = nullptr, *images = nullptr;
-        ASSERT_EQ(framer.takeImagedRecords(plan, &records, &images), 10) << block;
-        EXPECT_EQ(slotOf(images), bitsOf(10 * block)) << block;
-    }
-    const char *start, *end;
-    EXPECT_EQ(framer.next(&start, &end), RecordFramer::Frame::BlockFailed) << "after the last record";
 }
 
 TEST(BlockReadAhead, NoBlockAfterACorruptOneIsImaged)
@@ -443,13 +285,13 @@ TEST(BlockReadAhead, NoBlockAfterACorruptOneIsImaged)
         const StreamBlock* block = source.nextBlock();
         ASSERT_EQ(block->status, BlockStatus::Ok);
         // 100 records, of which the images may take twice the block's 900 bytes.
-        EXPECT_EQ(block->imageCount, 75) << i;
+        EXPECT_EQ(source.imagesOfLastBlock().imageCount, 75) << i;
     }
     EXPECT_EQ(source.nextBlock()->status, BlockStatus::Corrupt);
     // Where records start after it is unknown: later blocks come without images.
     const StreamBlock* later = source.nextBlock();
     ASSERT_EQ(later->status, BlockStatus::Ok);
-    EXPECT_EQ(later->imageCount, 0);
+    EXPECT_EQ(source.imagesOfLastBlock().imageCount, 0);
 }
 
 TEST(RecordFramer, ImagedRecordsAreTakenFromWhereTheNextRecordStarts)

@@ -2,7 +2,7 @@
 // the columns with its failures.
 
 #include "actions/readalteryx/decoders.h"
-#include "actions/readalteryx/recordlayout.h"
+#include "actions/readalteryx/columndecoding.h"
 
 #include <gtest/gtest.h>
 
@@ -27,18 +27,18 @@ struct TypeCase
 };
 
 // Layouts of one column followed by a Byte: the Byte's offset is the width.
-RecordLayout layoutOf(const QVector<YxdbColumnDescription>& columns, const DecoderSettings& settings = DecoderSettings())
+DecodingLayout layoutOf(const QVector<YxdbColumnDescription>& columns, const DecoderSettings& settings = DecoderSettings())
 {
-    RecordLayout layout;
+    DecodingLayout layout;
     QString message;
-    EXPECT_FALSE(buildRecordLayout(columns, settings, QStringLiteral("f.yxdb"), &layout, &message)) << message.toStdString();
+    EXPECT_FALSE(buildDecodingLayout(columns, settings, QStringLiteral("f.yxdb"), &layout, &message)) << message.toStdString();
     return layout;
 }
 
-QString failureOf(const QVector<YxdbColumnDescription>& columns, RecordLayout* layout)
+QString failureOf(const QVector<YxdbColumnDescription>& columns, DecodingLayout* layout)
 {
     QString message;
-    EXPECT_TRUE(buildRecordLayout(columns, DecoderSettings(), QStringLiteral("f.yxdb"), layout, &message));
+    EXPECT_TRUE(buildDecodingLayout(columns, DecoderSettings(), QStringLiteral("f.yxdb"), layout, &message));
     return message;
 }
 } // namespace
@@ -67,7 +67,7 @@ TEST(RecordLayout, EveryTypeHasItsWidthNullFlagHostTypeAndDecoder)
     };
     for (const TypeCase& c : cases)
     {
-        const RecordLayout layout = layoutOf({column(c.type, c.size), column("Byte")});
+        const DecodingLayout layout = layoutOf({column(c.type, c.size), column("Byte")});
         ASSERT_EQ(layout.columns.size(), 2) << c.type;
         const ColumnLayout& first = layout.columns[0];
         EXPECT_EQ(layout.columns[1].offset, c.width) << c.type;
@@ -86,7 +86,7 @@ TEST(RecordLayout, SettingsChooseKeysEncodingAndBlobs)
     DecoderSettings settings;
     settings.int16ToKey = settings.int32ToKey = settings.int64ToKey = settings.doBlob = true;
     settings.encoding = 2;
-    const RecordLayout layout = layoutOf({column("Int16"), column("Int32"), column("Int64"), column("String", "4"),
+    const DecodingLayout layout = layoutOf({column("Int16"), column("Int32"), column("Int64"), column("String", "4"),
                                           column("V_String"), column("Blob"), column("SpatialObj"), column("Date")},
                                          settings);
     const FieldDecoder expected[] = {decodeInt16AsKey, decodeInt32AsKey,    decodeInt64AsKey, decodeLatin1Text,
@@ -109,7 +109,7 @@ TEST(RecordLayout, TheDetectedEncodingServesBothEightBitTextTypes)
     DecoderSettings settings;
     settings.detectEncoding = true;
     settings.encoding = 1;
-    const RecordLayout layout = layoutOf({column("String", "4"), column("V_String"), column("Date"), column("WString", "2")}, settings);
+    const DecodingLayout layout = layoutOf({column("String", "4"), column("V_String"), column("Date"), column("WString", "2")}, settings);
     EXPECT_EQ(layout.columns[0].decoder, decodeDetectedText);
     EXPECT_EQ(layout.columns[1].decoder, decodeVarDetectedText);
     EXPECT_EQ(layout.columns[2].decoder, decodeLatin1Text);
@@ -118,7 +118,7 @@ TEST(RecordLayout, TheDetectedEncodingServesBothEightBitTextTypes)
 
 TEST(RecordLayout, OffsetsAreTheSumsOfTheWidthsBefore)
 {
-    const RecordLayout layout = layoutOf({column("Int32", "", "a"), column("String", "10", "b"), column("Double", "", "c")});
+    const DecodingLayout layout = layoutOf({column("Int32", "", "a"), column("String", "10", "b"), column("Double", "", "c")});
     EXPECT_EQ(layout.columns[0].offset, 0);
     EXPECT_EQ(layout.columns[1].offset, 5);
     EXPECT_EQ(layout.columns[2].offset, 16);
@@ -147,7 +147,7 @@ TEST(RecordLayout, FailuresNameTheColumnAndKeepTheColumnsBefore)
     };
     for (const Case& c : cases)
     {
-        RecordLayout layout;
+        DecodingLayout layout;
         EXPECT_EQ(failureOf(c.columns, &layout), c.message);
         EXPECT_EQ(layout.columns.size(), c.kept) << c.message.toStdString();
     }

@@ -1,7 +1,7 @@
 #include "detectedtext.h"
 
 #include "host/cells.h"
-#include "textwidening.h"
+#include "yxdb/textwidening.h"
 
 #include <QtGlobal>
 #include <cstring>

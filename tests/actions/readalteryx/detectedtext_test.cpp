@@ -2,7 +2,7 @@
 // input of up to three bytes that can start a sequence and on longer mixed texts.
 
 #include "host/cells.h"
-#include "yxdb/detectedtext.h"
+#include "actions/readalteryx/detectedtext.h"
 #include "tests/support/qtdetectedtext.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "host/cells.h"
 #include "detectedtext.h"
-#include "textwidening.h"
-#include "yxdbformat.h"
+#include "host/cells.h"
+#include "yxdb/textwidening.h"
+#include "yxdb/yxdbformat.h"
 
 #include <QtEndian>
 #include <QtGlobal>

@@ -1,105 +1,137 @@
-#include "actionalteryxread.h"
-#include "yxdb/blockreadahead.h"
-#include "host/cells.h"
+#include "recordreader.h"
+
 #include "decoders.h"
+#include "recordsources.h"
 #include "shapecolumns.h"
+#include "host/cells.h"
+#include "host/mainui.h"
+#include "host/onerow.h"
+#include "yxdb/blockreadahead.h"
 #include "yxdb/yxdbheader.h"
 
+#include <QMutexLocker>
 #include <cstdlib>
 #include <new>
 
-namespace
-{
-DecoderSettings decoderSettings(const ActionAlteryxRead& action)
-{
-    DecoderSettings settings;
-    settings.int16ToKey = action.int16ToKey;
-    settings.int32ToKey = action.int32ToKey;
-    settings.int64ToKey = action.int64ToKey;
-    settings.doBlob = action.doBlob;
-    settings.encoding = action.encoding;
-    settings.detectEncoding = action.detectEncoding;
-    settings.spatialAsGeoJSON = action.spatialAsGeoJSON;
-    return settings;
-}
-} // namespace
+QMutex RecordReader::closeMutex;
 
-bool ActionAlteryxRead::openRecordFile()
+RecordReader::RecordReader() : cursor(10000)
+{
+}
+
+RecordReader::~RecordReader()
+{
+    close();
+}
+
+bool RecordReader::fail(const QString& message)
+{
+    MainUI::addLog(LogLevelError, message);
+    reportUnreadableShapes();
+    return true;
+}
+
+RecordReader::Step RecordReader::failed()
+{
+    reportUnreadableShapes();
+    return Step::Failed;
+}
+
+RecordReader::Step RecordReader::ended()
+{
+    reportUnreadableShapes();
+    close();
+    return Step::End;
+}
+
+float RecordReader::completion() const
+{
+    // Before a header has been read, or for a file without records, nothing is done yet.
+    if (recordCount <= 0)
+        return 0.0f;
+    return float(double(cursor.recordsRead) / double(recordCount));
+}
+
+bool RecordReader::open(const QString& path, const ReadAlteryxSettings& settings, OneRow* outputRow)
 {
     // A failed earlier run may have left its file and buffers behind.
-    ActionAlteryxRead::freeRunMemory();
-
-    if (fileName.isEmpty())
-        return failRun(QStringLiteral("No YXDB File to read?"));
-    const QString path = expandFile(fileName);
+    close();
+    row = outputRow;
+    threads = settings.threads;
+    cursor.path = path;
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
-        return failRun(QStringLiteral("Could not open file '%1'").arg(path));
+        return fail(QStringLiteral("Could not open file '%1'").arg(path));
 
     YxdbDescription description;
     QString message;
     if (readYxdbDescription(file, path, &description, &message))
-        return failRun(message);
+        return fail(message);
     recordCount = description.header.recordCount;
     compressed = description.header.compressed;
 
-    RecordLayout layout;
-    const bool layoutFailed = buildRecordLayout(description.columns, decoderSettings(*this), path, &layout, &message);
+    DecodingLayout layout;
+    const bool layoutFailed = buildDecodingLayout(description.columns, settings, path, &layout, &message);
     // After a failure, the row keeps the columns before the failing one.
     if (setUpColumns(layout, layoutFailed ? layout.columns.size() : description.columns.size()))
-        return failRun(QStringLiteral("Not enough memory for the columns of file '%1'").arg(path));
+        return fail(QStringLiteral("Not enough memory for the columns of file '%1'").arg(path));
     if (layoutFailed)
-        return failRun(message);
+        return fail(message);
     QVector<QString> names(columnCount);
     for (int i = 0; i < columnCount; ++i)
         names[i] = layout.columns.at(i).name;
-    getOutputRowForOutputPin(0)->setColName(names);
+    row->setColName(names);
     if (decoders.contains(decodeShapeGeoJson))
     {
         shapeColumns.reset(new (std::nothrow) ShapeColumns{ShapeGeoJson(), names, QVector<ShapeColumns::Unreadable>(columnCount)});
         if (!shapeColumns)
-            return failRun(QStringLiteral("Not enough memory for the columns of file '%1'").arg(path));
+            return fail(QStringLiteral("Not enough memory for the columns of file '%1'").arg(path));
+        cursor.shapeColumns = shapeColumns.get();
     }
     planDecoding(layout);
     if (startBlockStream())
-        return failRun(QStringLiteral("Not enough memory for the records of file '%1'").arg(path));
+        return fail(QStringLiteral("Not enough memory for the records of file '%1'").arg(path));
+    currentRoad = !imaging                 ? Road::Decoded
+                  : imagePlan.variable     ? Road::ImagedVariable
+                  : otherSteps.isEmpty()   ? Road::ImagedWhole
+                                           : Road::Imaged;
     return false;
 }
 
-bool ActionAlteryxRead::setUpColumns(const RecordLayout& layout, int count)
+bool RecordReader::setUpColumns(const DecodingLayout& layout, int count)
 {
-    OneRow* row = getOutputRowForOutputPin(0);
     // From no column at all, so that a column kept from an earlier run of another
     // layout does not keep that run's host type.
     row->setNumberOfColumns(0);
     columnCount = count;
     row->setNumberOfColumns(columnCount);
     hasVarPart = layout.hasVarPart;
-    fixedSize = layout.fixedSize;
+    cursor.fixedSize = layout.fixedSize;
     // One allocation: value slots, then null-flag offsets, then field offsets.
     // The slots are written for every record and read back at once, 16 bytes
     // at a time: they must not straddle a page, where a read of bytes just
-    // written waits for the write to land (a read made 4 to 7 times as slow).
+    // written waits for the write to land.
     {
         const size_t slotBytes = 8 * size_t(qMax(columnCount, 1));
         size_t alignment = 64;
         while (alignment < slotBytes && alignment < 4096)
             alignment *= 2;
         const size_t bytes = 2 * slotBytes;
-        valueSlots = static_cast<char*>(std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment));
+        cursor.valueSlots = static_cast<char*>(std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment));
     }
+    char* const valueSlots = cursor.valueSlots;
     if (!valueSlots)
         return true;
-    nullFlagOffsets = reinterpret_cast<qint32*>(valueSlots + 8 * size_t(columnCount));
-    fieldOffsets = nullFlagOffsets + columnCount;
+    cursor.nullFlagOffsets = reinterpret_cast<qint32*>(valueSlots + 8 * size_t(columnCount));
+    cursor.fieldOffsets = cursor.nullFlagOffsets + columnCount;
 
     const char** cells = row->getAllColForWrite();
     decoders.resize(layout.columns.size());
     for (int i = 0; i < layout.columns.size(); ++i)
     {
         const ColumnLayout& column = layout.columns.at(i);
-        fieldOffsets[i] = column.offset;
-        nullFlagOffsets[i] = column.nullFlagOffset;
+        cursor.fieldOffsets[i] = column.offset;
+        cursor.nullFlagOffsets[i] = column.nullFlagOffset;
         if (column.hostType != MetaTypeString)
             row->setMetaType(i, MetaInfo(column.hostType, -1));
         decoders[i] = column.decoder;
@@ -111,7 +143,7 @@ bool ActionAlteryxRead::setUpColumns(const RecordLayout& layout, int count)
     return false;
 }
 
-void ActionAlteryxRead::planDecoding(const RecordLayout& layout)
+void RecordReader::planDecoding(const DecodingLayout& layout)
 {
     // Last column first; adjacent fixed numbers make one run, and skipped blobs no step.
     decodeSteps.clear();
@@ -129,7 +161,7 @@ void ActionAlteryxRead::planDecoding(const RecordLayout& layout)
         if (decodeSteps.isEmpty() || decodeSteps.last().decoder || i + 1 >= columnCount ||
             layout.columns.at(i + 1).fixed == FixedNumber::None)
             decodeSteps.append({nullptr, 0, qint32(fixedFields.size()), 0});
-        fixedFields.append({column.fixed, column.offset, i, valueSlots + 8 * i});
+        fixedFields.append({column.fixed, column.offset, i, cursor.valueSlots + 8 * i});
         ++decodeSteps.last().count;
     }
 
@@ -153,7 +185,7 @@ void ActionAlteryxRead::planDecoding(const RecordLayout& layout)
                 textColumns.clear();
                 return;
             }
-            imagePlan.texts.push_back({kind, step.offset, nullFlagOffsets[step.column]});
+            imagePlan.texts.push_back({quint8(kind), step.offset, cursor.nullFlagOffsets[step.column]});
             textColumns.append(step.column);
         }
     }
@@ -168,13 +200,14 @@ void ActionAlteryxRead::planDecoding(const RecordLayout& layout)
             boolColumns.append(field.column);
     }
     imageFrom = fixedFields.isEmpty() ? 0 : 8 * first;
-    imagePlan.recordSize = fixedSize;
+    imagePlan.recordSize = cursor.fixedSize;
     imagePlan.imageSize = fixedFields.isEmpty() ? 0 : 8 * (last - first + 1);
     for (const FixedField& field : qAsConst(fixedFields))
         imagePlan.fields.push_back({field.kind, field.offset, 8 * field.column - imageFrom});
     if (hasVarPart)
     {
         imagePlan.variable = true;
+        imagePlan.imageTexts = imageTextCells;
         imagePlan.slotsSize = imagePlan.imageSize;
         imagePlan.imageSize = variableImageSize(imagePlan.slotsSize, imagePlan.texts.size());
         return;
@@ -187,15 +220,15 @@ void ActionAlteryxRead::planDecoding(const RecordLayout& layout)
     imagePlan.wholeRecords = otherSteps.isEmpty();
 }
 
-bool ActionAlteryxRead::startBlockStream()
+bool RecordReader::startBlockStream()
 {
-    recordsRead = 0;
-    recordStart = recordEnd = nullptr;
+    cursor.recordsRead = 0;
+    cursor.recordStart = cursor.recordEnd = nullptr;
     imaging = false;
     cellsOnImages = false;
     imagedLeft = 0;
     // Records of no byte read no block.
-    if (recordCount > 0 && (fixedSize > 0 || hasVarPart))
+    if (recordCount > 0 && (cursor.fixedSize > 0 || hasVarPart))
     {
         const int workers = BlockReadAhead::workersFor(threads);
         // One worker that also images falls behind a run thread left only
@@ -217,5 +250,80 @@ bool ActionAlteryxRead::startBlockStream()
         else
             blocks = std::make_unique<DirectBlockSource>(&file, compressed);
     }
-    return framer.start(blocks.get(), fixedSize, hasVarPart);
+    return framer.start(blocks.get(), cursor.fixedSize, hasVarPart);
 }
+
+RecordReader::Step RecordReader::failFraming(RecordFramer::Frame frame)
+{
+    switch (frame)
+    {
+    case RecordFramer::Frame::InvalidLength:
+        fail(QStringLiteral("Error: invalid variable part length (%1) at line %2 of file '%3'")
+                 .arg(QString::number(framer.invalidLength()), QString::number(cursor.recordsRead), cursor.path));
+        return Step::Failed;
+    case RecordFramer::Frame::NoMemory:
+        fail(QStringLiteral("Not enough memory for a record of %1 bytes of file '%2'")
+                 .arg(QString::number(framer.neededBytes()), cursor.path));
+        return Step::Failed;
+    case RecordFramer::Frame::BlockFailed:
+    case RecordFramer::Frame::Record:
+        break;
+    }
+    fail(blockFailureMessage(*framer.failedBlock(), cursor.path, framer.gatheredBytes()));
+    return Step::Failed;
+}
+
+void RecordReader::reportUnreadableShapes()
+{
+    if (!shapeColumns)
+        return;
+    for (int i = 0; i < shapeColumns->unreadable.size(); ++i)
+    {
+        ShapeColumns::Unreadable& unreadable = shapeColumns->unreadable[i];
+        if (unreadable.count == 0)
+            continue;
+        MainUI::addLog(LogLevelError,
+                       QStringLiteral("Warning: %1 value(s) of column '%2' are not valid shapes and were delivered as "
+                                      "missing, the first at line %3 of file '%4'")
+                           .arg(QString::number(unreadable.count), shapeColumns->names.value(i),
+                                QString::number(unreadable.firstLine), cursor.path));
+        unreadable.count = 0;
+    }
+}
+
+void RecordReader::close()
+{
+    QMutexLocker lock(&closeMutex);
+    // The null tests and resets make a repeated or concurrent call release nothing twice.
+    if (cursor.valueSlots)
+    {
+        std::free(cursor.valueSlots);
+        cursor.valueSlots = nullptr;
+        cursor.nullFlagOffsets = nullptr;
+        cursor.fieldOffsets = nullptr;
+    }
+    // The workers stop before the file they read is closed.
+    framer.stop();
+    blocks.reset();
+    cursor.recordStart = cursor.recordEnd = nullptr;
+    file.close();
+    cursor.rowBuffer.deepReset(0);
+    decoders = QVector<FieldDecoder>();
+    decodeSteps = QVector<DecodeStep>();
+    fixedFields = QVector<FixedField>();
+    imagePlan = ImagePlan();
+    otherSteps = QVector<DecodeStep>();
+    boolColumns = QVector<qint32>();
+    textColumns = QVector<qint32>();
+    imaging = false;
+    imagedLeft = 0;
+    std::free(runImages);
+    runImages = nullptr;
+    cursor.shapeColumns = nullptr;
+    shapeColumns.reset();
+}
+
+template RecordReader::Step RecordReader::deliver<RecordReader::Road::Decoded>();
+template RecordReader::Step RecordReader::deliver<RecordReader::Road::Imaged>();
+template RecordReader::Step RecordReader::deliver<RecordReader::Road::ImagedWhole>();
+template RecordReader::Step RecordReader::deliver<RecordReader::Road::ImagedVariable>();

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "decoders.h"
+#include "recordreader.h"
+#include "host/onerow.h"
+
+#include <cstring>
+
+// The one loop that hands a record to the row, and the sources it takes records
+// from: each source's take() puts the next record's cells into the row and
+// returns false, or returns true when the run fails (logged). The imaged sources
+// copy what the workers or the run thread imaged ahead and decode a record that
+// has no image, so every source ends in the decoders' road.
+struct RecordReader::Sources
+{
+    // The roads' bodies stay out of line, so that the row step around them keeps
+    // only the imaged fast path's registers.
+    // Frames, decodes and hands on the next record.
+    Q_NEVER_INLINE static bool decode(RecordReader& r)
+    {
+        RecordCursor& c = r.cursor;
+        const RecordFramer::Frame frame = r.framer.next(&c.recordStart, &c.recordEnd);
+        if (Q_UNLIKELY(frame != RecordFramer::Frame::Record))
+            return r.failFraming(frame), true;
+        c.rowBuffer.reset();
+        const char** cells = r.row->getAllColForWrite();
+        const char* record = c.recordStart;
+        for (const DecodeStep& step : qAsConst(r.decodeSteps))
+        {
+            const bool refused = step.decoder ? step.decoder(&c, cells, record + step.offset, step.column)
+                                              : decodeFixedNumbers(&c, cells, record, r.fixedFields.constData() + step.column,
+                                                                   step.count);
+            if (refused)
+                return true;
+        }
+        return false;
+    }
+
+    // The next run of images: made by the run thread from the current block's
+    // whole records, or taken from those the workers made. False: the next record has none.
+    Q_NEVER_INLINE static bool refill(RecordReader& r)
+    {
+        if (r.runImages)
+        {
+            const char* records = nullptr;
+            const qint64 whole = r.framer.wholeRecords(recordsPerImagedRun, &records);
+            // A refused value stops the run before its record, which the decoders then refuse.
+            r.imagedLeft = whole > 0 ? imageRecords(r.imagePlan, records, whole, r.runImages) : 0;
+            r.framer.skipRecords(r.imagedLeft);
+            r.imagedRecord = records;
+            r.imagedValues = r.runImages;
+        }
+        else
+            r.imagedLeft = r.framer.takeImagedRecords(r.imagePlan, &r.imagedRecord, &r.imagedValues);
+        r.imagedFirst = r.imagedRecord;
+        if (r.imagedLeft > 0)
+            return true;
+        // The decoders set the Bool cells again.
+        r.cellsOnImages = false;
+        return false;
+    }
+
+    // Imaged slots hold the Bool columns' Keys: their cells point there until a
+    // record is decoded again.
+    static void putBoolCellsOnSlots(RecordReader& r, const char** cells)
+    {
+        if (r.cellsOnImages)
+            return;
+        for (const qint32 column : qAsConst(r.boolColumns))
+            cells[column] = r.cursor.valueSlots + 8 * column;
+        r.cellsOnImages = true;
+    }
+
+    // A record of fixed numbers only: no decoder runs and nothing is allocated,
+    // the slots are the whole record.
+    static bool imagedWhole(RecordReader& r)
+    {
+        if (Q_LIKELY(r.imagedLeft > 0 && r.cellsOnImages))
+        {
+            --r.imagedLeft;
+            r.imagedRecord += r.cursor.fixedSize;
+            std::memcpy(r.cursor.valueSlots + r.imageFrom, r.imagedValues, size_t(r.imagePlan.imageSize));
+            r.imagedValues += r.imagePlan.imageSize;
+            return false;
+        }
+        return imaged(r);
+    }
+
+    // Fixed numbers from the image, the other fields by their decoders.
+    Q_NEVER_INLINE static bool imaged(RecordReader& r)
+    {
+        if (r.imagedLeft == 0 && !refill(r))
+            return decode(r);
+        RecordCursor& c = r.cursor;
+        --r.imagedLeft;
+        c.recordStart = r.imagedRecord;
+        r.imagedRecord += c.fixedSize;
+        c.recordEnd = r.imagedRecord;
+        c.rowBuffer.reset();
+        const char** cells = r.row->getAllColForWrite();
+        putBoolCellsOnSlots(r, cells);
+        const char* image = r.imagedValues;
+        r.imagedValues += r.imagePlan.imageSize;
+        if (r.otherSteps.isEmpty())
+        {
+            std::memcpy(c.valueSlots + r.imageFrom, image, size_t(r.imagePlan.imageSize));
+            return false;
+        }
+        // In the steps' order, so that a refused value leaves the slots as decoding would.
+        for (const DecodeStep& step : qAsConst(r.decodeSteps))
+        {
+            if (!step.decoder)
+            {
+                for (const FixedField *f = r.fixedFields.constData() + step.column, *end = f + step.count; f != end; ++f)
+                    std::memcpy(f->slot, image + (8 * f->column - r.imageFrom), 8);
+            }
+            else if (step.decoder(&c, cells, c.recordStart + step.offset, step.column))
+                return true;
+        }
+        return false;
+    }
+
+    // A record with a variable part whose every column a worker imaged.
+    Q_NEVER_INLINE static bool imagedVariable(RecordReader& r)
+    {
+        if (r.imagedLeft == 0 && !refill(r))
+            return decode(r);
+        RecordCursor& c = r.cursor;
+        --r.imagedLeft;
+        const char* image = r.imagedValues;
+        r.imagedValues += r.imagePlan.imageSize;
+        c.recordStart = r.imagedRecord;
+        c.recordEnd = r.imagedRecord = r.imagedFirst + imageEnd(r.imagePlan, image);
+        const char** cells = r.row->getAllColForWrite();
+        putBoolCellsOnSlots(r, cells);
+        std::memcpy(c.valueSlots + r.imageFrom, image, size_t(r.imagePlan.slotsSize));
+        const char* const* texts = imagedCells(r.imagePlan, image);
+        const qint32* columns = r.textColumns.constData();
+        for (qint32 i = 0, n = r.textColumns.size(); i < n; ++i)
+            cells[columns[i]] = texts[i];
+        return false;
+    }
+
+    template <Road R> static bool take(RecordReader& r)
+    {
+        switch (R)
+        {
+        case Road::Decoded:
+            return decode(r);
+        case Road::Imaged:
+            return imaged(r);
+        case Road::ImagedWhole:
+            return imagedWhole(r);
+        case Road::ImagedVariable:
+            return imagedVariable(r);
+        }
+        return decode(r);
+    }
+};
+
+// The one loop, a row per call: the end, or the source's next record.
+template <RecordReader::Road R> inline RecordReader::Step RecordReader::deliver()
+{
+    if (cursor.recordsRead == recordCount)
+        return ended();
+    if (Sources::take<R>(*this))
+        return failed();
+    ++cursor.recordsRead;
+    return Step::Row;
+}
