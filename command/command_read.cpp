@@ -395,10 +395,10 @@ int geometryColumnOf(const ReadOptions& options, const Input& input)
 void sayWhereShapesGo(const ReadOptions& options, const Input& input, TableFormat format)
 {
     struct stat status;
-    if ((format != TableFormat::Csv && format != TableFormat::Tsv) || options.blobs || options.geoJson ||
+    if ((format != TableFormat::Csv && format != TableFormat::Tsv) || options.flags.doBlob || options.flags.spatialAsGeoJSON ||
         input.standardInput || ::stat(QFile::encodeName(input.path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return;
-    for (const YxdbColumnDescription& column : metadataColumns(input.path))
+    for (const YxdbColumnDescription& column : describedColumns(input.path))
         if (fieldTypeFromName(column.type) == int(YxdbFieldType::SpatialObj))
             printError(QStringLiteral("vostrel: %1: the SpatialObj column '%2' is left empty in %3: --geojson gives "
                                       "its GeoJSON text, --blobs its bytes")

@@ -1,13 +1,34 @@
 #include "metadatawriting.h"
 
-#include "host/xmlnode.h"
+#include <QLatin1String>
 
 namespace
 {
+// An attribute value as XML: the five markup characters as entities, and line
+// breaks and tabs as character references, which a parser would fold into blanks.
 QString escaped(const QString& text)
 {
-    static const ToXMLStringTool tool;
-    return tool.toXML(text);
+    struct Entity
+    {
+        char16_t character;
+        const char* replacement;
+    };
+    static constexpr Entity entities[] = {{u'&', "&amp;"},  {u'<', "&lt;"},   {u'>', "&gt;"},  {u'\'', "&apos;"},
+                                          {u'"', "&quot;"}, {u'\n', "&#10;"}, {u'\r', "&#13;"}, {u'\t', "&#9;"}};
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text)
+    {
+        const Entity* entity = nullptr;
+        for (const Entity& candidate : entities)
+            if (c.unicode() == candidate.character)
+                entity = &candidate;
+        if (entity)
+            out += QLatin1String(entity->replacement);
+        else
+            out += c;
+    }
+    return out;
 }
 } // namespace
 
