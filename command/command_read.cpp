@@ -14,6 +14,7 @@
 #include "outputsettling.h"
 #include "progressbar.h"
 #include "readeroptions.h"
+#include "inputname.h"
 #include "runnercontext.h"
 #include "host/rundriver.h"
 #include "samefile.h"
@@ -53,18 +54,9 @@ struct ReadOptions : ReaderOptions
     std::string lineEnding = "crlf"; // CSV
 };
 
-// One input as the action and the person see it.
-struct Input
+struct Input : InputName
 {
-    explicit Input(const std::string& given)
-        : shown(given == "-" ? QStringLiteral("standard input") : QString::fromStdString(given)),
-          path(given == "-" ? QStringLiteral("/dev/stdin") : QFileInfo(QString::fromStdString(given)).absoluteFilePath()),
-          standardInput(given == "-")
-    {
-    }
-    QString shown;
-    QString path; // what the action is given
-    bool standardInput;
+    explicit Input(const std::string& given) : InputName(given, QStringLiteral("/dev/stdin")) {}
 };
 
 // Reads every cell as the host would, without keeping any of it.

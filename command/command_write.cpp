@@ -8,6 +8,7 @@
 #include "host/mainui.h"
 #include "host/rowsource.h"
 #include "host/rundriver.h"
+#include "inputname.h"
 #include "interruption.h"
 #include "jsonlinesinput.h"
 #include "csvinput.h"
@@ -47,17 +48,10 @@ enum class InputKind
     Yxdb,
 };
 
-struct Input
+// Standard input is read by the command itself, so it keeps its "-".
+struct Input : InputName
 {
-    explicit Input(const std::string& given)
-        : shown(given == "-" ? QStringLiteral("standard input") : QString::fromStdString(given)),
-          path(given == "-" ? QStringLiteral("-") : QFileInfo(QString::fromStdString(given)).absoluteFilePath()),
-          standardInput(given == "-")
-    {
-    }
-    QString shown;
-    QString path;
-    bool standardInput;
+    explicit Input(const std::string& given) : InputName(given, QStringLiteral("-")) {}
 };
 
 InputKind kindOf(const Input& input, const std::string& from)
