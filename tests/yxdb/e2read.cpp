@@ -42,7 +42,7 @@ QJsonValue referenceValue(const E2Value& value)
     return QJsonValue(QJsonValue::Undefined);
 }
 
-E2ReadResult readE2(const QByteArray& bytes, const QString& path)
+E2ReadResult readE2(const QByteArray& bytes, const QString& path, bool convert)
 {
     E2ReadResult result;
     QBuffer buffer;
@@ -56,7 +56,7 @@ E2ReadResult readE2(const QByteArray& bytes, const QString& path)
     while (const E2Value* values = reader.next())
     {
         QJsonArray record;
-        for (int i = 0; i < result.description.columns.size(); ++i)
+        for (int i = 0; convert && i < result.description.columns.size(); ++i)
             record.append(referenceValue(values[i]));
         result.records.append(record);
     }

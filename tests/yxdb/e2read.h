@@ -21,4 +21,5 @@ struct E2ReadResult
 // text, SpatialObj lowercase hexadecimal, Blob base64.
 QJsonValue referenceValue(const E2Value& value);
 
-E2ReadResult readE2(const QByteArray& bytes, const QString& path = QStringLiteral("test.yxdb"));
+// With values false, records holds an empty array per record: the reading alone.
+E2ReadResult readE2(const QByteArray& bytes, const QString& path = QStringLiteral("test.yxdb"), bool values = true);
