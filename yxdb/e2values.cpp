@@ -114,6 +114,11 @@ private:
             return true;
         error->noByte = true;
         error->at = size;
+        if (tagAt >= size)
+        {
+            error->what = QStringLiteral("the record ends before this column's value");
+            return false;
+        }
         error->what = QStringLiteral("the record ends inside the value that tag 0x%1 at byte %2 opens")
                           .arg(uint(quint8(record[tagAt])), 2, 16, QLatin1Char('0'))
                           .arg(tagAt);

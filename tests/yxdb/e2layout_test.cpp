@@ -245,6 +245,8 @@ const Damage damages[] = {
      ", record 2: 1 bytes follow its last value (byte found: 0x7a at byte 4 of the record)"},
     {"RecordEndsInsideAValue", [] { return twoRecords(V::integer(1) + QByteArray("\x85" "ab", 3)); }, 1,
      ", record 2, column 's': the record ends inside the value that tag 0x85 at byte 2 opens (no byte found: the record ends at byte 5)"},
+    {"RecordEndsBeforeAValue", [] { return twoRecords(V::integer(1)); }, 1,
+     ", record 2, column 's': the record ends before this column's value (no byte found: the record ends at byte 2)"},
     {"BlobFlagWithoutABlobValue", [] {
          QBuffer out;
          out.open(QIODevice::WriteOnly);
