@@ -136,16 +136,16 @@ const E2Value* E2RecordReader::next()
             return nullptr;
     }
     const qint64 number = records + 1;
-    const QString place = QStringLiteral("File '%1', record %2").arg(path, QString::number(number));
+    const auto place = [&] { return QStringLiteral("File '%1', record %2").arg(path, QString::number(number)); };
     if (block->length - at < recordPrefix)
         return fail(QStringLiteral("%1: its length word runs past the end of its record block at byte %2")
-                        .arg(place, QString::number(block->offset))),
+                        .arg(place(), QString::number(block->offset))),
                nullptr;
     const quint32 word = le32At(block->bytes + at);
     const qint64 length = word & lengthMask;
     if (length > block->length - at - recordPrefix)
         return fail(QStringLiteral("%1: its length of %2 bytes runs past the end of its record block at byte %3")
-                        .arg(place, QString::number(length), QString::number(block->offset))),
+                        .arg(place(), QString::number(length), QString::number(block->offset))),
                nullptr;
     const char* record = block->bytes + at + recordPrefix;
     bool refers = false;
@@ -159,11 +159,11 @@ const E2Value* E2RecordReader::next()
         const QString byte = problem.noByte ? QStringLiteral("no byte found: the record ends at byte %1").arg(problem.at)
                                             : QStringLiteral("byte found: %1 at byte %2 of the record")
                                                   .arg(hexByte(problem.found), QString::number(problem.at));
-        return fail(QStringLiteral("%1%2: %3 (%4)").arg(place, column, problem.what, byte)), nullptr;
+        return fail(QStringLiteral("%1%2: %3 (%4)").arg(place(), column, problem.what, byte)), nullptr;
     }
     if (refers != ((word & refersToBlob) != 0))
         return fail(QStringLiteral("%1: it is marked as %2 to a blob block, and its values %3")
-                        .arg(place, refers ? QStringLiteral("not referring") : QStringLiteral("referring"),
+                        .arg(place(), refers ? QStringLiteral("not referring") : QStringLiteral("referring"),
                              refers ? QStringLiteral("do") : QStringLiteral("do not"))),
                nullptr;
     anyRefers = anyRefers || refers;

@@ -107,6 +107,12 @@ private:
         error->what = what;
         return false;
     }
+    bool unknownTag(const E2Column& column, quint8 tag)
+    {
+        return refuse(QStringLiteral("tag 0x%1 is not one the e2 layout is known to hold for a %2 column")
+                          .arg(uint(tag), 2, 16, QLatin1Char('0'))
+                          .arg(column.type));
+    }
     // Whether n more bytes are there; refuses the record otherwise.
     bool need(qint64 n)
     {
@@ -242,9 +248,6 @@ bool Decoder::value(const E2Column& column, int index, char* decimalSlot, E2Valu
         return false;
     const quint8 tag = quint8(record[at++]);
     const YxdbFieldType type = column.fieldType;
-    const QString unknown = QStringLiteral("tag 0x%1 is not one the e2 layout is known to hold for a %2 column")
-                                .arg(uint(tag), 2, 16, QLatin1Char('0'))
-                                .arg(column.type);
     const quint8 nullTag = nullTagOf(type);
     if (nullTag != 0 && tag == nullTag)
         return true;
@@ -272,7 +275,7 @@ bool Decoder::value(const E2Column& column, int index, char* decimalSlot, E2Valu
         }
         if (tag == textInBlobTag)
             return *inBlob = true, fromBlob(E2ValueKind::Text, true, v);
-        return refuse(unknown);
+        return unknownTag(column, tag);
     }
 
     const quint8 widest = widestIntegerTag(type);
@@ -284,7 +287,7 @@ bool Decoder::value(const E2Column& column, int index, char* decimalSlot, E2Valu
         else if (tag >= integer1Tag && tag <= widest)
             width = tag == integer1Tag ? 1 : tag == integer2Tag ? 2 : 4;
         else
-            return refuse(unknown);
+            return unknownTag(column, tag);
         if (!need(width))
             return false;
         const quint64 n = leBytes(record + at, width);
@@ -303,13 +306,13 @@ bool Decoder::value(const E2Column& column, int index, char* decimalSlot, E2Valu
     {
     case YxdbFieldType::Bool:
         if (tag != falseTag && tag != trueTag)
-            return refuse(unknown);
+            return unknownTag(column, tag);
         v->kind = E2ValueKind::Bool;
         v->integer = tag == trueTag;
         return true;
     case YxdbFieldType::Float:
         if (tag != floatTag)
-            return refuse(unknown);
+            return unknownTag(column, tag);
         if (!need(4))
             return false;
         {
@@ -328,7 +331,7 @@ bool Decoder::value(const E2Column& column, int index, char* decimalSlot, E2Valu
             return true;
         }
         if (tag != doubleTag)
-            return refuse(unknown);
+            return unknownTag(column, tag);
         if (!need(8))
             return false;
         {
@@ -340,7 +343,7 @@ bool Decoder::value(const E2Column& column, int index, char* decimalSlot, E2Valu
         return true;
     case YxdbFieldType::Date:
         if (tag != dateTag)
-            return refuse(unknown);
+            return unknownTag(column, tag);
         if (!need(3))
             return false;
         v->kind = E2ValueKind::Date;
@@ -350,7 +353,7 @@ bool Decoder::value(const E2Column& column, int index, char* decimalSlot, E2Valu
     case YxdbFieldType::DateTime:
     {
         if (tag != dateTimeTag)
-            return refuse(unknown);
+            return unknownTag(column, tag);
         if (!need(6))
             return false;
         const quint64 n = leBytes(record + at, 6);
@@ -365,13 +368,13 @@ bool Decoder::value(const E2Column& column, int index, char* decimalSlot, E2Valu
     }
     case YxdbFieldType::FixedDecimal:
         if (tag != decimalTag)
-            return refuse(unknown);
+            return unknownTag(column, tag);
         return decimal(column, decimalSlot, v);
     case YxdbFieldType::SpatialObj:
         if (tag == spatialInBlobTag)
             return *inBlob = true, fromBlob(E2ValueKind::Spatial, false, v);
         if (tag != spatialTag)
-            return refuse(unknown);
+            return unknownTag(column, tag);
         if (!need(2))
             return false;
         {
@@ -387,10 +390,10 @@ bool Decoder::value(const E2Column& column, int index, char* decimalSlot, E2Valu
         return true;
     case YxdbFieldType::Blob:
         if (tag != blobInBlobTag)
-            return refuse(unknown);
+            return unknownTag(column, tag);
         return *inBlob = true, fromBlob(E2ValueKind::Blob, false, v);
     default:
-        return refuse(unknown);
+        return unknownTag(column, tag);
     }
 }
 } // namespace
