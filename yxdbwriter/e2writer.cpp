@@ -71,7 +71,7 @@ QByteArray integer(quint64 value)
 {
     if (value == 0)
         return zero();
-    return integerOfWidth(value, value <= 0xFF ? 1 : value <= 0xFFFF ? 2 : 4);
+    return integerOfWidth(value, value <= 0xFF ? 1 : value <= 0x7FFF ? 2 : 4);
 }
 
 QByteArray integerOfWidth(quint64 value, int width)

@@ -29,7 +29,7 @@ namespace Values
 {
 QByteArray text(const QByteArray& utf8); // the short form up to 127 bytes, else the long one
 QByteArray longText(const QByteArray& utf8); // the long form whatever the length
-QByteArray integer(quint64 value);       // the smallest tag that holds it (zero, 1, 2 or 4 bytes)
+QByteArray integer(quint64 value);       // the smallest tag that holds it (zero, 1 byte, 2 or 4 with the top bit clear)
 QByteArray integerOfWidth(quint64 value, int width); // 1, 2 or 4 bytes
 QByteArray zero();
 QByteArray singleFloat(float value);
