@@ -34,14 +34,22 @@ quint32 le32At(const char* bytes)
     return qFromLittleEndian(v);
 }
 
-// Room for needed bytes; old contents are not kept.
+// Room for needed bytes; old contents are not kept. A quarter more is taken where
+// it fits, so that blocks of about one size share one buffer.
 bool reserve(char** buffer, qint64* capacity, qint64 needed)
 {
     if (needed <= *capacity)
         return true;
     std::free(*buffer);
-    *buffer = static_cast<char*>(std::malloc(size_t(qMax<qint64>(needed, 1))));
-    *capacity = *buffer ? needed : 0;
+    const qint64 roomy = needed + needed / 4;
+    qint64 allocated = roomy <= maxDecodedLength ? roomy : needed;
+    *buffer = static_cast<char*>(std::malloc(size_t(qMax<qint64>(allocated, 1))));
+    if (!*buffer && allocated > needed)
+    {
+        allocated = needed;
+        *buffer = static_cast<char*>(std::malloc(size_t(qMax<qint64>(allocated, 1))));
+    }
+    *capacity = *buffer ? allocated : 0;
     return *buffer != nullptr;
 }
 
