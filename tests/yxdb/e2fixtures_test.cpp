@@ -78,7 +78,7 @@ TEST_P(E2Fixtures, EveryRecordAsTheReferenceReadsIt)
     EXPECT_EQ(number, GetParam().records);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, E2Fixtures, ::testing::ValuesIn(fixtures),
+INSTANTIATE_TEST_SUITE_P(E2, E2Fixtures, ::testing::ValuesIn(fixtures),
                          [](const ::testing::TestParamInfo<Fixture>& info) {
                              std::string name = info.param.name;
                              for (char& c : name)

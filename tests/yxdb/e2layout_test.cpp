@@ -281,6 +281,6 @@ TEST_P(E2Damage, RefusedWithTheFileRecordColumnAndByteAfterTheRecordsBefore)
     EXPECT_EQ(text(r.message), "File 'test.yxdb'" + GetParam().message);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, E2Damage, ::testing::ValuesIn(damages),
+INSTANTIATE_TEST_SUITE_P(E2, E2Damage, ::testing::ValuesIn(damages),
                          [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 } // namespace
