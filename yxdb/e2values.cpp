@@ -401,7 +401,20 @@ bool Decoder::value(const E2Column& column, int index, char* decimalSlot, E2Valu
 qint64 invalidUtf8At(const char* bytes, qint64 size)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes);
+    // Most texts are ASCII throughout: one test of all their high bits.
+    quint64 high = 0;
     qint64 i = 0;
+    for (; i + 8 <= size; i += 8)
+    {
+        quint64 word;
+        std::memcpy(&word, s + i, sizeof word);
+        high |= word;
+    }
+    for (; i < size; ++i)
+        high |= s[i];
+    if ((high & 0x8080808080808080ull) == 0)
+        return -1;
+    i = 0;
     while (i < size)
     {
         // Eight ASCII bytes at a time.
