@@ -135,7 +135,8 @@ bool readE2Description(QIODevice& device, const QString& path, E2Description* d,
     const quint64 entries = littleEndianAt<quint64>(tail);
     const quint64 count = littleEndianAt<quint64>(tail + 8);
     const quint64 room = quint64(size - blocksAt - indexPrefix - indexTail);
-    if (entries > room / indexEntrySize)
+    // An index past what one buffer holds is no index of a file this reader can read.
+    if (entries > room / indexEntrySize || entries > quint64(0x7FFFFFF0 - indexPrefix) / indexEntrySize)
         return fail(message, QStringLiteral("File '%1' is damaged: its index of %2 entries does not fit in the file")
                                  .arg(path, QString::number(entries)));
     if (count > quint64(std::numeric_limits<qint64>::max()))
