@@ -10,6 +10,12 @@ struct E2Column;
 
 // The values of one e2 record (e2layout.h's tags), in a neutral form: what each
 // value is, not the cell the host makes of it, which is the action's business.
+// A column's type gives one kind besides Null: the text types Text (UTF-8 for
+// every one of them, so no encoding setting applies), Bool Bool, Byte and the
+// Int types Integer, Float Float, Double Double, Date Date, DateTime DateTime,
+// FixedDecimal Decimal (the text a classic file stores), SpatialObj Spatial (the
+// bytes a classic file stores), Blob Blob. The action makes of each the cell a
+// classic file's value of that column gives.
 
 enum class E2ValueKind : quint8
 {

@@ -209,7 +209,26 @@ QByteArray patched(QByteArray bytes, qint64 at, char value)
     return bytes;
 }
 
+// A file of one Int32 record (value 1) in one block, with le bytes put at an
+// offset from its index (negative: from its end).
+QByteArray oneRecordPatched(const QVector<std::pair<qint64, QByteArray>>& patches)
+{
+    QByteArray bytes = fileBytes({{"n", "Int32"}}, {V::integer(1)});
+    const qint64 index = bytes.size() - 20 - 12 - 9;
+    for (const auto& patch : patches)
+        bytes.replace(int(patch.first < 0 ? bytes.size() + patch.first : index + patch.first), patch.second.size(), patch.second);
+    return bytes;
+}
+
 const Damage damages[] = {
+    {"BlockCountDiffersFromItsIndexEntry",
+     [] { return oneRecordPatched({{17, QByteArray("\x02\0\0\0", 4)}, {-12, QByteArray("\x02\0\0\0\0\0\0\0", 8)}}); }, 0,
+     " is damaged before record 1: the record block at byte 181 holds 1 records, its index entry 2"},
+    {"SpatialIndexNamedButAbsent", [] { return oneRecordPatched({{1, QByteArray("\xb5\0\0\0\0\0\0\0", 8)}}); }, 1,
+     " is damaged after record 1: its index names a spatial index at byte 181, which is not there"},
+    {"SnappyStreamThatDoesNotDecode", [] { QByteArray b = fileBytes({{"n", "Int32"}}, {V::integer(1)}); b[187] = '\x7f'; return b; }, 0,
+     " is damaged before record 1: the block at byte 181 holds a Snappy stream that does not decode"},
+
     {"UnknownTag", [] { return twoRecords(QByteArray("\x02", 1) + V::text("x")); }, 1,
      ", record 2, column 'n': tag 0x02 is not one the e2 layout is known to hold for a Int32 column (byte found: 0x02 at byte 0 of the record)"},
     {"BoolNull", [] { return fileBytes({{"b", "Bool"}}, {V::boolean(true), V::null(0x54)}); }, 1,
