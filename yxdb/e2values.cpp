@@ -96,7 +96,7 @@ public:
     {
     }
 
-    bool value(const E2Column& column, int index, char* decimalSlot, E2Value* v, bool* inBlob);
+    bool value(const E2Column& column, char* decimalSlot, E2Value* v, bool* inBlob);
     qint64 position() const { return at; }
 
 private:
@@ -239,29 +239,29 @@ bool Decoder::decimal(const E2Column& column, char* slot, E2Value* v)
     return true;
 }
 
-bool Decoder::value(const E2Column& column, int index, char* decimalSlot, E2Value* v, bool* inBlob)
+bool Decoder::value(const E2Column& column, char* decimalSlot, E2Value* v, bool* inBlob)
 {
-    Q_UNUSED(index);
     *v = E2Value();
     tagAt = at;
     if (!need(1))
         return false;
     const quint8 tag = quint8(record[at++]);
     const YxdbFieldType type = column.fieldType;
+    // The short text first: most values of most files are.
+    if (tag >= shortTextTag && isText(type))
+    {
+        const qint64 n = tag & shortTextLengthMask;
+        if (!need(n))
+            return false;
+        at += n;
+        return text(record + at - n, n, at - n, v);
+    }
     const quint8 nullTag = nullTagOf(type);
     if (nullTag != 0 && tag == nullTag)
         return true;
 
     if (isText(type))
     {
-        if (tag >= shortTextTag)
-        {
-            const qint64 n = tag & shortTextLengthMask;
-            if (!need(n))
-                return false;
-            at += n;
-            return text(record + at - n, n, at - n, v);
-        }
         if (tag == longTextTag)
         {
             if (!need(2))
@@ -479,7 +479,7 @@ bool decodeE2Record(const E2Column* columns, int columnCount, const char* record
     Decoder decoder(record, size, blobs, error);
     for (int i = 0; i < columnCount; ++i)
     {
-        if (!decoder.value(columns[i], i, decimalText.data() + size_t(i) * decimalRoom, values + i, refersToBlob))
+        if (!decoder.value(columns[i], decimalText.data() + size_t(i) * decimalRoom, values + i, refersToBlob))
         {
             error->column = i;
             return false;
