@@ -1,0 +1,34 @@
+// libFuzzer target over the e2 layout's format half: the bytes are an e2 file,
+// opened and read to its last record with every value's bytes touched. A file
+// read whole must have given the index's record count.
+#include "yxdb/e2records.h"
+
+#include <QBuffer>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    QBuffer buffer;
+    buffer.setData(reinterpret_cast<const char*>(data), int(size));
+    buffer.open(QIODevice::ReadOnly);
+    E2Description description;
+    QString message;
+    if (readE2Description(buffer, QStringLiteral("fuzz.yxdb"), &description, &message))
+        return message.isEmpty() ? (std::abort(), 0) : 0;
+    DirectE2BlockSource blocks(&buffer, description.firstBlockAt, description.indexAt);
+    E2RecordReader reader(description, QStringLiteral("fuzz.yxdb"), &blocks);
+    volatile unsigned sum = 0;
+    while (const E2Value* values = reader.next())
+        for (int i = 0; i < description.columns.size(); ++i)
+        {
+            const E2Value& v = values[i];
+            for (qint64 k = 0; k < v.size; ++k)
+                sum = sum * 31 + uint8_t(v.data[k]);
+            sum = sum + unsigned(v.integer) + unsigned(v.hundredths) + unsigned(v.kind);
+        }
+    if (reader.failed() == reader.message().isEmpty() || reader.recordsRead() > description.recordCount ||
+        (!reader.failed() && reader.recordsRead() != description.recordCount))
+        std::abort();
+    return 0;
+}
