@@ -20,6 +20,6 @@ QString inContext(const QString& message, const QString& shown, const QString& a
 QString unreadableReason(const QString& path);
 
 // For a file that failed at its opening: a hint when its first bytes are not
-// those of a .yxdb file, or are those of the newer e2 variant; empty otherwise.
+// those of a .yxdb file of either layout; empty otherwise.
 QString yxdbSignatureHint(const QString& path, const QString& shown);
 } // namespace FailureReport

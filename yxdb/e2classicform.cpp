@@ -1,0 +1,230 @@
+#include "e2classicform.h"
+
+#include "e2file.h"
+#include "recordlayout.h"
+#include "yxdbformat.h"
+
+#include <QDate>
+#include <QtEndian>
+#include <cstring>
+#include <new>
+
+namespace
+{
+// Room for any decimal the layout stores: 256 digits, up to 127 of them after
+// the point behind leading zeros, a sign, a point and the terminating zero.
+const char* const decimalFieldSize = "512";
+constexpr qint64 decimalRoom = 512;
+
+// The days of 1899-12-30, the layout's epoch, and of 9999-12-31, the last date a
+// classic Date field spells.
+constexpr qint64 epochJulianDay = 2415019;
+constexpr qint64 lastDay = 2958465;
+
+// A variable field's entry counts from the field to its value's length word and
+// stays below the bits that mark a value held in the entry itself.
+constexpr qint64 maxEntryDistance = 0x0FFFFFFF;
+
+template <typename T> void putLE(char* at, T value)
+{
+    value = qToLittleEndian(value);
+    std::memcpy(at, &value, sizeof value);
+}
+
+void putDigits(char* at, int value, int count)
+{
+    for (int i = count - 1; i >= 0; --i, value /= 10)
+        at[i] = char('0' + value % 10);
+}
+
+// "YYYY-MM-DD" of a day of the epoch; false when no classic field spells it.
+bool putDate(char* at, qint64 day)
+{
+    if (day < 0 || day > lastDay)
+        return false;
+    int year, month, dayOfMonth;
+    QDate::fromJulianDay(epochJulianDay + day).getDate(&year, &month, &dayOfMonth);
+    if (year < 1)
+        return false;
+    putDigits(at, year, 4);
+    at[4] = '-';
+    putDigits(at + 5, month, 2);
+    at[7] = '-';
+    putDigits(at + 8, dayOfMonth, 2);
+    return true;
+}
+} // namespace
+
+QVector<YxdbColumnDescription> e2ClassicColumns(const QVector<E2Column>& columns)
+{
+    QVector<YxdbColumnDescription> classic;
+    classic.reserve(columns.size());
+    for (const E2Column& column : columns)
+    {
+        YxdbColumnDescription c{column.name, column.type, column.size};
+        switch (column.fieldType)
+        {
+        case YxdbFieldType::String:
+        case YxdbFieldType::WString:
+        case YxdbFieldType::V_String:
+        case YxdbFieldType::V_WString:
+            c.type = QStringLiteral("V_String");
+            break;
+        case YxdbFieldType::FixedDecimal:
+            c.size = QLatin1String(decimalFieldSize);
+            break;
+        default:
+            break;
+        }
+        classic.append(c);
+    }
+    return classic;
+}
+
+bool E2ClassicForm::start(const QVector<E2Column>& columns, const QString& file, QString* message)
+{
+    path = file;
+    RecordLayout layout;
+    if (buildRecordLayout(e2ClassicColumns(columns), path, &layout, message))
+        return true;
+    fields.clear();
+    names.clear();
+    for (const FieldLayout& f : qAsConst(layout.fields))
+    {
+        fields.append({f.type, f.offset, f.nullFlagOffset, fieldTypeRow(f.type)->variable});
+        names.append(f.name);
+    }
+    fixed = layout.fixedSize;
+    length = 0;
+    return false;
+}
+
+bool E2ClassicForm::refuse(QString* message, qint64 record, int column, const QString& what) const
+{
+    *message = QStringLiteral("File '%1', record %2, column '%3': %4")
+                   .arg(path, QString::number(record), names.value(column), what);
+    return true;
+}
+
+bool E2ClassicForm::write(const E2Value* values, qint64 record, QString* message)
+{
+    const int count = fields.size();
+    qint64 needed = qint64(fixed) + YxdbFormat::variableLengthSize;
+    for (int i = 0; i < count; ++i)
+    {
+        if (fields.at(i).variable && values[i].kind != E2ValueKind::Null && values[i].size > 0)
+            needed += 4 + values[i].size;
+    }
+    if (needed - fields.value(0).offset > maxEntryDistance)
+        return refuse(message, record, 0, QStringLiteral("the record's %1 bytes of values are more than a record holds")
+                                              .arg(needed));
+    if (qint64(bytes.size()) < needed)
+    {
+        try
+        {
+            bytes.resize(size_t(needed));
+        }
+        catch (const std::bad_alloc&)
+        {
+            *message = QStringLiteral("Not enough memory for a record of %1 bytes of file '%2'").arg(needed).arg(path);
+            return true;
+        }
+    }
+    char* const out = bytes.data();
+    qint64 at = qint64(fixed) + YxdbFormat::variableLengthSize;
+    for (int i = 0; i < count; ++i)
+    {
+        const Field& f = fields.at(i);
+        const E2Value& v = values[i];
+        char* const field = out + f.offset;
+        const bool null = v.kind == E2ValueKind::Null;
+        if (f.variable)
+        {
+            if (null || v.size == 0)
+            {
+                putLE<quint32>(field, null ? YxdbFormat::missingEntry : YxdbFormat::emptyEntry);
+                continue;
+            }
+            putLE<quint32>(field, quint32(at - f.offset));
+            putLE<quint32>(out + at, quint32(v.size) << 1);
+            std::memcpy(out + at + 4, v.data, size_t(v.size));
+            at += 4 + v.size;
+            continue;
+        }
+        if (f.type == YxdbFieldType::Bool)
+        {
+            // A classic Bool's byte: 0, 1, or missing for anything else.
+            field[0] = null ? char(2) : char(v.integer != 0);
+            continue;
+        }
+        field[f.nullFlag] = char(null);
+        if (null)
+            continue;
+        switch (f.type)
+        {
+        case YxdbFieldType::Byte:
+            field[0] = char(v.integer);
+            break;
+        case YxdbFieldType::Int16:
+            putLE<qint16>(field, qint16(v.integer));
+            break;
+        case YxdbFieldType::Int32:
+            putLE<qint32>(field, qint32(v.integer));
+            break;
+        case YxdbFieldType::Int64:
+            putLE<qint64>(field, v.integer);
+            break;
+        case YxdbFieldType::Float:
+        {
+            // The single, widened without loss, narrows back exactly.
+            const float single = float(v.kind == E2ValueKind::Integer ? double(v.integer) : v.real);
+            std::memcpy(field, &single, 4);
+            break;
+        }
+        case YxdbFieldType::Double:
+        {
+            const double real = v.kind == E2ValueKind::Integer ? double(v.integer) : v.real;
+            std::memcpy(field, &real, 8);
+            break;
+        }
+        case YxdbFieldType::Date:
+            if (!putDate(field, v.integer))
+                return refuse(message, record, i,
+                              QStringLiteral("its date of day %1 from 1899-12-30 lies outside 0001-01-01 to 9999-12-31")
+                                  .arg(v.integer));
+            break;
+        case YxdbFieldType::DateTime:
+        {
+            if (!putDate(field, v.integer))
+                return refuse(message, record, i,
+                              QStringLiteral("its date of day %1 from 1899-12-30 lies outside 0001-01-01 to 9999-12-31")
+                                  .arg(v.integer));
+            if (v.hundredths % 100 != 0)
+                return refuse(message, record, i,
+                              QStringLiteral("its time of %1 hundredths of a second is not a whole second, which a "
+                                             "DateTime value does not hold")
+                                  .arg(v.hundredths));
+            const int seconds = v.hundredths / 100;
+            field[10] = ' ';
+            putDigits(field + 11, seconds / 3600, 2);
+            field[13] = ':';
+            putDigits(field + 14, seconds / 60 % 60, 2);
+            field[16] = ':';
+            putDigits(field + 17, seconds % 60, 2);
+            break;
+        }
+        case YxdbFieldType::FixedDecimal:
+            if (v.size >= decimalRoom)
+                return refuse(message, record, i, QStringLiteral("its decimal of %1 characters is longer than a "
+                                                                 "decimal holds").arg(v.size));
+            std::memcpy(field, v.data, size_t(v.size));
+            field[v.size] = 0;
+            break;
+        default:
+            break;
+        }
+    }
+    putLE<quint32>(out + fixed, quint32(at - fixed - YxdbFormat::variableLengthSize));
+    length = at;
+    return false;
+}
