@@ -131,7 +131,11 @@ bool RecordReader::openE2(const QString& path, const ReadAlteryxSettings& settin
         return fail(message);
     planDecoding(layout);
     cursor.recordsRead = 0;
-    e2->blocks = std::make_unique<DirectE2BlockSource>(&file, description.firstBlockAt, description.indexAt);
+    const int workers = BlockReadAhead::workersFor(threads);
+    if (workers > 0)
+        e2->blocks = std::make_unique<E2BlockReadAhead>(&file, description.firstBlockAt, description.indexAt, workers);
+    else
+        e2->blocks = std::make_unique<DirectE2BlockSource>(&file, description.firstBlockAt, description.indexAt);
     e2->records = std::make_unique<E2RecordReader>(description, path, e2->blocks.get());
     currentRoad = Road::E2;
     return false;
