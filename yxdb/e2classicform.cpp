@@ -4,7 +4,6 @@
 #include "recordlayout.h"
 #include "yxdbformat.h"
 
-#include <QDate>
 #include <QtEndian>
 #include <cstring>
 #include <new>
@@ -16,10 +15,10 @@ namespace
 const char* const decimalFieldSize = "512";
 constexpr qint64 decimalRoom = 512;
 
-// The days of 1899-12-30, the layout's epoch, and of 9999-12-31, the last date a
-// classic Date field spells.
-constexpr qint64 epochJulianDay = 2415019;
+// 9999-12-31, the last date a classic Date field spells, in days of the
+// layout's epoch (1899-12-30); 1970-01-01 in the same days.
 constexpr qint64 lastDay = 2958465;
+constexpr qint64 unixEpochDay = 25569;
 
 // A variable field's entry counts from the field to its value's length word and
 // stays below the bits that mark a value held in the entry itself.
@@ -38,14 +37,21 @@ void putDigits(char* at, int value, int count)
 }
 
 // "YYYY-MM-DD" of a day of the epoch; false when no classic field spells it.
+// The proleptic Gregorian calendar by whole 400-year eras, without a library
+// call: dates are most of some files' values.
 bool putDate(char* at, qint64 day)
 {
     if (day < 0 || day > lastDay)
         return false;
-    int year, month, dayOfMonth;
-    QDate::fromJulianDay(epochJulianDay + day).getDate(&year, &month, &dayOfMonth);
-    if (year < 1)
-        return false;
+    const qint64 z = day - unixEpochDay + 719468; // days since 0000-03-01
+    const qint64 era = z / 146097;
+    const qint64 dayOfEra = z - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const int dayOfMonth = int(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+    const int month = int(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+    const int year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
     putDigits(at, year, 4);
     at[4] = '-';
     putDigits(at + 5, month, 2);
