@@ -30,10 +30,11 @@ template <typename T> void putLE(char* at, T value)
     std::memcpy(at, &value, sizeof value);
 }
 
-void putDigits(char* at, int value, int count)
+// Two decimal digits of 0-99.
+inline void putTwoDigits(char* at, unsigned value)
 {
-    for (int i = count - 1; i >= 0; --i, value /= 10)
-        at[i] = char('0' + value % 10);
+    at[0] = char('0' + value / 10);
+    at[1] = char('0' + value % 10);
 }
 
 // "YYYY-MM-DD" of a day of the epoch; false when no classic field spells it.
@@ -43,20 +44,22 @@ bool putDate(char* at, qint64 day)
 {
     if (day < 0 || day > lastDay)
         return false;
-    const qint64 z = day - unixEpochDay + 719468; // days since 0000-03-01
-    const qint64 era = z / 146097;
-    const qint64 dayOfEra = z - era * 146097;
-    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const qint64 monthFromMarch = (5 * dayOfYear + 2) / 153;
-    const int dayOfMonth = int(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
-    const int month = int(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
-    const int year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
-    putDigits(at, year, 4);
+    // Unsigned 32-bit throughout: every quotient is a multiplication.
+    const unsigned z = unsigned(day - unixEpochDay + 719468); // days since 0000-03-01
+    const unsigned era = z / 146097;
+    const unsigned dayOfEra = z - era * 146097;
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const unsigned dayOfMonth = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+    const unsigned month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+    const unsigned year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    putTwoDigits(at, year / 100);
+    putTwoDigits(at + 2, year % 100);
     at[4] = '-';
-    putDigits(at + 5, month, 2);
+    putTwoDigits(at + 5, month);
     at[7] = '-';
-    putDigits(at + 8, dayOfMonth, 2);
+    putTwoDigits(at + 8, dayOfMonth);
     return true;
 }
 } // namespace
@@ -210,13 +213,13 @@ bool E2ClassicForm::write(const E2Value* values, qint64 record, QString* message
                               QStringLiteral("its time of %1 hundredths of a second is not a whole second, which a "
                                              "DateTime value does not hold")
                                   .arg(v.hundredths));
-            const int seconds = v.hundredths / 100;
+            const unsigned seconds = unsigned(v.hundredths) / 100;
             field[10] = ' ';
-            putDigits(field + 11, seconds / 3600, 2);
+            putTwoDigits(field + 11, seconds / 3600);
             field[13] = ':';
-            putDigits(field + 14, seconds / 60 % 60, 2);
+            putTwoDigits(field + 14, seconds / 60 % 60);
             field[16] = ':';
-            putDigits(field + 17, seconds % 60, 2);
+            putTwoDigits(field + 17, seconds % 60);
             break;
         }
         case YxdbFieldType::FixedDecimal:
