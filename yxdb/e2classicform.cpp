@@ -197,17 +197,15 @@ bool E2ClassicForm::write(const E2Value* values, qint64 record, QString* message
             break;
         }
         case YxdbFieldType::Date:
-            if (!putDate(field, v.integer))
-                return refuse(message, record, i,
-                              QStringLiteral("its date of day %1 from 1899-12-30 lies outside 0001-01-01 to 9999-12-31")
-                                  .arg(v.integer));
-            break;
         case YxdbFieldType::DateTime:
         {
             if (!putDate(field, v.integer))
                 return refuse(message, record, i,
-                              QStringLiteral("its date of day %1 from 1899-12-30 lies outside 0001-01-01 to 9999-12-31")
+                              QStringLiteral("its date of day %1 from 1899-12-30 lies past 9999-12-31, the last a "
+                                             "date holds")
                                   .arg(v.integer));
+            if (f.type == YxdbFieldType::Date)
+                break;
             if (v.hundredths % 100 != 0)
                 return refuse(message, record, i,
                               QStringLiteral("its time of %1 hundredths of a second is not a whole second, which a "

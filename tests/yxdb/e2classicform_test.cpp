@@ -53,7 +53,7 @@ TEST(E2ClassicForm, EveryDayFrom1899To9999IsTheCalendarsDate)
     const E2Value past = dayValue(E2ValueKind::Date, 2958466);
     EXPECT_TRUE(form.write(&past, 7, &message));
     EXPECT_EQ(message, QStringLiteral("File 'f.yxdb', record 7, column 'd': its date of day 2958466 from 1899-12-30 lies "
-                                      "outside 0001-01-01 to 9999-12-31"));
+                                      "past 9999-12-31, the last a date holds"));
 }
 
 TEST(E2ClassicForm, DateTimesAreWholeSecondsAndNullsSetTheFlag)

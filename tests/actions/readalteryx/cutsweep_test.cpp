@@ -138,7 +138,9 @@ TEST(CutSweep, E2FilesCutOrFlippedFailWithAMessageAfterTheirFirstRows)
             flipped[at] = char(flipped[at] ^ 0x5A);
             const ReadOutcome read = sweep.read(flipped);
             if (read.failed)
+            {
                 ASSERT_FALSE(read.lastMessage().isEmpty()) << name << " flipped at " << at;
+            }
         }
     }
 }

@@ -27,19 +27,6 @@ QString e2FixturesDir()
     return QStringLiteral(VOSTREL_SHARED_FIXTURES "/e2");
 }
 
-// The host's text of a blob or shape: "0x", then each byte's low digit first, upper case.
-QString hostHex(const QByteArray& bytes)
-{
-    QString out = QStringLiteral("0x");
-    const char* digits = "0123456789ABCDEF";
-    for (char b : bytes)
-    {
-        out += QLatin1Char(digits[quint8(b) & 15]);
-        out += QLatin1Char(digits[quint8(b) >> 4]);
-    }
-    return out;
-}
-
 MetaTypeColumn hostTypeOf(YxdbFieldType type)
 {
     switch (type)
@@ -90,10 +77,10 @@ void expectReferenceCell(const E2Column& column, const QJsonValue& expected, con
         EXPECT_EQ(cell.number, expected.toDouble()) << where;
         break;
     case YxdbFieldType::SpatialObj:
-        EXPECT_EQ(cell.text, hostHex(QByteArray::fromHex(expected.toString().toLatin1()))) << where;
+        EXPECT_EQ(cell.text, hostHexText(QByteArray::fromHex(expected.toString().toLatin1()))) << where;
         break;
     case YxdbFieldType::Blob:
-        EXPECT_EQ(cell.text, hostHex(QByteArray::fromBase64(expected.toString().toLatin1()))) << where;
+        EXPECT_EQ(cell.text, hostHexText(QByteArray::fromBase64(expected.toString().toLatin1()))) << where;
         break;
     default:
         ASSERT_EQ(cell.kind, CellValue::Text) << where;
