@@ -98,9 +98,13 @@ bool E2ClassicForm::start(const QVector<E2Column>& columns, const QString& file,
         return true;
     fields.clear();
     names.clear();
+    variableFields.clear();
     for (const FieldLayout& f : qAsConst(layout.fields))
     {
-        fields.append({f.type, f.offset, f.nullFlagOffset, fieldTypeRow(f.type)->variable});
+        const bool variable = fieldTypeRow(f.type)->variable;
+        if (variable)
+            variableFields.append(fields.size());
+        fields.append({f.type, f.offset, f.nullFlagOffset, variable});
         names.append(f.name);
     }
     fixed = layout.fixedSize;
@@ -119,12 +123,12 @@ bool E2ClassicForm::write(const E2Value* values, qint64 record, QString* message
 {
     const int count = fields.size();
     qint64 needed = qint64(fixed) + YxdbFormat::variableLengthSize;
-    for (int i = 0; i < count; ++i)
+    for (const int i : qAsConst(variableFields))
     {
-        if (fields.at(i).variable && values[i].kind != E2ValueKind::Null && values[i].size > 0)
+        if (values[i].kind != E2ValueKind::Null)
             needed += 4 + values[i].size;
     }
-    if (needed - fields.value(0).offset > maxEntryDistance)
+    if (needed > maxEntryDistance)
         return refuse(message, record, 0, QStringLiteral("the record's %1 bytes of values are more than a record holds")
                                               .arg(needed));
     if (qint64(bytes.size()) < needed)
@@ -141,9 +145,10 @@ bool E2ClassicForm::write(const E2Value* values, qint64 record, QString* message
     }
     char* const out = bytes.data();
     qint64 at = qint64(fixed) + YxdbFormat::variableLengthSize;
+    const Field* const all = fields.constData();
     for (int i = 0; i < count; ++i)
     {
-        const Field& f = fields.at(i);
+        const Field& f = all[i];
         const E2Value& v = values[i];
         char* const field = out + f.offset;
         const bool null = v.kind == E2ValueKind::Null;
