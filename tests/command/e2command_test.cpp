@@ -96,6 +96,18 @@ TEST(E2Command, CheckCountsManyFilesAndSchemaNamesTheLayout)
     const CommandRun classic =
         runVostrel({QStringLiteral("read"), directory.filePath(QStringLiteral("classic.yxdb")), QStringLiteral("--schema")});
     EXPECT_TRUE(classic.output.startsWith("layout\tclassic\n")) << classic.output.toStdString();
+
+    // Both layouts into one folder, in one process: the same rows.
+    const QString folder = directory.filePath(QStringLiteral("out")) + QLatin1Char('/');
+    const CommandRun many = runVostrel({QStringLiteral("read"), e2, directory.filePath(QStringLiteral("classic.yxdb")),
+                                        QStringLiteral("-o"), folder, QStringLiteral("--format"), QStringLiteral("tsv")});
+    EXPECT_EQ(many.exitCode, 0) << many.errors.toStdString();
+    QFile fromE2(folder + QStringLiteral("e2.tsv"));
+    QFile fromClassic(folder + QStringLiteral("classic.tsv"));
+    ASSERT_TRUE(fromE2.open(QIODevice::ReadOnly) && fromClassic.open(QIODevice::ReadOnly));
+    const QByteArray rows = fromE2.readAll();
+    EXPECT_EQ(rows.count('\n'), 3001);
+    EXPECT_TRUE(rows == fromClassic.readAll());
 }
 
 // A refused value: its message without a hint, and with --partial the rows before it.
