@@ -5,6 +5,7 @@
 #include "host/cells.h"
 #include "commands.h"
 #include "failurereport.h"
+#include "yxdb/e2file.h"
 #include "yxdb/fieldtypes.h"
 #include "formatchoice.h"
 #include "host/globalparameters.h"
@@ -255,15 +256,37 @@ const char* hostTypeName(MetaTypeColumn type)
 
 // What the command learns about a file before or beside its run, in one place:
 // the format library's description of its columns (name, type and size
-// attributes); none when the file cannot be read.
-QVector<YxdbColumnDescription> describedColumns(const QString& path)
+// attributes) and its layout; no columns when the file cannot be read.
+struct DescribedFile
 {
-    YxdbDescription description;
+    QVector<YxdbColumnDescription> columns;
+    bool e2 = false;
+};
+
+DescribedFile describedFile(const QString& path)
+{
+    DescribedFile described;
     QFile file(path);
     QString unused;
-    if (!file.open(QIODevice::ReadOnly) || readYxdbDescription(file, path, &description, &unused))
-        return {};
-    return description.columns;
+    if (!file.open(QIODevice::ReadOnly))
+        return described;
+    described.e2 = deviceHasE2Signature(file);
+    if (described.e2)
+    {
+        E2Description description;
+        if (!readE2Description(file, path, &description, &unused))
+            described.columns = description.description.columns;
+        return described;
+    }
+    YxdbDescription description;
+    if (!readYxdbDescription(file, path, &description, &unused))
+        described.columns = description.columns;
+    return described;
+}
+
+QVector<YxdbColumnDescription> describedColumns(const QString& path)
+{
+    return describedFile(path).columns;
 }
 
 // Whether the reader's workers make most of the file's cells (shareThreads):
@@ -276,7 +299,11 @@ bool readerMakesText(const Input& input)
     if (input.standardInput || ::stat(QFile::encodeName(input.path).constData(), &status) != 0 ||
         !S_ISREG(status.st_mode))
         return false;
-    const YxdbColumnMix mix = columnMix(describedColumns(input.path));
+    const DescribedFile described = describedFile(input.path);
+    // An e2 file's cells are all made on the run thread.
+    if (described.e2)
+        return false;
+    const YxdbColumnMix mix = columnMix(described.columns);
     return mix.binary == 0 && mix.variableText > 0 && mix.text > mix.other;
 }
 
@@ -310,7 +337,8 @@ int printSchema(RunnerContext& context, const ReadOptions& options, const Input&
     result.log = MainUI::takeLog();
     const OneRow* row = action->getOutputRowForOutputPin(0);
     const QVector<QString> names = row->getColNamesDeep();
-    const QVector<YxdbColumnDescription> types = describedColumns(input.path);
+    const DescribedFile described = describedFile(input.path);
+    const QVector<YxdbColumnDescription>& types = described.columns;
     bool declared = names.size() == types.size() && !types.isEmpty();
     for (int i = 0; declared && i < types.size(); ++i)
         declared = names.at(i) == types.at(i).name;
@@ -335,8 +363,11 @@ int printSchema(RunnerContext& context, const ReadOptions& options, const Input&
     Output output(target);
     if (FormatChoice::isJsonArray(options.format, target))
         output.writeJsonArray();
-    const QByteArray text = schemaText({"index", "name", "host type", "yxdb type", "size"}, rows, format,
-                                       options.lineEnding == "lf");
+    QByteArray text = schemaText({"index", "name", "host type", "yxdb type", "size"}, rows, format,
+                                 options.lineEnding == "lf");
+    // The person's form names the layout above the table; CSV and JSON Lines stay one table.
+    if (format == TableFormat::Tsv)
+        text.prepend(described.e2 ? "layout\te2\n" : "layout\tclassic\n");
     if (!output.open() || !output.write(text) || !output.commit())
     {
         printError(QStringLiteral("vostrel: cannot write %1: %2").arg(output.name(), output.errorString()));

@@ -1,6 +1,7 @@
 #include "failurereport.h"
 
 #include "output.h"
+#include "yxdb/e2file.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -12,7 +13,6 @@
 namespace
 {
 const char yxdbSignature[] = "Alteryx Database File";
-const char e2Signature[] = "Alteryx e2 Database file";
 } // namespace
 
 QString FailureReport::inContext(const QString& message, const QString& shown, const QString& actionPath,
@@ -53,12 +53,8 @@ QString FailureReport::yxdbSignatureHint(const QString& path, const QString& sho
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     const QByteArray start = file.read(64);
-    if (start.startsWith(yxdbSignature))
+    if (start.startsWith(yxdbSignature) || hasE2Signature(start.constData(), start.size()))
         return QString();
-    if (start.startsWith(e2Signature))
-        return QStringLiteral("vostrel: %1 is an Alteryx e2 .yxdb file (written by the newer multi-threaded engine), "
-                              "which this version cannot read yet")
-            .arg(shown);
     return QStringLiteral("vostrel: %1 does not look like a .yxdb file (it does not begin with '%2')")
         .arg(shown, QLatin1String(yxdbSignature));
 }

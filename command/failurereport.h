@@ -21,7 +21,7 @@ QString inContext(const QString& message, const QString& shown, const QString& a
 QString unreadableReason(const QString& path);
 
 // For a file that failed at its opening: a hint when its first bytes are not
-// those of a .yxdb file, or are those of the newer e2 variant; empty otherwise,
-// and for a pipe or a device, which is not opened again.
+// those of a .yxdb file of either layout; empty otherwise, and for a pipe or a
+// device, which is not opened again.
 QString yxdbSignatureHint(const QString& path, const QString& shown);
 } // namespace FailureReport

@@ -4,8 +4,9 @@
 # on Debian's CA certificates and PKCS7 signatures made by openssl, the text
 # decoders on the real files' bytes (the UTF-8 one against Qt's), the table
 # writer's cell texts against the forms they replace, the LZF decoder on blocks
-# compressed from varied data and the real files' blocks; the shape converter
-# from nothing.
+# compressed from varied data and the real files' blocks; the e2 layout's
+# reading on the real e2 files and small benchmark files of that layout; the
+# writer on random tables read back; the shape converter from nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -16,7 +17,8 @@ export QT_QPA_PLATFORM=offscreen LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp
 
 # The first folder of each run collects what the fuzzer finds; the others are read-only seeds.
 corpus=build-fuzz/corpus
-mkdir -p "$corpus/yxdb" "$corpus/crypto" "$corpus/text" "$corpus/table" "$corpus/lzf-seeds" "$corpus/shapes" "$corpus/utf8" "$corpus/write"
+mkdir -p "$corpus/yxdb" "$corpus/crypto" "$corpus/text" "$corpus/table" "$corpus/lzf-seeds" "$corpus/shapes" "$corpus/utf8" "$corpus/write" \
+  "$corpus/e2" "$corpus/e2-seeds"
 build/bin/vostrel sample "$corpus/yxdb/sample.yxdb"
 seeds=()
 [ -d ../shared/fixtures/yxdb ] && seeds+=(../shared/fixtures/yxdb)
@@ -24,6 +26,10 @@ yxdbFiles=()
 [ -d ../shared/fixtures/yxdb ] && yxdbFiles+=(../shared/fixtures/yxdb/*.yxdb)
 build-fuzz/bin/lzf_fuzz_seeds "$corpus/lzf-seeds" "$corpus/yxdb/sample.yxdb" "${yxdbFiles[@]}"
 mkdir -p "$corpus/lzf"
+build/bin/yxdb_bench_file text 40 "$corpus/e2-seeds/text.yxdb" --e2
+build/bin/yxdb_bench_file numeric 40 "$corpus/e2-seeds/numeric.yxdb" --e2
+e2Seeds=("$corpus/e2-seeds")
+[ -d ../shared/fixtures/e2 ] && e2Seeds+=(../shared/fixtures/e2)
 
 # PKCS7 signatures as openssl makes them (crl2pkcs7, smime -sign, cms -sign), with
 # and without their boundary lines, made here rather than kept: the extractor's
@@ -61,7 +67,7 @@ fuzz() {
   build-fuzz/bin/"$name" -max_total_time="$seconds" -max_len="$maxLen" -timeout=10 -print_final_stats=1 \
     "$@" 2>"build-fuzz/$name.log"
 }
-names=(yxdb_reader_fuzz crypto_cell_fuzz detected_text_fuzz table_cell_fuzz lzf_decompress_fuzz shape_geojson_fuzz utf8_cell_fuzz yxdb_write_fuzz)
+names=(yxdb_reader_fuzz crypto_cell_fuzz detected_text_fuzz table_cell_fuzz lzf_decompress_fuzz shape_geojson_fuzz utf8_cell_fuzz yxdb_write_fuzz e2_reader_fuzz)
 echo "fuzz: ${names[*]} for ${seconds} s each, side by side"
 pids=()
 fuzz yxdb_reader_fuzz 8192 "$corpus/yxdb" "${seeds[@]}" & pids+=($!)
@@ -72,6 +78,7 @@ fuzz lzf_decompress_fuzz 65536 "$corpus/lzf" "$corpus/lzf-seeds" & pids+=($!)
 fuzz shape_geojson_fuzz 4096 "$corpus/shapes" & pids+=($!)
 fuzz utf8_cell_fuzz 256 "$corpus/utf8" "$corpus/yxdb" "${seeds[@]}" & pids+=($!)
 fuzz yxdb_write_fuzz 4096 "$corpus/write" & pids+=($!)
+fuzz e2_reader_fuzz 65536 "$corpus/e2" "${e2Seeds[@]}" & pids+=($!)
 failed=0
 for i in "${!pids[@]}"; do
   if ! wait "${pids[$i]}"; then

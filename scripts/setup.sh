@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev
-  liblzf-dev zlib1g-dev
+  liblzf-dev libsnappy-dev zlib1g-dev
   libssl-dev openssl ca-certificates
   libcli11-dev libcsv-dev libfmt-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

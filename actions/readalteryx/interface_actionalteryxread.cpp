@@ -140,6 +140,8 @@ void Interface_ActionAlteryxRead::retranslateUi()
     for (const SettingBox& box : qAsConst(settingBoxes))
         box.box->setText(translated(box.setting->label));
     label_2->setText(translated("8-bit char encoding:"));
+    cmbEncoding->setToolTip(translated("The 8-bit text (String, V_String) of classic .yxdb files. Files of the newer "
+                                       "engine's e2 layout hold every text as UTF-8, which this setting leaves as it is."));
     cmbEncoding->clear();
     cmbEncoding->insertItems(0, QStringList() << translated("UTF-8") << translated("Latin1")
                                                << translated("Auto (UTF-8, else Windows-1252)"));

@@ -58,6 +58,9 @@ bool ActionAlteryxRead::firstRowStep(ActionItem* action)
     case Road::ImagedVariable:
         self->rowStep = &ActionAlteryxRead::readStep<Road::ImagedVariable>;
         break;
+    case Road::E2:
+        self->rowStep = &ActionAlteryxRead::readStep<Road::E2>;
+        break;
     }
     return self->rowStep(action);
 }

@@ -1,6 +1,7 @@
 #include "recordreader.h"
 
 #include "decoders.h"
+#include "e2source.h"
 #include "recordsources.h"
 #include "shapecolumns.h"
 #include "host/cells.h"
@@ -63,6 +64,8 @@ bool RecordReader::open(const QString& path, const ReadAlteryxSettings& settings
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Could not open file '%1'").arg(path));
 
+    if (deviceHasE2Signature(file))
+        return openE2(path, settings);
     YxdbDescription description;
     QString message;
     if (readYxdbDescription(file, path, &description, &message))
@@ -71,15 +74,31 @@ bool RecordReader::open(const QString& path, const ReadAlteryxSettings& settings
     compressed = description.header.compressed;
 
     DecodingLayout layout;
-    const bool layoutFailed = buildDecodingLayout(description.columns, settings, path, &layout, &message);
+    if (declareColumns(description.columns, settings, path, &layout))
+        return true;
+    planDecoding(layout);
+    if (startBlockStream())
+        return fail(QStringLiteral("Not enough memory for the records of file '%1'").arg(path));
+    currentRoad = !imaging                 ? Road::Decoded
+                  : imagePlan.variable     ? Road::ImagedVariable
+                  : otherSteps.isEmpty()   ? Road::ImagedWhole
+                                           : Road::Imaged;
+    return false;
+}
+
+bool RecordReader::declareColumns(const QVector<YxdbColumnDescription>& columns, const ReadAlteryxSettings& settings,
+                                  const QString& path, DecodingLayout* layout)
+{
+    QString message;
+    const bool layoutFailed = buildDecodingLayout(columns, settings, path, layout, &message);
     // After a failure, the row keeps the columns before the failing one.
-    if (setUpColumns(layout, layoutFailed ? layout.columns.size() : description.columns.size()))
+    if (setUpColumns(*layout, layoutFailed ? layout->columns.size() : columns.size()))
         return fail(QStringLiteral("Not enough memory for the columns of file '%1'").arg(path));
     if (layoutFailed)
         return fail(message);
     QVector<QString> names(columnCount);
     for (int i = 0; i < columnCount; ++i)
-        names[i] = layout.columns.at(i).name;
+        names[i] = layout->columns.at(i).name;
     row->setColName(names);
     if (decoders.contains(decodeShapeGeoJson))
     {
@@ -88,13 +107,37 @@ bool RecordReader::open(const QString& path, const ReadAlteryxSettings& settings
             return fail(QStringLiteral("Not enough memory for the columns of file '%1'").arg(path));
         cursor.shapeColumns = shapeColumns.get();
     }
-    planDecoding(layout);
-    if (startBlockStream())
+    return false;
+}
+
+bool RecordReader::openE2(const QString& path, const ReadAlteryxSettings& settings)
+{
+    e2.reset(new (std::nothrow) E2Source);
+    if (!e2)
         return fail(QStringLiteral("Not enough memory for the records of file '%1'").arg(path));
-    currentRoad = !imaging                 ? Road::Decoded
-                  : imagePlan.variable     ? Road::ImagedVariable
-                  : otherSteps.isEmpty()   ? Road::ImagedWhole
-                                           : Road::Imaged;
+    QString message;
+    const E2Description& description = e2->description;
+    if (readE2Description(file, path, &e2->description, &message))
+        return fail(message);
+    recordCount = description.recordCount;
+    // Every text of the layout is UTF-8: the encoding settings leave it as it is.
+    ReadAlteryxSettings e2Settings = settings;
+    e2Settings.encoding = 0;
+    e2Settings.detectEncoding = false;
+    DecodingLayout layout;
+    if (declareColumns(e2ClassicColumns(description.columns), e2Settings, path, &layout))
+        return true;
+    if (e2->form.start(description.columns, path, &message))
+        return fail(message);
+    planDecoding(layout);
+    cursor.recordsRead = 0;
+    const int workers = BlockReadAhead::workersFor(threads);
+    if (workers > 0)
+        e2->blocks = std::make_unique<E2BlockReadAhead>(&file, description.firstBlockAt, description.indexAt, workers);
+    else
+        e2->blocks = std::make_unique<DirectE2BlockSource>(&file, description.firstBlockAt, description.indexAt);
+    e2->records = std::make_unique<E2RecordReader>(description, path, e2->blocks.get());
+    currentRoad = Road::E2;
     return false;
 }
 
@@ -305,6 +348,7 @@ void RecordReader::close()
     // The workers stop before the file they read is closed.
     framer.stop();
     blocks.reset();
+    e2.reset();
     cursor.recordStart = cursor.recordEnd = nullptr;
     file.close();
     cursor.rowBuffer.deepReset(0);
@@ -327,3 +371,4 @@ template RecordReader::Step RecordReader::deliver<RecordReader::Road::Decoded>()
 template RecordReader::Step RecordReader::deliver<RecordReader::Road::Imaged>();
 template RecordReader::Step RecordReader::deliver<RecordReader::Road::ImagedWhole>();
 template RecordReader::Step RecordReader::deliver<RecordReader::Road::ImagedVariable>();
+template RecordReader::Step RecordReader::deliver<RecordReader::Road::E2>();

@@ -13,6 +13,7 @@
 
 class BlockSource;
 class OneRow;
+struct E2Source;
 struct ShapeColumns;
 
 // One step of a record's decoding, in calling order (last column first): a
@@ -32,7 +33,10 @@ struct DecodeStep
 // deliver() then puts the next record's cells into the row, through one loop
 // over a record source: records decoded on the run thread, or records whose
 // cells the workers or the run thread imaged ahead, which fall back to decoding
-// any record without an image. road() tells which source a run takes.
+// any record without an image, or an e2 file's records (told by its signature),
+// written in the classic record form and decoded alike, so that both layouts
+// give the same cells under the same settings. road() tells which source a run
+// takes.
 //
 // Between rows a caller may read completion() and call close(); nothing else.
 // Every failure (no file, a damaged header or block, a refused value, no memory)
@@ -56,6 +60,7 @@ public:
         Imaged,         // fixed numbers copied from images, the other fields decoded
         ImagedWhole,    // every field copied from images
         ImagedVariable, // with a variable part: slots and text cells made by the workers
+        E2,             // an e2 file's records, in the classic form, by the decoders
     };
 
     RecordReader();
@@ -84,6 +89,10 @@ private:
     bool fail(const QString& message);
     Step failed();
     Step ended();
+    bool openE2(const QString& path, const ReadAlteryxSettings& settings);
+    // Declares the row's columns of the described columns by the settings.
+    bool declareColumns(const QVector<YxdbColumnDescription>& columns, const ReadAlteryxSettings& settings,
+                        const QString& path, DecodingLayout* layout);
     bool setUpColumns(const DecodingLayout& layout, int count);
     void planDecoding(const DecodingLayout& layout);
     bool startBlockStream();
@@ -125,4 +134,5 @@ private:
     const char* imagedValues = nullptr;
     const char* imagedFirst = nullptr; // with a variable part: the first imaged record of the block
     std::unique_ptr<ShapeColumns> shapeColumns;
+    std::unique_ptr<E2Source> e2;
 };

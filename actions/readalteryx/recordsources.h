@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decoders.h"
+#include "e2source.h"
 #include "recordreader.h"
 #include "host/onerow.h"
 
@@ -22,6 +23,13 @@ struct RecordReader::Sources
         const RecordFramer::Frame frame = r.framer.next(&c.recordStart, &c.recordEnd);
         if (Q_UNLIKELY(frame != RecordFramer::Frame::Record))
             return r.failFraming(frame), true;
+        return decodeCurrent(r);
+    }
+
+    // Decodes the record the cursor holds.
+    static bool decodeCurrent(RecordReader& r)
+    {
+        RecordCursor& c = r.cursor;
         c.rowBuffer.reset();
         const char** cells = r.row->getAllColForWrite();
         const char* record = c.recordStart;
@@ -141,6 +149,38 @@ struct RecordReader::Sources
         return false;
     }
 
+    // An e2 file's next record, through its classic form.
+    Q_NEVER_INLINE static bool e2Record(RecordReader& r)
+    {
+        E2Source& e = *r.e2;
+        const E2Value* values = e.records->next();
+        if (Q_UNLIKELY(!values))
+            return r.fail(e.records->failed() ? e.records->message() : e2Short(r)), true;
+        QString message;
+        if (Q_UNLIKELY(e.form.write(values, r.cursor.recordsRead + 1, &message)))
+            return r.fail(message), true;
+        r.cursor.recordStart = e.form.recordStart();
+        r.cursor.recordEnd = e.form.recordEnd();
+        return decodeCurrent(r);
+    }
+
+    // After an e2 file's last record by its index: the blocks end there. True: they do not (logged).
+    Q_NEVER_INLINE static bool e2Ended(RecordReader& r)
+    {
+        E2RecordReader& records = *r.e2->records;
+        if (records.next())
+            return r.fail(QStringLiteral("File '%1': its blocks hold more records than its index's count of %2")
+                              .arg(r.cursor.path, QString::number(r.recordCount))),
+                   true;
+        return records.failed() && r.fail(records.message());
+    }
+
+    static QString e2Short(const RecordReader& r)
+    {
+        return QStringLiteral("File '%1': its blocks end after record %2 of the %3 its index counts")
+            .arg(r.cursor.path, QString::number(r.cursor.recordsRead), QString::number(r.recordCount));
+    }
+
     template <Road R> static bool take(RecordReader& r)
     {
         switch (R)
@@ -153,6 +193,8 @@ struct RecordReader::Sources
             return imagedWhole(r);
         case Road::ImagedVariable:
             return imagedVariable(r);
+        case Road::E2:
+            return e2Record(r);
         }
         return decode(r);
     }
@@ -162,7 +204,7 @@ struct RecordReader::Sources
 template <RecordReader::Road R> inline RecordReader::Step RecordReader::deliver()
 {
     if (cursor.recordsRead == recordCount)
-        return ended();
+        return R == Road::E2 && Sources::e2Ended(*this) ? failed() : ended();
     if (Sources::take<R>(*this))
         return failed();
     ++cursor.recordsRead;

@@ -1,7 +1,9 @@
 #include "benchfiles.h"
 
+#include "yxdbwriter/e2writer.h"
 #include "yxdbwriter/shapebytes.h"
 
+#include <QDate>
 #include <QFile>
 #include <cmath>
 
@@ -115,6 +117,49 @@ bool writeFile(const QString& path, Kind kind, qint64 records)
         fill(kind, record, i);
         writer.addRecord(record);
     }
+    if (!writer.finish() || !file.flush())
+        return false;
+    file.close();
+    QFile::remove(path);
+    return QFile::rename(file.fileName(), path);
+}
+
+QByteArray e2Record(Kind kind, qint64 i)
+{
+    namespace V = E2Writer::Values;
+    if (kind == Kind::Numeric)
+    {
+        if (i % 97 == 0)
+            return V::null(0x49) + V::null(0x4A) + V::null(0x4C) + V::null(0x4B) + V::boolean(false) + V::null(0x47) +
+                   V::null(0x48);
+        const double d = double(i) * 0.001 + 0.5;
+        return V::integer(quint64(i)) + V::integer(quint64(i * 7919) % 0x80000000ull) +
+               (d == 0 ? V::zero() : V::doubleValue(d)) + V::singleFloat(float(i % 1000) / 8.0f) + V::boolean(i % 3 == 1) +
+               V::integer(quint64(i & 255)) + V::integer(quint64(i % 30000));
+    }
+    const QByteArray word = words[i % 8];
+    const int month = int(i % 12) + 1, day = int(i % 28) + 1;
+    const qint64 days = QDate(1899, 12, 30).daysTo(QDate(2024, month, day));
+    const qint64 seconds = (10 + i % 14) * 3600 + (10 + i % 50) * 60 + (10 + i % 50);
+    return V::text("customer " + QByteArray::number(i) + ' ' + word + (i % 5 == 0 ? QByteArray(" of the north") : QByteArray())) +
+           V::text("CODE-" + QByteArray::number(i % 1000)) + V::text("Name " + QByteArray::number(i % 500)) +
+           V::text("city " + QByteArray::number(i % 100) + ' ' + words[(i / 8) % 8]) + V::date(days) +
+           V::dateTime(days, seconds * 100);
+}
+
+bool writeE2File(const QString& path, Kind kind, qint64 records)
+{
+    if (kind != Kind::Numeric && kind != Kind::Text)
+        return false;
+    QVector<E2Writer::Column> e2Columns;
+    for (const Column& column : columns(kind))
+        e2Columns.append({column.name, column.type, column.size});
+    QFile file(path + QStringLiteral(".part"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    E2Writer::FileWriter writer(&file, e2Columns);
+    for (qint64 i = 0; i < records; ++i)
+        writer.addRecord(e2Record(kind, i));
     if (!writer.finish() || !file.flush())
         return false;
     file.close();

@@ -35,6 +35,15 @@ bool writeFile(const QString& path, Kind kind, qint64 records);
 // The record stream of the first `records` records, as the blocks hold it expanded.
 QByteArray recordStream(Kind kind, qint64 records);
 
+// The numeric and text layouts in the e2 layout (the other kinds: false), through
+// path.part as writeFile does, in record blocks of about 4 MiB decoded. The values
+// are those of the classic files where the e2 layout can hold them: no integer is
+// negative (Int16 holds i % 30000, Int64 i * 7919 modulo 2^31), Bool is never
+// missing (false in the all-missing records), Date and DateTime are dates, not texts.
+bool writeE2File(const QString& path, Kind kind, qint64 records);
+// Record `index` of an e2 file of that kind: its tagged values.
+QByteArray e2Record(Kind kind, qint64 index);
+
 // Polygon `index` of the spatial layout: a ring of 5 to 200 points (the closing one
 // included) around a point of its own, stored clockwise, coordinates with all their
 // digits; one in ten has a counter-clockwise hole of 5 points where the total stays

@@ -126,3 +126,9 @@ for layout in numeric text; do
              s / 1024, sn, l / 1024, ln, 100 * (l - s) / s, (l < 65536 && s < 65536 ? "under 64 MB" : "over 64 MB") }'
   done
 done
+
+# The e2 layout, apart from everything above: only when asked (E2=1).
+if [ "${E2:-0}" = 1 ]; then
+  echo
+  bash bench/yxdb/compare_e2.sh "$build"
+fi

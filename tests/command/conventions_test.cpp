@@ -132,7 +132,7 @@ TEST(Conventions, SchemaHonoursOutputAndFormat)
     QTemporaryDir folder;
     writeBytes(folder.filePath("s.yxdb"), sampleFile());
     expectWrittenStarts(folder, {"--schema"}, {
-        {{}, "-", "index\tname\thost type\tyxdb type\tsize\n0\tId\tFloat\tInt32\t\n"},
+        {{}, "-", "layout\tclassic\nindex\tname\thost type\tyxdb type\tsize\n0\tId\tFloat\tInt32\t\n"},
         {{"--format", "csv"}, "-", "index,name,host type,yxdb type,size\r\n0,Id,Float,Int32,\"\"\r\n"},
         {{"--format", "jsonl"}, "-", "{\"index\":\"0\",\"name\":\"Id\",\"host type\":\"Float\",\"yxdb type\":\"Int32\""},
         {{}, "schema.csv", "index,name,host type"},

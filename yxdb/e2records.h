@@ -1,0 +1,70 @@
+#pragma once
+
+#include "e2blocks.h"
+#include "e2file.h"
+#include "e2values.h"
+
+#include <QString>
+#include <vector>
+
+// The records of an e2 file, one at a time, as neutral values (e2values.h), from
+// a block source over the file's blocks. Each record block is checked against its
+// index entry as it comes (its offset and record count), each record against its
+// block (its length inside the block, its values exactly filling it, its flag of
+// blob references), each blob block held only until the record block after it
+// is done, and the end of the blocks against the index (every entry met, the
+// spatial index where the index names it). A failure ends the records there,
+// after every record before it, with a message naming the file, the record, the
+// column and the byte found.
+//
+// The action's use, in place of the classic record loop's framer and decoders:
+//
+//     E2Description description;                       // readE2Description
+//     DirectE2BlockSource blocks(&file, description.firstBlockAt, description.indexAt);
+//     E2RecordReader records(description, path, &blocks);
+//     while (const E2Value* values = records.next())
+//         ... one cell per column from values[i], by description.columns[i]'s type ...
+//     if (records.failed()) ... records.message() ...
+class E2RecordReader
+{
+public:
+    E2RecordReader(const E2Description& description, const QString& path, E2BlockSource* blocks);
+
+    // The next record's values, one per column, valid until the next call; null
+    // at the end of the records or after a failure.
+    const E2Value* next();
+    bool failed() const { return !error.isEmpty(); }
+    const QString& message() const { return error; }
+    // Records handed out so far.
+    qint64 recordsRead() const { return records; }
+
+private:
+    struct Held
+    {
+        qint64 offset;
+        std::vector<char> bytes;
+    };
+
+    bool nextRecordBlock();
+    bool finishRecordBlock();
+    bool fail(const QString& message);
+    QString blockPlace() const;
+
+    const E2Description& description;
+    const QString path;
+    E2BlockSource* blocks;
+    const E2Block* block = nullptr; // the record block being read
+    qint64 at = 0;                  // the next record's prefix in it
+    qint64 left = 0;                // its records not yet read
+    bool blockRefers = false;       // its flag of blob references
+    bool anyRefers = false;         // ... what its records' flags give
+    int entry = 0;                  // the index entry of the next record block
+    bool spatialIndexSeen = false;
+    bool ended = false;
+    qint64 records = 0;
+    std::vector<Held> held;
+    std::vector<E2HeldBlob> blobs;
+    std::vector<char> decimalText;
+    std::vector<E2Value> values;
+    QString error;
+};
