@@ -5,7 +5,6 @@
 #include "host/cells.h"
 #include "commands.h"
 #include "failurereport.h"
-#include "yxdb/e2file.h"
 #include "yxdb/fieldtypes.h"
 #include "formatchoice.h"
 #include "host/globalparameters.h"
@@ -23,6 +22,7 @@
 #include "schematext.h"
 #include "tablewriter/tablewriter.h"
 #include "host/xmlnode.h"
+#include "yxdb/filedescription.h"
 #include "yxdb/yxdbheader.h"
 #include "yxdbwriter/yxdbwriter.h"
 
@@ -257,36 +257,9 @@ const char* hostTypeName(MetaTypeColumn type)
 // What the command learns about a file before or beside its run, in one place:
 // the format library's description of its columns (name, type and size
 // attributes) and its layout; no columns when the file cannot be read.
-struct DescribedFile
-{
-    QVector<YxdbColumnDescription> columns;
-    bool e2 = false;
-};
-
-DescribedFile describedFile(const QString& path)
-{
-    DescribedFile described;
-    QFile file(path);
-    QString unused;
-    if (!file.open(QIODevice::ReadOnly))
-        return described;
-    described.e2 = deviceHasE2Signature(file);
-    if (described.e2)
-    {
-        E2Description description;
-        if (!readE2Description(file, path, &description, &unused))
-            described.columns = description.description.columns;
-        return described;
-    }
-    YxdbDescription description;
-    if (!readYxdbDescription(file, path, &description, &unused))
-        described.columns = description.columns;
-    return described;
-}
-
 QVector<YxdbColumnDescription> describedColumns(const QString& path)
 {
-    return describedFile(path).columns;
+    return describeYxdbFile(path).columns;
 }
 
 // Whether the reader's workers make most of the file's cells (shareThreads):
@@ -299,7 +272,7 @@ bool readerMakesText(const Input& input)
     if (input.standardInput || ::stat(QFile::encodeName(input.path).constData(), &status) != 0 ||
         !S_ISREG(status.st_mode))
         return false;
-    const DescribedFile described = describedFile(input.path);
+    const YxdbFileDescription described = describeYxdbFile(input.path);
     // An e2 file's cells are all made on the run thread.
     if (described.e2)
         return false;
@@ -337,7 +310,7 @@ int printSchema(RunnerContext& context, const ReadOptions& options, const Input&
     result.log = MainUI::takeLog();
     const OneRow* row = action->getOutputRowForOutputPin(0);
     const QVector<QString> names = row->getColNamesDeep();
-    const DescribedFile described = describedFile(input.path);
+    const YxdbFileDescription described = describeYxdbFile(input.path);
     const QVector<YxdbColumnDescription>& types = described.columns;
     bool declared = names.size() == types.size() && !types.isEmpty();
     for (int i = 0; declared && i < types.size(); ++i)

@@ -16,6 +16,7 @@
 #include "runnercontext.h"
 #include "samefile.h"
 #include "typeinference.h"
+#include "yxdb/filedescription.h"
 #include "yxdb/yxdbheader.h"
 #include "yxdbwriter/fieldentrytext.h"
 
@@ -95,14 +96,10 @@ QStringList writerSettings(const WriteOptions& options, const QString& target, c
 // cannot be read here (the reader then says why).
 QStringList yxdbFields(const Input& input)
 {
-    YxdbDescription description;
-    QFile file(input.path);
-    QString unused;
-    if (input.standardInput || !file.open(QIODevice::ReadOnly) ||
-        readYxdbDescription(file, input.path, &description, &unused))
+    if (input.standardInput)
         return {};
     QStringList fields;
-    for (const YxdbColumnDescription& column : description.columns)
+    for (const YxdbColumnDescription& column : describeYxdbFile(input.path).columns)
     {
         QString entry = FieldEntryText::escapedName(column.name) + QLatin1Char('=') + column.type;
         if (!column.size.isEmpty())

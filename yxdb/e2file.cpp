@@ -190,7 +190,7 @@ bool readE2Description(QIODevice& device, const QString& path, E2Description* d,
     d->description.header.compressed = true;
     d->description.header.metadataUnits = qint32(qMin<qint64>(d->metadataText.size(), 0x7FFFFFFF));
     for (const E2Column& column : std::as_const(d->columns))
-        d->description.columns.append({column.name, column.type, column.size});
+        d->description.columns.append({column.name, column.type, column.size, column.scale});
     if (!device.seek(blocksAt))
         return fail(message, QStringLiteral("Cannot read file '%1'").arg(path));
     return false;

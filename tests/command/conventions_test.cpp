@@ -136,10 +136,10 @@ TEST(Conventions, SchemaHonoursOutputAndFormat)
         {{"--format", "csv"}, "-", "index,name,host type,yxdb type,size\r\n0,Id,Float,Int32,\"\"\r\n"},
         {{"--format", "jsonl"}, "-", "{\"index\":\"0\",\"name\":\"Id\",\"host type\":\"Float\",\"yxdb type\":\"Int32\""},
         {{}, "schema.csv", "index,name,host type"},
-        {{}, "schema.tsv", "index\tname\t"},
+        {{}, "schema.tsv", "layout\tclassic\nindex\tname\t"},
         {{}, "schema.jsonl", "{\"index\":\"0\",\"name\":\"Id\""},
         {{}, "schema.json", "[\n{\"index\":\"0\",\"name\":\"Id\""},
-        {{"--format", "tsv"}, "schema.txt", "index\tname\t"},
+        {{"--format", "tsv"}, "schema.txt", "layout\tclassic\nindex\tname\t"},
     });
     QFile::remove(folder.filePath("schema.txt"));
     CommandCall unknown;

@@ -9,12 +9,14 @@
 
 namespace
 {
-// The schema's lines without the header: name, host type, .yxdb type, size.
+// The schema's lines without the layout and the header: name, host type, .yxdb type, size.
 QStringList schemaOf(const QString& path)
 {
     const CommandRun run = runVostrel(QStringList{"read", "--schema", path});
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
     QStringList lines = QString::fromUtf8(run.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!lines.isEmpty() && lines.first().startsWith(QLatin1String("layout\t")))
+        lines.removeFirst();
     if (!lines.isEmpty())
         lines.removeFirst();
     for (QString& line : lines)
