@@ -100,6 +100,10 @@ void Interface_ActionAlteryxRead::setupUi()
         box->setObjectName(QLatin1String(setting.checkBox));
         gridLayout->addWidget(box, setting.row, setting.column, 1, 1);
         settingBoxes.append({&setting, box});
+        // The boxes the host's contract knows have slots of their name; any other is connected here.
+        const QByteArray slot = "on_" + QByteArray(setting.checkBox) + "_clicked(bool)";
+        if (metaObject()->indexOfSlot(slot.constData()) < 0)
+            connect(box, &QCheckBox::clicked, this, [this, &setting](bool b) { storeFlag(action->*setting.flag, b); });
     }
 
     horizontalLayout_2 = new QHBoxLayout();

@@ -7,6 +7,7 @@
 #include "yxdb/recordimages.h"
 #include "yxdb/yxdbheader.h"
 #include "yxdbwriter/yxdbwriter.h"
+#include "tests/support/blockfiles.h"
 
 #include <QBuffer>
 #include <QtEndian>
@@ -107,30 +108,6 @@ public:
     BlockImages made[3];
     int handed = 0;
 };
-
-// The file's bytes on device, positioned at the first block.
-bool openAtFirstBlock(const QByteArray& file, QBuffer* device)
-{
-    device->setData(file);
-    device->open(QIODevice::ReadOnly);
-    YxdbDescription description;
-    QString message;
-    return !readYxdbDescription(*device, QStringLiteral("f"), &description, &message);
-}
-
-// A file of the record stream in blocks of the sizes (the last repeating),
-// compressed and stored ones in turn; empty when it cannot be written.
-QByteArray fileOfStream(const Layout& layout, const QByteArray& stream, const QVector<int>& blockSizes)
-{
-    Options options;
-    options.blockSizes = blockSizes;
-    options.blockKinds = {BlockKind::Compressed, BlockKind::Stored, BlockKind::Compressed};
-    QBuffer file;
-    file.open(QIODevice::ReadWrite);
-    FileWriter writer(&file, layout, options);
-    writer.addStreamBytes(stream);
-    return writer.finish() ? file.data() : QByteArray();
-}
 
 // The images the plan gives for record n.
 void expectImageOf(int n, const char* image)

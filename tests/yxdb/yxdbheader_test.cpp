@@ -111,3 +111,18 @@ TEST(YxdbHeader, EveryFailureHasItsMessage)
         EXPECT_EQ(describe(c.bytes, &d), c.message) << c.label;
     }
 }
+
+TEST(YxdbHeader, ColumnsDivideIntoTextBinaryAndTheRest)
+{
+    QVector<YxdbColumnDescription> columns;
+    for (const char* type : {"V_String", "V_WString", "String", "WString", "Date", "DateTime", "Time", "Blob",
+                             "SpatialObj", "Int64", "Double", "Bool", "Nonsense"})
+        columns.append({QStringLiteral("c"), QString::fromLatin1(type), QStringLiteral("8")});
+    const YxdbColumnMix mix = columnMix(columns);
+    EXPECT_EQ(mix.text, 7);
+    EXPECT_EQ(mix.variableText, 2);
+    EXPECT_EQ(mix.binary, 2);
+    EXPECT_EQ(mix.other, 4);
+    const YxdbColumnMix none = columnMix({});
+    EXPECT_EQ(none.text + none.variableText + none.binary + none.other, 0);
+}

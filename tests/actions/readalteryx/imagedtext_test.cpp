@@ -8,6 +8,7 @@
 #include "yxdb/recordimages.h"
 #include "yxdb/yxdbheader.h"
 #include "yxdbwriter/yxdbwriter.h"
+#include "tests/support/blockfiles.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -32,33 +33,6 @@ quint64 slotOf(const char* image)
     return bits;
 }
 
-// The file's bytes on device, positioned at the first block.
-bool openAtFirstBlock(const QByteArray& file, QBuffer* device)
-{
-    device->setData(file);
-    device->open(QIODevice::ReadOnly);
-    YxdbDescription description;
-    QString message;
-    return !readYxdbDescription(*device, QStringLiteral("f"), &description, &message);
-}
-
-// A file of the record stream in blocks of the sizes (the last repeating),
-// compressed and stored ones in turn; empty when it cannot be written.
-QByteArray fileOfStream(const Layout& layout, const QByteArray& stream, const QVector<int>& blockSizes)
-{
-    Options options;
-    options.blockSizes = blockSizes;
-    options.blockKinds = {BlockKind::Compressed, BlockKind::Stored, BlockKind::Compressed};
-    QBuffer file;
-    file.open(QIODevice::ReadWrite);
-    FileWriter writer(&file, layout, options);
-    writer.addStreamBytes(stream);
-    return writer.finish() ? file.data() : QByteArray();
-}
-} // namespace
-
-namespace
-{
 // A layout with a variable part: an Int32, a V_String and a String of 8.
 const QVector<Column> textColumns = {{QStringLiteral("i"), QStringLiteral("Int32")},
                                      {QStringLiteral("v"), QStringLiteral("V_String"), 100000},
