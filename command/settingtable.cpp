@@ -16,7 +16,10 @@ QVector<SettingTable::Setting> readerSettingsListed()
     QVector<SettingTable::Setting> settings;
     for (const ReaderSetting* row : qAsConst(rows))
     {
-        const char* type = row->type == SettingType::Text ? "text" : row->type == SettingType::Boolean ? "boolean" : "integer";
+        const char* type = row->type == SettingType::Text      ? "text"
+                           : row->type == SettingType::Boolean ? "boolean"
+                           : row->type == SettingType::Count   ? "count"
+                                                               : "integer";
         settings.append({row->name, type, row->defaultText, row->meaning});
     }
     return settings;
@@ -57,6 +60,13 @@ bool isInteger(const QString& value)
 {
     bool ok = false;
     value.trimmed().toInt(&ok, 10);
+    return ok;
+}
+
+bool isCount(const QString& value)
+{
+    bool ok = false;
+    value.trimmed().toLongLong(&ok, 10);
     return ok;
 }
 
@@ -106,6 +116,8 @@ QString SettingTable::problem(const QString& actionType, const QString& name, co
             return QStringLiteral("%1 is a boolean (0 or 1), not '%2'").arg(name, value);
         if (type == QLatin1String("integer") && !isInteger(value))
             return QStringLiteral("%1 is an integer, not '%2'").arg(name, value);
+        if (type == QLatin1String("count") && !isCount(value))
+            return QStringLiteral("%1 is a whole number, not '%2'").arg(name, value);
         return QString();
     }
     return QStringLiteral("%1 has no setting '%2'").arg(actionType, name);
