@@ -8,6 +8,7 @@
 #include "yxdb/e2file.h"
 #include "yxdb/fieldtypes.h"
 #include "formatchoice.h"
+#include "hosttypename.h"
 #include "host/globalparameters.h"
 #include "interruption.h"
 #include "host/mainui.h"
@@ -15,6 +16,7 @@
 #include "outputsettling.h"
 #include "progressbar.h"
 #include "readeroptions.h"
+#include "readrows.h"
 #include "runnercontext.h"
 #include "host/rundriver.h"
 #include "samefile.h"
@@ -241,20 +243,6 @@ void printAll(const QStringList& messages)
 {
     for (const QString& message : messages)
         printError(message);
-}
-
-const char* hostTypeName(MetaTypeColumn type)
-{
-    switch (type)
-    {
-    case MetaTypeKey:
-        return "Key";
-    case MetaTypeFloat:
-        return "Float";
-    case MetaTypeString:
-        break;
-    }
-    return "String";
 }
 
 // What the command learns about a file before or beside its run, in one place:
@@ -599,6 +587,15 @@ int writeSample(const std::string& path)
     return 0;
 }
 } // namespace
+
+RunEnd readRows(RunnerContext& context, const ReaderOptions& options, const std::string& file, ByteSink& sink,
+                TableFormat format, bool* written)
+{
+    TableWriter writer(sink, format, 1);
+    const RunEnd run = runReader(context, options, Input(file), &writer);
+    *written = writer.finish();
+    return run;
+}
 
 void addReadCommands(CLI::App& app, CommandList& commands)
 {

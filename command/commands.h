@@ -23,3 +23,5 @@ void addSettingsCommand(CLI::App& app, CommandList& commands);
 void addReadCommands(CLI::App& app, CommandList& commands);
 void addCertsCommand(CLI::App& app, CommandList& commands);
 void addEditCommand(CLI::App& app, CommandList& commands);
+void addHeadCommand(CLI::App& app, CommandList& commands);
+void addInfoCommand(CLI::App& app, CommandList& commands);

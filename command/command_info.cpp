@@ -1,0 +1,204 @@
+// vostrel info FILE...: what each .yxdb file tells of itself (layout, record
+// count, columns, blocks, spatial index, the metadata's other elements) without
+// a record being decoded; a damaged file gets its message and the others go on.
+#include "commands.h"
+#include "host/actionitem.h"
+#include "hosttypename.h"
+#include "host/globalparameters.h"
+#include "host/mainui.h"
+#include "host/onerow.h"
+#include "output.h"
+#include "runnercontext.h"
+#include "texttable.h"
+#include "yxdb/filefacts.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <memory>
+
+namespace
+{
+struct InfoOptions
+{
+    std::vector<std::string> files;
+    std::string format = "text";
+};
+
+// The host type of each column as the action declares them for a run of no record; empty when it declares none.
+QStringList hostTypes(RunnerContext& context, const QString& path, int columns)
+{
+    GlobalParameters parameters;
+    std::unique_ptr<ActionItem> action = context.makeAction(
+        QStringLiteral("ReadAlteryx"), {QStringLiteral("fileName=") + path, QStringLiteral("recordLimit=0")}, &parameters);
+    if (!action)
+        return {};
+    MainUI::takeLog();
+    action->startRun();
+    action->rowStep(action.get());
+    const bool failed = action->stopFlag || parameters.runStatus == 5;
+    MainUI::takeLog();
+    QStringList types;
+    const OneRow* row = action->getOutputRowForOutputPin(0);
+    if (!failed && row->numberOfColumns == columns)
+        for (int i = 0; i < columns; ++i)
+            types << QLatin1String(hostTypeName(row->getMetaType(i).type));
+    action->freeRunMemory();
+    return types;
+}
+
+QString spatialText(SpatialIndex index)
+{
+    switch (index)
+    {
+    case SpatialIndex::Absent:
+        return QStringLiteral("absent");
+    case SpatialIndex::Present:
+        return QStringLiteral("present");
+    case SpatialIndex::NotRead:
+        break;
+    }
+    return QStringLiteral("not read");
+}
+
+QString factsText(const QString& shown, const YxdbFacts& facts, const QStringList& types)
+{
+    QString text = QStringLiteral("%1\n  layout: %2\n  records: %3\n")
+                       .arg(shown, facts.e2 ? QStringLiteral("e2") : QStringLiteral("classic"),
+                            QString::number(facts.recordCount));
+    text += QStringLiteral("  blocks: %1, %2 bytes compressed, %3 bytes expanded, %4 stored\n")
+                .arg(QString::number(facts.blocks.count), QString::number(facts.blocks.compressedBytes),
+                     QString::number(facts.blocks.expandedBytes), QString::number(facts.blocks.stored));
+    text += QStringLiteral("  spatial index: %1\n").arg(spatialText(facts.spatialIndex));
+    for (const YxdbMetadataElement& element : facts.otherElements)
+    {
+        QStringList parts{element.name};
+        parts << element.attributes;
+        if (!element.text.isEmpty())
+            parts << QStringLiteral("\"%1\"").arg(element.text);
+        text += QStringLiteral("  metadata: %1\n").arg(parts.join(QLatin1Char(' ')));
+    }
+    text += QStringLiteral("  columns: %1\n").arg(facts.columns.size());
+    QVector<QStringList> rows{{QStringLiteral("name"), QStringLiteral("type"), QStringLiteral("size"),
+                               QStringLiteral("scale"), QStringLiteral("host type"), QStringLiteral("source"),
+                               QStringLiteral("description")}};
+    for (int i = 0; i < facts.columns.size(); ++i)
+    {
+        const YxdbColumnFacts& c = facts.columns.at(i);
+        rows.append({c.name, c.type, c.size, c.scale, types.value(i), c.source, c.description});
+    }
+    if (!facts.columns.isEmpty())
+        text += alignedTable(rows, QStringLiteral("    "));
+    return text;
+}
+
+QJsonValue numberOrText(const QString& text)
+{
+    if (text.isEmpty())
+        return QJsonValue();
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    return ok ? QJsonValue(double(n)) : QJsonValue(text);
+}
+
+QJsonObject factsJson(const QString& shown, const YxdbFacts& facts, const QStringList& types)
+{
+    QJsonArray columns;
+    for (int i = 0; i < facts.columns.size(); ++i)
+    {
+        const YxdbColumnFacts& c = facts.columns.at(i);
+        columns.append(QJsonObject{{QStringLiteral("name"), c.name},
+                                   {QStringLiteral("type"), c.type},
+                                   {QStringLiteral("size"), numberOrText(c.size)},
+                                   {QStringLiteral("scale"), numberOrText(c.scale)},
+                                   {QStringLiteral("hostType"), types.isEmpty() ? QJsonValue() : QJsonValue(types.value(i))},
+                                   {QStringLiteral("source"), c.source},
+                                   {QStringLiteral("description"), c.description}});
+    }
+    QJsonArray elements;
+    for (const YxdbMetadataElement& element : facts.otherElements)
+    {
+        QJsonObject attributes;
+        for (const QString& attribute : element.attributes)
+        {
+            const int equals = attribute.indexOf(QLatin1Char('='));
+            attributes.insert(attribute.left(equals), attribute.mid(equals + 1));
+        }
+        elements.append(QJsonObject{{QStringLiteral("element"), element.name},
+                                    {QStringLiteral("attributes"), attributes},
+                                    {QStringLiteral("text"), element.text}});
+    }
+    return QJsonObject{{QStringLiteral("file"), shown},
+                       {QStringLiteral("layout"), facts.e2 ? QStringLiteral("e2") : QStringLiteral("classic")},
+                       {QStringLiteral("records"), double(facts.recordCount)},
+                       {QStringLiteral("blocks"),
+                        QJsonObject{{QStringLiteral("count"), double(facts.blocks.count)},
+                                    {QStringLiteral("compressedBytes"), double(facts.blocks.compressedBytes)},
+                                    {QStringLiteral("expandedBytes"), double(facts.blocks.expandedBytes)},
+                                    {QStringLiteral("stored"), double(facts.blocks.stored)}}},
+                       {QStringLiteral("spatialIndex"), spatialText(facts.spatialIndex)},
+                       {QStringLiteral("metadata"), elements},
+                       {QStringLiteral("columns"), columns}};
+}
+
+int info(RunnerContext& context, const InfoOptions& options)
+{
+    const bool json = options.format == "json";
+    Output output;
+    if (!output.open())
+    {
+        printError(QStringLiteral("vostrel: cannot write %1: %2").arg(output.name(), output.errorString()));
+        return 1;
+    }
+    int status = 0;
+    QJsonArray files;
+    for (const std::string& file : options.files)
+    {
+        const QString shown = QString::fromStdString(file);
+        const QString path = QFileInfo(shown).absoluteFilePath();
+        QFile device(path);
+        YxdbFacts facts;
+        QString message;
+        if (!device.open(QIODevice::ReadOnly))
+            message = QStringLiteral("Could not open file '%1': %2").arg(path, device.errorString());
+        else if (readYxdbFacts(device, path, &facts, &message))
+            message = message.isEmpty() ? QStringLiteral("File '%1' cannot be read").arg(path) : message;
+        device.close();
+        if (!message.isEmpty())
+        {
+            printError(QStringLiteral("vostrel: %1").arg(message));
+            status = 1;
+            if (json)
+                files.append(QJsonObject{{QStringLiteral("file"), shown}, {QStringLiteral("error"), message}});
+            continue;
+        }
+        const QStringList types = hostTypes(context, path, facts.columns.size());
+        if (json)
+            files.append(factsJson(shown, facts, types));
+        else if (!output.write(factsText(shown, facts, types).toUtf8()))
+            break;
+    }
+    if (json)
+        output.write(QJsonDocument(files).toJson(QJsonDocument::Indented));
+    if (!output.errorString().isEmpty() || !output.commit())
+    {
+        printError(QStringLiteral("vostrel: cannot write %1: %2").arg(output.name(), output.errorString()));
+        return 1;
+    }
+    return status;
+}
+} // namespace
+
+void addInfoCommand(CLI::App& app, CommandList& commands)
+{
+    auto options = std::make_shared<InfoOptions>();
+    CLI::App* parser = app.add_subcommand(
+        "info", "print what .yxdb files tell of themselves (layout, records, columns, blocks) without decoding a record");
+    parser->add_option("files", options->files, "the .yxdb files")->required()->type_name("FILE");
+    parser->add_option("--format", options->format, "text or json")
+        ->check(CLI::IsMember({"text", "json"}))
+        ->capture_default_str();
+    commands.push_back({parser, [options](RunnerContext& context) { return info(context, *options); }});
+}
