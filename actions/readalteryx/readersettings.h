@@ -48,7 +48,7 @@ struct ReaderSetting
     QString ReadAlteryxSettings::*text;
     bool ReadAlteryxSettings::*flag;
     qint32 ReadAlteryxSettings::*number;
-    qint32 least;       // Integer: a stored value below it reads as the default
+    qint32 least;       // Integer, Count: a stored value below it reads as the default
     bool storedAsFlag;  // Integer: any value but 0 is stored as 1
     int listed;         // the setting's line in the listing
     // The command's flag that sets a Boolean alone, and its help; null when the
@@ -133,7 +133,7 @@ inline constexpr ReaderSetting readerSettingTable[] = {
                 "cbSpatialAsGeoJSON", "Spatial objects as GeoJSON", 3, 1),
     // The command offers these three as --limit, --offset and --columns; the panel in a row of their own.
     countSetting("recordLimit", "-1", "at most this many records (below 0: every record)", &ReadAlteryxSettings::recordLimit,
-                 9, std::numeric_limits<qint32>::min()),
+                 9, 0),
     countSetting("recordOffset", "0", "the records before this one (from 0) are skipped", &ReadAlteryxSettings::recordOffset,
                  10, 0),
     optionalTextSetting("columns", "the columns to deliver, one name a line, in their order (empty: every column)",
