@@ -11,7 +11,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -54,6 +56,9 @@ Interface_ActionAlteryxRead::Interface_ActionAlteryxRead(QWidget* parent, Action
     // A stored encoding the box does not offer shows no item.
     const bool offered = action->encoding >= 0 && action->encoding < detectedEncodingItem;
     cmbEncoding->setCurrentIndex(action->detectEncoding ? detectedEncodingItem : offered ? action->encoding : -1);
+    leRecordOffset->setText(action->recordOffset > 0 ? QString::number(action->recordOffset) : QString());
+    leRecordLimit->setText(action->recordLimit >= 0 ? QString::number(action->recordLimit) : QString());
+    teColumns->setPlainText(action->columns);
 
     filling = false;
 }
@@ -124,12 +129,71 @@ void Interface_ActionAlteryxRead::setupUi()
 
     gridLayout->addItem(new QSpacerItem(425, 21, QSizePolicy::Minimum, QSizePolicy::Expanding), 5, 0, 1, 2);
 
+    setupWindowRows();
+
     scrollArea->setWidget(scrollAreaWidgetContents);
     verticalLayout->addWidget(scrollArea);
 
     retranslateUi();
 
     QMetaObject::connectSlotsByName(this);
+}
+
+// The record window and the column choice, under the host's form. The host's
+// contract names no slots for them: the panel connects them itself.
+void Interface_ActionAlteryxRead::setupWindowRows()
+{
+    auto* windowRow = new QHBoxLayout();
+    windowRow->setSpacing(6);
+    windowRow->setObjectName(QStringLiteral("windowRow"));
+    labelOffset = new QLabel(scrollAreaWidgetContents);
+    labelOffset->setObjectName(QStringLiteral("labelOffset"));
+    windowRow->addWidget(labelOffset);
+    // Whole numbers only: anything else never reaches the settings.
+    auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,18}")), this);
+    leRecordOffset = new QLineEdit(scrollAreaWidgetContents);
+    leRecordOffset->setObjectName(QStringLiteral("leRecordOffset"));
+    leRecordOffset->setValidator(digits);
+    windowRow->addWidget(leRecordOffset);
+    labelLimit = new QLabel(scrollAreaWidgetContents);
+    labelLimit->setObjectName(QStringLiteral("labelLimit"));
+    windowRow->addWidget(labelLimit);
+    leRecordLimit = new QLineEdit(scrollAreaWidgetContents);
+    leRecordLimit->setObjectName(QStringLiteral("leRecordLimit"));
+    leRecordLimit->setValidator(digits);
+    windowRow->addWidget(leRecordLimit);
+    gridLayout->addLayout(windowRow, 6, 0, 1, 2);
+
+    labelColumns = new QLabel(scrollAreaWidgetContents);
+    labelColumns->setObjectName(QStringLiteral("labelColumns"));
+    gridLayout->addWidget(labelColumns, 7, 0, 1, 1);
+    teColumns = new QPlainTextEdit(scrollAreaWidgetContents);
+    teColumns->setObjectName(QStringLiteral("teColumns"));
+    teColumns->setMaximumHeight(80);
+    gridLayout->addWidget(teColumns, 7, 1, 1, 1);
+
+    // Empty: no skip, no limit.
+    connect(leRecordOffset, &QLineEdit::textChanged, this, [this](const QString& text) {
+        storeCount(action->recordOffset, text.isEmpty() ? 0 : text.toLongLong());
+    });
+    connect(leRecordLimit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        storeCount(action->recordLimit, text.isEmpty() ? -1 : text.toLongLong());
+    });
+    connect(teColumns, &QPlainTextEdit::textChanged, this, [this]() {
+        const QString text = teColumns->toPlainText();
+        if (filling || text == action->columns)
+            return;
+        action->columns = text;
+        propertiesChanged();
+    });
+}
+
+void Interface_ActionAlteryxRead::storeCount(qint64& setting, qint64 value)
+{
+    if (filling || value == setting)
+        return;
+    setting = value;
+    propertiesChanged();
 }
 
 void Interface_ActionAlteryxRead::retranslateUi()
@@ -140,6 +204,9 @@ void Interface_ActionAlteryxRead::retranslateUi()
     for (const SettingBox& box : qAsConst(settingBoxes))
         box.box->setText(translated(box.setting->label));
     label_2->setText(translated("8-bit char encoding:"));
+    labelOffset->setText(translated("Skip records:"));
+    labelLimit->setText(translated("At most (empty: all):"));
+    labelColumns->setText(translated("Columns, one name a line (empty: all):"));
     cmbEncoding->clear();
     cmbEncoding->insertItems(0, QStringList() << translated("UTF-8") << translated("Latin1")
                                                << translated("Auto (UTF-8, else Windows-1252)"));
