@@ -118,14 +118,13 @@ public:
                     endRecord();
                 continue;
             }
-            // The fixed part and its length word, whose last 4 bytes are kept.
+            // The fixed part and its length word: the word's bytes that this piece holds are kept.
             const qint64 step = qMin(head - inHead, length);
-            for (qint64 i = 0; i < step; ++i)
-            {
-                const qint64 at = inHead + i - (head - YxdbFormat::variableLengthSize);
-                if (at >= 0)
-                    word[at] = bytes[i];
-            }
+            const qint64 wordAt = head - YxdbFormat::variableLengthSize;
+            const qint64 from = qMax(inHead, wordAt);
+            const qint64 to = inHead + step;
+            if (to > from)
+                std::memcpy(word + (from - wordAt), bytes + (from - inHead), size_t(to - from));
             inHead += step;
             bytes += step;
             length -= step;
@@ -208,19 +207,25 @@ bool readClassicBlocks(QIODevice& device, const QString& path, const YxdbDescrip
             if (device.read(payload.data(), bytes) != bytes)
                 return damaged(message, path, at, QStringLiteral("the block cannot be read"));
             stream = payload.data();
-            if (!stored)
-            {
+            if (!stored && !variable)
                 streamLength = lzfExpandedLength(payload.data(), bytes);
-                if (streamLength < 0)
-                    return damaged(message, path, at, QStringLiteral("the block's LZF data is corrupt"));
-                if (variable)
+            else if (!stored)
+            {
+                // Expanded once, into room that grows until the block fits.
+                int made = -1;
+                for (size_t room = qMax<size_t>(expanded.size(), size_t(YxdbFormat::initialBlockCapacity)); made == -1;
+                     room *= 2)
                 {
-                    expanded.resize(size_t(qMax<qint64>(streamLength, 1)));
-                    if (lzfDecompress(payload.data(), quint32(bytes), expanded.data(), quint32(streamLength)) != streamLength)
-                        return damaged(message, path, at, QStringLiteral("the block's LZF data is corrupt"));
-                    stream = expanded.data();
+                    if (room > size_t(YxdbFormat::maxCapacity))
+                        return damaged(message, path, at, QStringLiteral("the block expands beyond what a buffer holds"));
+                    expanded.resize(room);
+                    made = lzfDecompress(payload.data(), quint32(bytes), expanded.data(), quint32(room));
                 }
+                streamLength = made;
+                stream = expanded.data();
             }
+            if (streamLength < 0)
+                return damaged(message, path, at, QStringLiteral("the block's LZF data is corrupt"));
         }
         blocks->expandedBytes += streamLength;
         if (variable && !framing.feed(stream, streamLength))
