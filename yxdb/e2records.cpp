@@ -157,6 +157,39 @@ bool E2RecordReader::nextRecordBlock()
     }
 }
 
+qint64 E2RecordReader::skip(qint64 count)
+{
+    qint64 skipped = 0;
+    while (skipped < count && !ended)
+    {
+        if (!block || left == 0)
+        {
+            if (block && !finishRecordBlock())
+                break;
+            if (!nextRecordBlock())
+                break;
+            continue;
+        }
+        if (block->length - at < recordPrefix)
+            return fail(QStringLiteral("File '%1', record %2: its length word runs past the end of its record block at byte %3")
+                            .arg(path, QString::number(records + 1), QString::number(block->offset))),
+                   skipped;
+        const quint32 word = le32At(block->bytes + at);
+        const qint64 length = word & lengthMask;
+        if (length > block->length - at - recordPrefix)
+            return fail(QStringLiteral("File '%1', record %2: its length of %3 bytes runs past the end of its record block at byte %4")
+                            .arg(path, QString::number(records + 1), QString::number(length), QString::number(block->offset))),
+                   skipped;
+        // The record's own flag stands for what its values would say.
+        anyRefers = anyRefers || (word & refersToBlob) != 0;
+        at += recordPrefix + length;
+        --left;
+        ++records;
+        ++skipped;
+    }
+    return skipped;
+}
+
 const E2Value* E2RecordReader::next()
 {
     if (ended)

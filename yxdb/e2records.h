@@ -54,6 +54,10 @@ public:
     // The next record's values, one per column, valid until the next call; null
     // at the end of the records or after a failure.
     const E2Value* next();
+    // Passes by up to count records, framed by their length words, their values
+    // not read; returns how many, fewer at the end of the records or after a
+    // failure. The blocks are checked as next() checks them.
+    qint64 skip(qint64 count);
     bool failed() const { return !error.isEmpty(); }
     const QString& message() const { return error; }
     // Records handed out so far.

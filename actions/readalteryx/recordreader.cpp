@@ -168,11 +168,11 @@ bool RecordReader::skipRecords()
     if (e2)
     {
         E2RecordReader& records = *e2->records;
-        for (; cursor.recordsRead < window.first; ++cursor.recordsRead)
-        {
-            if (!records.next())
-                return fail(records.failed() ? records.message() : Sources::e2Short(*this));
-        }
+        const qint64 wanted = window.first - cursor.recordsRead;
+        const qint64 skipped = records.skip(wanted);
+        cursor.recordsRead += skipped;
+        if (skipped < wanted)
+            return fail(records.failed() ? records.message() : Sources::e2Short(*this));
         return false;
     }
     const char* start = nullptr;
