@@ -308,9 +308,14 @@ int printSchema(RunnerContext& context, const ReadOptions& options, const Input&
         printError(QStringLiteral("vostrel: --schema reads a file, not standard input"));
         return 2;
     }
+    // The file's columns, whatever --columns, --limit and --offset choose; no record is read.
+    ReadOptions whole = options;
+    whole.columns.clear();
+    whole.offset = 0;
+    whole.limit = 0;
     GlobalParameters parameters;
     std::unique_ptr<ActionItem> action =
-        context.makeAction(QStringLiteral("ReadAlteryx"), readerSettings(options, input.path), &parameters);
+        context.makeAction(QStringLiteral("ReadAlteryx"), readerSettings(whole, input.path), &parameters);
     if (!action)
         return 1;
     MainUI::takeLog();
