@@ -81,7 +81,7 @@ QList<QByteArray> lines(const QByteArray& text)
 }
 } // namespace
 
-TEST(LookCommands, ReadCutsAreTheFullReadCut)
+TEST(ReadCommand, LookReadCutsAreTheFullReadCut)
 {
     QTemporaryDir directory;
     for (const QString& path : {writeClassic(directory), writeE2(directory)})
@@ -111,7 +111,7 @@ TEST(LookCommands, ReadCutsAreTheFullReadCut)
     }
 }
 
-TEST(LookCommands, HeadIsCsvOffATerminalAndATableOnOne)
+TEST(ReadCommand, LookHeadIsCsvOffATerminalAndATableOnOne)
 {
     QTemporaryDir directory;
     const QString path = writeClassic(directory);
@@ -137,7 +137,7 @@ TEST(LookCommands, HeadIsCsvOffATerminalAndATableOnOne)
                          "2   item, zz  2.5\n"));
 }
 
-TEST(LookCommands, InfoTellsEachFileAndGoesOnPastADamagedOne)
+TEST(ReadCommand, LookInfoTellsEachFileAndGoesOnPastADamagedOne)
 {
     QTemporaryDir directory;
     const QString classic = writeClassic(directory);

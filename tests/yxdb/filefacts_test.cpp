@@ -29,7 +29,7 @@ QByteArray compressible(int size, quint32 seed)
 }
 } // namespace
 
-TEST(FileFacts, LzfLengthIsWhatExpansionGivesAndACorruptStreamIsRefusedAlike)
+TEST(YxdbHeader, FactsLzfLengthIsWhatExpansionGivesAndACorruptStreamIsRefusedAlike)
 {
     for (quint32 seed = 1; seed <= 20; ++seed)
     {
@@ -49,7 +49,7 @@ TEST(FileFacts, LzfLengthIsWhatExpansionGivesAndACorruptStreamIsRefusedAlike)
     EXPECT_EQ(lzfExpandedLength("\x20\x00", 2), -1);
 }
 
-TEST(FileFacts, ClassicBlocksAreThoseTheRecordsNeed)
+TEST(YxdbHeader, FactsClassicBlocksAreThoseTheRecordsNeed)
 {
     const Layout layout({{QStringLiteral("n"), QStringLiteral("Int64")}, {QStringLiteral("t"), QStringLiteral("V_String"), 100}});
     Options options;

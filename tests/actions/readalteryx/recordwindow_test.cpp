@@ -137,22 +137,22 @@ void expectCutsOfTheFullRead(const QByteArray& bytes)
 }
 } // namespace
 
-TEST(RecordWindow, ClassicVariableRecordsAcrossBlocksAreTheFullReadCut)
+TEST(ReadingLoop, WindowClassicVariableRecordsAcrossBlocksAreTheFullReadCut)
 {
     expectCutsOfTheFullRead(classicVariableFile());
 }
 
-TEST(RecordWindow, ClassicFixedRecordsAcrossBlocksAreTheFullReadCut)
+TEST(ReadingLoop, WindowClassicFixedRecordsAcrossBlocksAreTheFullReadCut)
 {
     expectCutsOfTheFullRead(classicFixedFile());
 }
 
-TEST(RecordWindow, E2RecordsOfManyBlocksAreTheFullReadCut)
+TEST(ReadingLoop, WindowE2RecordsOfManyBlocksAreTheFullReadCut)
 {
     expectCutsOfTheFullRead(e2File());
 }
 
-TEST(RecordWindow, AColumnTheFileLacksFailsTheRunNamingTheFilesColumns)
+TEST(ReadingLoop, WindowAColumnTheFileLacksFailsTheRunNamingTheFilesColumns)
 {
     for (const QByteArray& bytes : {classicVariableFile(), e2File()})
     {
@@ -173,7 +173,7 @@ TEST(RecordWindow, AColumnTheFileLacksFailsTheRunNamingTheFilesColumns)
     }
 }
 
-TEST(RecordWindow, ADamagedBlockBeforeTheWindowStillFailsTheRun)
+TEST(ReadingLoop, WindowADamagedBlockBeforeTheWindowStillFailsTheRun)
 {
     // Skipping past a corrupt block must expand it, and so fail.
     FixtureFiles files;
