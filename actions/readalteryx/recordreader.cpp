@@ -48,7 +48,7 @@ RecordReader::Step RecordReader::ended()
 
 float RecordReader::completion() const
 {
-    // Before a header has been read, or for a file without records, nothing is done yet.
+    // Before a header has been read, or for a window of no record, nothing is done yet.
     if (window.end <= window.first)
         return 0.0f;
     return float(double(cursor.recordsRead - window.first) / double(window.end - window.first));
