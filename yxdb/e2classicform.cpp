@@ -4,7 +4,6 @@
 #include "recordlayout.h"
 #include "yxdbformat.h"
 
-#include <QDate>
 #include <QtEndian>
 #include <cstring>
 #include <new>
@@ -16,10 +15,10 @@ namespace
 const char* const decimalFieldSize = "512";
 constexpr qint64 decimalRoom = 512;
 
-// The days of 1899-12-30, the layout's epoch, and of 9999-12-31, the last date a
-// classic Date field spells.
-constexpr qint64 epochJulianDay = 2415019;
+// 9999-12-31, the last date a classic Date field spells, in days of the
+// layout's epoch (1899-12-30); 1970-01-01 in the same days.
 constexpr qint64 lastDay = 2958465;
+constexpr qint64 unixEpochDay = 25569;
 
 // A variable field's entry counts from the field to its value's length word and
 // stays below the bits that mark a value held in the entry itself.
@@ -31,26 +30,36 @@ template <typename T> void putLE(char* at, T value)
     std::memcpy(at, &value, sizeof value);
 }
 
-void putDigits(char* at, int value, int count)
+// Two decimal digits of 0-99.
+inline void putTwoDigits(char* at, unsigned value)
 {
-    for (int i = count - 1; i >= 0; --i, value /= 10)
-        at[i] = char('0' + value % 10);
+    at[0] = char('0' + value / 10);
+    at[1] = char('0' + value % 10);
 }
 
 // "YYYY-MM-DD" of a day of the epoch; false when no classic field spells it.
+// The proleptic Gregorian calendar by whole 400-year eras, without a library
+// call: dates are most of some files' values.
 bool putDate(char* at, qint64 day)
 {
     if (day < 0 || day > lastDay)
         return false;
-    int year, month, dayOfMonth;
-    QDate::fromJulianDay(epochJulianDay + day).getDate(&year, &month, &dayOfMonth);
-    if (year < 1)
-        return false;
-    putDigits(at, year, 4);
+    // Unsigned 32-bit throughout: every quotient is a multiplication.
+    const unsigned z = unsigned(day - unixEpochDay + 719468); // days since 0000-03-01
+    const unsigned era = z / 146097;
+    const unsigned dayOfEra = z - era * 146097;
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const unsigned dayOfMonth = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+    const unsigned month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+    const unsigned year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    putTwoDigits(at, year / 100);
+    putTwoDigits(at + 2, year % 100);
     at[4] = '-';
-    putDigits(at + 5, month, 2);
+    putTwoDigits(at + 5, month);
     at[7] = '-';
-    putDigits(at + 8, dayOfMonth, 2);
+    putTwoDigits(at + 8, dayOfMonth);
     return true;
 }
 } // namespace
@@ -89,9 +98,13 @@ bool E2ClassicForm::start(const QVector<E2Column>& columns, const QString& file,
         return true;
     fields.clear();
     names.clear();
+    variableFields.clear();
     for (const FieldLayout& f : qAsConst(layout.fields))
     {
-        fields.append({f.type, f.offset, f.nullFlagOffset, fieldTypeRow(f.type)->variable});
+        const bool variable = fieldTypeRow(f.type)->variable;
+        if (variable)
+            variableFields.append(fields.size());
+        fields.append({f.type, f.offset, f.nullFlagOffset, variable});
         names.append(f.name);
     }
     fixed = layout.fixedSize;
@@ -110,12 +123,12 @@ bool E2ClassicForm::write(const E2Value* values, qint64 record, QString* message
 {
     const int count = fields.size();
     qint64 needed = qint64(fixed) + YxdbFormat::variableLengthSize;
-    for (int i = 0; i < count; ++i)
+    for (const int i : qAsConst(variableFields))
     {
-        if (fields.at(i).variable && values[i].kind != E2ValueKind::Null && values[i].size > 0)
+        if (values[i].kind != E2ValueKind::Null)
             needed += 4 + values[i].size;
     }
-    if (needed - fields.value(0).offset > maxEntryDistance)
+    if (needed > maxEntryDistance)
         return refuse(message, record, 0, QStringLiteral("the record's %1 bytes of values are more than a record holds")
                                               .arg(needed));
     if (qint64(bytes.size()) < needed)
@@ -132,9 +145,10 @@ bool E2ClassicForm::write(const E2Value* values, qint64 record, QString* message
     }
     char* const out = bytes.data();
     qint64 at = qint64(fixed) + YxdbFormat::variableLengthSize;
+    const Field* const all = fields.constData();
     for (int i = 0; i < count; ++i)
     {
-        const Field& f = fields.at(i);
+        const Field& f = all[i];
         const E2Value& v = values[i];
         char* const field = out + f.offset;
         const bool null = v.kind == E2ValueKind::Null;
@@ -188,29 +202,27 @@ bool E2ClassicForm::write(const E2Value* values, qint64 record, QString* message
             break;
         }
         case YxdbFieldType::Date:
-            if (!putDate(field, v.integer))
-                return refuse(message, record, i,
-                              QStringLiteral("its date of day %1 from 1899-12-30 lies outside 0001-01-01 to 9999-12-31")
-                                  .arg(v.integer));
-            break;
         case YxdbFieldType::DateTime:
         {
             if (!putDate(field, v.integer))
                 return refuse(message, record, i,
-                              QStringLiteral("its date of day %1 from 1899-12-30 lies outside 0001-01-01 to 9999-12-31")
+                              QStringLiteral("its date of day %1 from 1899-12-30 lies past 9999-12-31, the last a "
+                                             "date holds")
                                   .arg(v.integer));
+            if (f.type == YxdbFieldType::Date)
+                break;
             if (v.hundredths % 100 != 0)
                 return refuse(message, record, i,
                               QStringLiteral("its time of %1 hundredths of a second is not a whole second, which a "
                                              "DateTime value does not hold")
                                   .arg(v.hundredths));
-            const int seconds = v.hundredths / 100;
+            const unsigned seconds = unsigned(v.hundredths) / 100;
             field[10] = ' ';
-            putDigits(field + 11, seconds / 3600, 2);
+            putTwoDigits(field + 11, seconds / 3600);
             field[13] = ':';
-            putDigits(field + 14, seconds / 60 % 60, 2);
+            putTwoDigits(field + 14, seconds / 60 % 60);
             field[16] = ':';
-            putDigits(field + 17, seconds % 60, 2);
+            putTwoDigits(field + 17, seconds % 60);
             break;
         }
         case YxdbFieldType::FixedDecimal:

@@ -50,6 +50,7 @@ private:
     bool refuse(QString* message, qint64 record, int column, const QString& what) const;
 
     QVector<Field> fields;
+    QVector<int> variableFields;
     QVector<QString> names;
     QString path;
     qint32 fixed = 0;

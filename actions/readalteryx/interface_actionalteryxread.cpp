@@ -207,6 +207,8 @@ void Interface_ActionAlteryxRead::retranslateUi()
     labelOffset->setText(translated("Skip records:"));
     labelLimit->setText(translated("At most (empty: all):"));
     labelColumns->setText(translated("Columns, one name a line (empty: all):"));
+    cmbEncoding->setToolTip(translated("The 8-bit text (String, V_String) of classic .yxdb files. Files of the newer "
+                                       "engine's e2 layout hold every text as UTF-8, which this setting leaves as it is."));
     cmbEncoding->clear();
     cmbEncoding->insertItems(0, QStringList() << translated("UTF-8") << translated("Latin1")
                                                << translated("Auto (UTF-8, else Windows-1252)"));

@@ -149,7 +149,14 @@ bool RecordReader::openE2(const QString& path, const ReadAlteryxSettings& settin
         return fail(message);
     if (!file.seek(start.blockAt))
         return fail(QStringLiteral("Could not read file '%1' at byte %2").arg(path, QString::number(start.blockAt)));
-    e2->blocks = std::make_unique<DirectE2BlockSource>(&file, start.blockAt, description.indexAt);
+    // A window within one block is read on the run thread: workers would expand blocks it never takes.
+    const bool oneBlock = start.entry < description.blocks.size() &&
+                          window.end <= start.recordsBefore + description.blocks.at(start.entry).count;
+    const int workers = oneBlock ? 0 : BlockReadAhead::workersFor(threads);
+    if (workers > 0)
+        e2->blocks = std::make_unique<E2BlockReadAhead>(&file, start.blockAt, description.indexAt, workers);
+    else
+        e2->blocks = std::make_unique<DirectE2BlockSource>(&file, start.blockAt, description.indexAt);
     e2->records = std::make_unique<E2RecordReader>(description, path, e2->blocks.get(), start);
     cursor.recordsRead = start.recordsBefore;
     currentRoad = Road::E2;

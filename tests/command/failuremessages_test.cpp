@@ -49,8 +49,6 @@ TEST(FailureMessages, OpeningFailuresGiveTheSystemsReasonAndThePath)
 TEST(FailureMessages, FilesThatAreNotYxdbGetAHint)
 {
     QTemporaryDir folder;
-    QByteArray e2("Alteryx e2 Database file");
-    e2.append(QByteArray(100 - e2.size(), '\0'));
     QByteArray plain("Alteryx Database File");
     plain.append(QByteArray(40, '\0')); // too short for a header
     struct Case
@@ -61,7 +59,6 @@ TEST(FailureMessages, FilesThatAreNotYxdbGetAHint)
     };
     const Case cases[] = {
         {"text.yxdb", "a,b\n1,2\n", "text.yxdb does not look like a .yxdb file (it does not begin with 'Alteryx Database File')"},
-        {"e2.yxdb", e2, "e2.yxdb is an Alteryx e2 .yxdb file (written by the newer multi-threaded engine), which this version cannot read yet"},
         {"short.yxdb", plain, nullptr},
     };
     for (const Case& c : cases)

@@ -182,6 +182,7 @@ TEST(ReaderPanelForm, TreeNamesTextsAndLayout)
     EXPECT_EQ(cmbEncoding->itemText(0), "UTF-8");
     EXPECT_EQ(cmbEncoding->itemText(1), "Latin1");
     EXPECT_EQ(cmbEncoding->itemText(2), "Auto (UTF-8, else Windows-1252)");
+    EXPECT_TRUE(cmbEncoding->toolTip().contains("e2 layout hold every text as UTF-8")) << cmbEncoding->toolTip().toStdString();
 
     QLayoutItem* bottom = grid->itemAtPosition(5, 0);
     ASSERT_NE(bottom, nullptr);

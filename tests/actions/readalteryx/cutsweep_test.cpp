@@ -5,6 +5,7 @@
 #include "readerharness.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace YxdbWriter;
@@ -85,4 +86,61 @@ TEST(CutSweep, FlippedBytesAreReadToTheirEnd)
         }
     }
     EXPECT_GT(failed, 0);
+}
+
+namespace
+{
+// Delivered rows are the whole file's first ones.
+void expectPrefixOf(const ReadOutcome& whole, const ReadOutcome& read, const std::string& where)
+{
+    ASSERT_LE(read.rowCount(), whole.rowCount()) << where;
+    for (int r = 0; r < read.rowCount(); ++r)
+    {
+        for (int c = 0; c < whole.table.names.size(); ++c)
+        {
+            ASSERT_EQ(read.cell(r, c).raw, whole.cell(r, c).raw) << where << " row " << r << " column " << c;
+            ASSERT_EQ(read.cell(r, c).bits, whole.cell(r, c).bits) << where << " row " << r << " column " << c;
+        }
+    }
+}
+} // namespace
+
+// The small real e2 files cut short and with each byte flipped, on the run
+// thread and with workers: a message, after rows that are the whole file's.
+TEST(CutSweep, E2FilesCutOrFlippedFailWithAMessageAfterTheirFirstRows)
+{
+    const char* names[] = {"bool-long-text", "date", "double-int64", "empty-text", "float", "int16-null",
+                           "int64-null", "string-byte-int16", "text-in-blob-block"};
+    Sweep sweep;
+    for (const char* name : names)
+    {
+        QFile source(QStringLiteral(VOSTREL_SHARED_FIXTURES "/e2/%1.yxdb").arg(QLatin1String(name)));
+        if (!source.open(QIODevice::ReadOnly))
+            GTEST_SKIP() << "the real e2 files are not here: " << source.fileName().toStdString();
+        const QByteArray file = source.readAll();
+        const ReadOutcome whole = sweep.read(file);
+        ASSERT_FALSE(whole.failed) << name << ": " << whole.lastMessage().toStdString();
+        const int step = file.size() > 4000 ? 37 : 1;
+        for (int cut = 0; cut < file.size(); cut += step)
+        {
+            const std::string where = std::string(name) + " cut at " + std::to_string(cut);
+            Settings settings = sweep.settings;
+            settings.insert(QStringLiteral("threads"), cut % 2 ? QStringLiteral("3") : QStringLiteral("1"));
+            sweep.files.write(file.left(cut), QStringLiteral("sweep.yxdb"));
+            const ReadOutcome read = readYxdbFile(sweep.path, settings);
+            ASSERT_TRUE(read.failed) << where;
+            ASSERT_FALSE(read.lastMessage().isEmpty()) << where;
+            expectPrefixOf(whole, read, where);
+        }
+        for (int at = 0; at < file.size() && file.size() <= 4000; ++at)
+        {
+            QByteArray flipped = file;
+            flipped[at] = char(flipped[at] ^ 0x5A);
+            const ReadOutcome read = sweep.read(flipped);
+            if (read.failed)
+            {
+                ASSERT_FALSE(read.lastMessage().isEmpty()) << name << " flipped at " << at;
+            }
+        }
+    }
 }

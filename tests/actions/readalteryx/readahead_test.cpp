@@ -5,6 +5,7 @@
 #include "readerharness.h"
 
 #include "host/mainui.h"
+#include "yxdbwriter/e2writer.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -97,10 +98,12 @@ TEST(ReadAhead, ACorruptBlockIsReportedAfterEveryRecordBeforeIt)
     }
 }
 
-TEST(ReadAhead, SeveralReadersStoppedRerunOrDeletedInTheMiddle)
+namespace
 {
-    FixtureFiles files;
-    const QString path = files.write(manyBlocks(20000));
+// Readers of 20000 records of the file at path, each on a thread of its own,
+// stopped, rerun, deleted or run to the end in the middle of the file.
+void stopRerunOrDeleteInTheMiddle(const QString& path)
+{
     enum Ending
     {
         Stop,
@@ -147,6 +150,27 @@ TEST(ReadAhead, SeveralReadersStoppedRerunOrDeletedInTheMiddle)
         t.join();
     EXPECT_EQ(outcome, (std::vector<int>{0, 20000, 37, 20000, 5000, 20000}));
     EXPECT_TRUE(MainUI::takeLog().isEmpty());
+}
+} // namespace
+
+TEST(ReadAhead, SeveralReadersStoppedRerunOrDeletedInTheMiddle)
+{
+    FixtureFiles files;
+    stopRerunOrDeleteInTheMiddle(files.write(manyBlocks(20000)));
+}
+
+// e2 blocks expand on the workers alike.
+TEST(ReadAhead, SeveralE2ReadersStoppedRerunOrDeletedInTheMiddle)
+{
+    QVector<QByteArray> records;
+    for (int n = 0; n < 20000; ++n)
+        records.append(E2Writer::Values::integer(quint64(n)) + E2Writer::Values::text("value " + QByteArray::number(n)) +
+                       E2Writer::Values::doubleValue(n * 0.5));
+    E2Writer::Options options;
+    options.blockSize = 3000;
+    FixtureFiles files;
+    stopRerunOrDeleteInTheMiddle(
+        files.write(E2Writer::fileBytes({{"n", "Int32"}, {"s", "V_String", 100}, {"d", "Double"}}, records, options)));
 }
 
 TEST(ReadAhead, APipeIsReadLikeAFile)

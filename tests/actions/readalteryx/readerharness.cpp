@@ -52,6 +52,18 @@ QString fileMessage(const char* format, const QString& path)
     return QString::fromLatin1(format).arg(path);
 }
 
+QString hostHexText(const QByteArray& bytes)
+{
+    QString out = QStringLiteral("0x");
+    const char* digits = "0123456789ABCDEF";
+    for (char b : bytes)
+    {
+        out += QLatin1Char(digits[quint8(b) & 15]);
+        out += QLatin1Char(digits[quint8(b) >> 4]);
+    }
+    return out;
+}
+
 QVector<YxdbWriter::Column> columnsOf(const QStringList& descriptions)
 {
     QVector<YxdbWriter::Column> columns;

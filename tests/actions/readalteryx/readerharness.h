@@ -42,6 +42,10 @@ ReadOutcome readYxdbBytes(const QByteArray& bytes, const Settings& settings = Se
 // The message with %1 replaced by the path, as the reader reports file messages.
 QString fileMessage(const char* format, const QString& path);
 
+// The host's text of a Blob or SpatialObj cell of bytes (doBlob): "0x", then each
+// byte's low digit first, upper case.
+QString hostHexText(const QByteArray& bytes);
+
 // Columns from a compact list: "name:Type" or "name:Type:size".
 QVector<YxdbWriter::Column> columnsOf(const QStringList& descriptions);
 

@@ -129,16 +129,7 @@ QString expectedCellText(const QString& type, const CsvField& field)
         return QString(field.text).replace(QLatin1Char('T'), QLatin1Char(' '));
     if (type == QLatin1String("Blob") || type == QLatin1String("SpatialObj"))
     {
-        // Low digit first, upper case, after 0x.
-        const QByteArray bytes = QByteArray::fromHex(field.text.toLatin1());
-        QString out = QStringLiteral("0x");
-        const char* digits = "0123456789ABCDEF";
-        for (char b : bytes)
-        {
-            out += QLatin1Char(digits[quint8(b) & 15]);
-            out += QLatin1Char(digits[quint8(b) >> 4]);
-        }
-        return out;
+        return hostHexText(QByteArray::fromHex(field.text.toLatin1()));
     }
     return field.text;
 }
