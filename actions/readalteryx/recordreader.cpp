@@ -338,7 +338,9 @@ bool RecordReader::startBlockStream()
         // One worker that also images falls behind a run thread left only
         // copying: it only expands, and the run thread images runs of fixed
         // records as alone.
-        const bool workersImage = workers > 1;
+        // Workers that image the records a window skips hold its skipping back
+        // to their pace: they only expand when it skips more than it delivers.
+        const bool workersImage = workers > 1 && window.end - window.first >= window.first;
         imaging = imagePlan.imageSize > 0 && (workersImage || !imagePlan.variable);
         std::free(runImages);
         runImages = nullptr;
