@@ -17,7 +17,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -152,32 +157,64 @@ int info(RunnerContext& context, const InfoOptions& options)
         printError(QStringLiteral("vostrel: cannot write %1: %2").arg(output.name(), output.errorString()));
         return 1;
     }
-    int status = 0;
-    QJsonArray files;
-    for (const std::string& file : options.files)
+    // Each file's facts on threads of their own (they read only their file); what
+    // is printed, and the action that tells the host types, on this thread, in order.
+    struct Read
     {
-        const QString shown = QString::fromStdString(file);
-        const QString path = QFileInfo(shown).absoluteFilePath();
-        QFile device(path);
+        QString shown;
+        QString path;
         YxdbFacts facts;
         QString message;
-        if (!device.open(QIODevice::ReadOnly))
-            message = QStringLiteral("Could not open file '%1': %2").arg(path, device.errorString());
-        else if (readYxdbFacts(device, path, &facts, &message))
-            message = message.isEmpty() ? QStringLiteral("File '%1' cannot be read").arg(path) : message;
-        device.close();
-        if (!message.isEmpty())
+    };
+    std::vector<Read> reads(options.files.size());
+    // The largest first, so that the last to end is a small one.
+    std::vector<size_t> order(reads.size());
+    std::vector<qint64> sizes(reads.size());
+    for (size_t i = 0; i < reads.size(); ++i)
+    {
+        order[i] = i;
+        reads[i].shown = QString::fromStdString(options.files[i]);
+        const QFileInfo file(reads[i].shown);
+        reads[i].path = file.absoluteFilePath();
+        sizes[i] = file.size();
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+    std::atomic<size_t> next{0};
+    const auto work = [&]() {
+        for (size_t n = next++; n < order.size(); n = next++)
         {
-            printError(QStringLiteral("vostrel: %1").arg(message));
+            Read& read = reads[order[n]];
+            QFile device(read.path);
+            if (!device.open(QIODevice::ReadOnly))
+                read.message = QStringLiteral("Could not open file '%1': %2").arg(read.path, device.errorString());
+            else if (readYxdbFacts(device, read.path, &read.facts, &read.message) && read.message.isEmpty())
+                read.message = QStringLiteral("File '%1' cannot be read").arg(read.path);
+        }
+    };
+    const size_t helpers = std::min<size_t>(reads.size(), size_t(qBound(1, QThread::idealThreadCount(), 8))) - 1;
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < helpers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+
+    int status = 0;
+    QJsonArray files;
+    for (const Read& read : reads)
+    {
+        if (!read.message.isEmpty())
+        {
+            printError(QStringLiteral("vostrel: %1").arg(read.message));
             status = 1;
             if (json)
-                files.append(QJsonObject{{QStringLiteral("file"), shown}, {QStringLiteral("error"), message}});
+                files.append(QJsonObject{{QStringLiteral("file"), read.shown}, {QStringLiteral("error"), read.message}});
             continue;
         }
-        const QStringList types = hostTypes(context, path, facts.columns.size());
+        const QStringList types = hostTypes(context, read.path, read.facts.columns.size());
         if (json)
-            files.append(factsJson(shown, facts, types));
-        else if (!output.write(factsText(shown, facts, types).toUtf8()))
+            files.append(factsJson(read.shown, read.facts, types));
+        else if (!output.write(factsText(read.shown, read.facts, types).toUtf8()))
             break;
     }
     if (json)
