@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -191,6 +192,12 @@ int info(RunnerContext& context, const InfoOptions& options)
                 read.message = QStringLiteral("File '%1' cannot be read").arg(read.path);
         }
     };
+    // Qt 5's XML reader takes its text codecs on first use, under a lock that the
+    // thread sanitizer does not see: they are taken here, before the threads.
+    for (QXmlStreamReader warm(QByteArrayLiteral("<a/>")); !warm.atEnd();)
+        warm.readNext();
+    for (QXmlStreamReader warm(QStringLiteral("<a/>")); !warm.atEnd();)
+        warm.readNext();
     const size_t helpers = std::min<size_t>(reads.size(), size_t(qBound(1, QThread::idealThreadCount(), 8))) - 1;
     std::vector<std::thread> threads;
     for (size_t i = 0; i < helpers; ++i)
