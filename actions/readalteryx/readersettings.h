@@ -81,12 +81,12 @@ constexpr ReaderSetting optionalTextSetting(const char* name, const char* meanin
 }
 
 constexpr ReaderSetting countSetting(const char* name, const char* defaultText, const char* meaning,
-                                     qint64 ReadAlteryxSettings::*member, int listed, qint64 least)
+                                     qint64 ReadAlteryxSettings::*member, int listed, qint32 least)
 {
     ReaderSetting setting{name, SettingType::Count, defaultText, meaning, nullptr, nullptr, nullptr, 0, false, listed,
                           nullptr, nullptr, nullptr, nullptr, 0, 0};
     setting.count = member;
-    setting.least = qint32(least);
+    setting.least = least;
     return setting;
 }
 
