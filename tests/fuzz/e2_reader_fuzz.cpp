@@ -1,7 +1,9 @@
 // libFuzzer target over the e2 layout's format half: the bytes are an e2 file,
-// opened and read to its last record with every value's bytes touched. A file
-// read whole must have given the index's record count. Then read again from its
+// opened and read to its last record with every value's bytes touched, and each
+// record written in the classic form, every byte of it touched. A file read
+// whole must have given the index's record count. Then read again from its
 // middle record, found by the index, the records before it in its block skipped.
+#include "yxdb/e2classicform.h"
 #include "yxdb/e2records.h"
 
 #include <QBuffer>
@@ -19,8 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return message.isEmpty() ? (std::abort(), 0) : 0;
     DirectE2BlockSource blocks(&buffer, description.firstBlockAt, description.indexAt);
     E2RecordReader reader(description, QStringLiteral("fuzz.yxdb"), &blocks);
+    E2ClassicForm form;
+    const bool formed = !form.start(description.columns, QStringLiteral("fuzz.yxdb"), &message);
     volatile unsigned sum = 0;
     while (const E2Value* values = reader.next())
+    {
         for (int i = 0; i < description.columns.size(); ++i)
         {
             const E2Value& v = values[i];
@@ -28,6 +33,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 sum = sum * 31 + uint8_t(v.data[k]);
             sum = sum + unsigned(v.integer) + unsigned(v.hundredths) + unsigned(v.kind);
         }
+        if (!formed)
+            continue;
+        if (form.write(values, reader.recordsRead(), &message))
+        {
+            if (message.isEmpty())
+                std::abort();
+            continue;
+        }
+        if (form.recordEnd() - form.recordStart() < form.fixedSize() + 4)
+            std::abort();
+        for (const char* p = form.recordStart(); p != form.recordEnd(); ++p)
+            sum = sum * 31 + uint8_t(*p);
+    }
     if (reader.failed() == reader.message().isEmpty() || reader.recordsRead() > description.recordCount ||
         (!reader.failed() && reader.recordsRead() != description.recordCount))
         std::abort();
