@@ -14,9 +14,10 @@ RecordWindow recordWindow(const ReadAlteryxSettings& settings, qint64 count)
 
 QStringList chosenColumnNames(const QString& columns)
 {
-    if (columns.isEmpty())
-        return {};
-    return columns.split(QLatin1Char('\n'));
+    // An empty line (the one a panel's last Return leaves) chooses nothing.
+    QStringList names = columns.split(QLatin1Char('\n'));
+    names.removeAll(QString());
+    return names;
 }
 
 bool chooseColumns(const QString& columns, const QString& path, DecodingLayout* layout, QString* message)

@@ -18,7 +18,8 @@ struct RecordWindow
 };
 RecordWindow recordWindow(const ReadAlteryxSettings& settings, qint64 count);
 
-// The names of the columns setting, in their order; empty: every column.
+// The names of the columns setting, in their order, its empty lines left out;
+// none: every column.
 QStringList chosenColumnNames(const QString& columns);
 
 // Keeps, in layout, the chosen columns in the order chosen (the record's size

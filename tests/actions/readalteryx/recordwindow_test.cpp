@@ -167,7 +167,10 @@ TEST(ReadingLoop, WindowAColumnTheFileLacksFailsTheRunNamingTheFilesColumns)
         const ReadOutcome twice = readYxdbFile(path, {{QStringLiteral("columns"), QStringLiteral("i\nv\ni")}});
         EXPECT_TRUE(twice.failed);
         EXPECT_EQ(twice.lastMessage(), QStringLiteral("Column 'i' of file '%1' is chosen twice").arg(path));
-        // Names are exact: no trimming, no case folding.
+        // Empty lines choose nothing; names are exact: no trimming, no case folding.
+        const ReadOutcome lines = readYxdbFile(path, {{QStringLiteral("columns"), QStringLiteral("\nv\n\ni\n")}});
+        ASSERT_FALSE(lines.failed) << lines.lastMessage().toStdString();
+        EXPECT_EQ(lines.table.names, (QVector<QString>{QStringLiteral("v"), QStringLiteral("i")}));
         EXPECT_TRUE(readYxdbFile(path, {{QStringLiteral("columns"), QStringLiteral("I")}}).failed);
         EXPECT_TRUE(readYxdbFile(path, {{QStringLiteral("columns"), QStringLiteral(" i")}}).failed);
     }
