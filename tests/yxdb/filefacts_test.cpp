@@ -93,3 +93,24 @@ TEST(YxdbHeader, FactsClassicBlocksAreThoseTheRecordsNeed)
     EXPECT_TRUE(readYxdbFacts(cut, QStringLiteral("f.yxdb"), &facts, &message));
     EXPECT_TRUE(message.startsWith(QStringLiteral("File 'f.yxdb' is damaged at byte "))) << message.toStdString();
 }
+
+TEST(YxdbHeader, FactsFixedRecordsCountTheirCompressedBlocksUnexpanded)
+{
+    const Layout layout({{QStringLiteral("n"), QStringLiteral("Int64")}, {QStringLiteral("d"), QStringLiteral("Double")}});
+    Options options;
+    options.blockSizes = {333};
+    QVector<Record> records;
+    for (int n = 0; n < 200; ++n)
+        records.append(Record(layout).setInteger(0, n % 7).setDouble(1, n % 3));
+    QBuffer file;
+    file.setData(fileBytes(layout, records, options) + le32(12) + QByteArray(12, '\x01'));
+    file.open(QIODevice::ReadOnly);
+    YxdbFacts facts;
+    QString message;
+    ASSERT_FALSE(readYxdbFacts(file, QStringLiteral("f.yxdb"), &facts, &message)) << message.toStdString();
+    // 200 records of 18 bytes in blocks of 333: 11 blocks, none stored, the bytes after them not counted.
+    EXPECT_EQ(facts.blocks.expandedBytes, 200 * 18);
+    EXPECT_EQ(facts.blocks.count, 11);
+    EXPECT_EQ(facts.blocks.stored, 0);
+    EXPECT_LT(facts.blocks.compressedBytes, facts.blocks.expandedBytes);
+}
