@@ -174,26 +174,12 @@ void Interface_ActionAlteryxRead::setupWindowRows()
 
     // Empty: no skip, no limit.
     connect(leRecordOffset, &QLineEdit::textChanged, this, [this](const QString& text) {
-        storeCount(action->recordOffset, text.isEmpty() ? 0 : text.toLongLong());
+        store(action->recordOffset, text.isEmpty() ? qint64(0) : text.toLongLong());
     });
     connect(leRecordLimit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        storeCount(action->recordLimit, text.isEmpty() ? -1 : text.toLongLong());
+        store(action->recordLimit, text.isEmpty() ? qint64(-1) : text.toLongLong());
     });
-    connect(teColumns, &QPlainTextEdit::textChanged, this, [this]() {
-        const QString text = teColumns->toPlainText();
-        if (filling || text == action->columns)
-            return;
-        action->columns = text;
-        propertiesChanged();
-    });
-}
-
-void Interface_ActionAlteryxRead::storeCount(qint64& setting, qint64 value)
-{
-    if (filling || value == setting)
-        return;
-    setting = value;
-    propertiesChanged();
+    connect(teColumns, &QPlainTextEdit::textChanged, this, [this]() { store(action->columns, teColumns->toPlainText()); });
 }
 
 void Interface_ActionAlteryxRead::retranslateUi()
@@ -238,10 +224,7 @@ void Interface_ActionAlteryxRead::on_leFilename_textChanged(QString s)
 
 void Interface_ActionAlteryxRead::storeFlag(bool& setting, bool b)
 {
-    if (filling || b == setting)
-        return;
-    setting = b;
-    propertiesChanged();
+    store(setting, b);
 }
 
 void Interface_ActionAlteryxRead::storeBox(const char* name, bool b)

@@ -46,8 +46,14 @@ private:
     void retranslateUi();
     // Stores b in the setting and tells the host, unless nothing changes.
     void storeFlag(bool& setting, bool b);
-    // Stores value in a count setting and tells the host, unless nothing changes.
-    void storeCount(qint64& setting, qint64 value);
+    // Stores value in the setting and tells the host, unless nothing changes.
+    template <typename T> void store(T& setting, const T& value)
+    {
+        if (filling || value == setting)
+            return;
+        setting = value;
+        propertiesChanged();
+    }
     // Stores b in the setting of the check box of that name.
     void storeBox(const char* name, bool b);
 
