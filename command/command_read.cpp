@@ -7,6 +7,7 @@
 #include "failurereport.h"
 #include "yxdb/fieldtypes.h"
 #include "formatchoice.h"
+#include "hosttypename.h"
 #include "host/globalparameters.h"
 #include "interruption.h"
 #include "host/mainui.h"
@@ -15,6 +16,7 @@
 #include "progressbar.h"
 #include "readeroptions.h"
 #include "inputname.h"
+#include "readrows.h"
 #include "runnercontext.h"
 #include "host/rundriver.h"
 #include "samefile.h"
@@ -240,20 +242,6 @@ void printAll(const QStringList& messages)
         printError(message);
 }
 
-const char* hostTypeName(MetaTypeColumn type)
-{
-    switch (type)
-    {
-    case MetaTypeKey:
-        return "Key";
-    case MetaTypeFloat:
-        return "Float";
-    case MetaTypeString:
-        break;
-    }
-    return "String";
-}
-
 // What the command learns about a file before or beside its run, in one place:
 // the format library's description of its columns (name, type and size
 // attributes) and its layout; no columns when the file cannot be read.
@@ -297,9 +285,14 @@ int printSchema(RunnerContext& context, const ReadOptions& options, const Input&
         printError(QStringLiteral("vostrel: --schema reads a regular file, not a pipe or device: %1").arg(input.shown));
         return 2;
     }
+    // The file's columns, whatever --columns, --limit and --offset choose; no record is read.
+    ReadOptions whole = options;
+    whole.columns.clear();
+    whole.offset = 0;
+    whole.limit = 0;
     GlobalParameters parameters;
     std::unique_ptr<ActionItem> action =
-        context.makeAction(QStringLiteral("ReadAlteryx"), readerSettings(options, input.path), &parameters);
+        context.makeAction(QStringLiteral("ReadAlteryx"), readerSettings(whole, input.path), &parameters);
     if (!action)
         return 1;
     MainUI::takeLog();
@@ -629,6 +622,15 @@ int writeSample(const std::string& path)
     return 0;
 }
 } // namespace
+
+RunEnd readRows(RunnerContext& context, const ReaderOptions& options, const std::string& file, ByteSink& sink,
+                TableFormat format, bool* written)
+{
+    TableWriter writer(sink, format, 1);
+    const RunEnd run = runReader(context, options, Input(file), &writer);
+    *written = writer.finish();
+    return run;
+}
 
 void addReadCommands(CLI::App& app, CommandList& commands)
 {

@@ -24,3 +24,5 @@ void addReadCommands(CLI::App& app, CommandList& commands);
 void addCertsCommand(CLI::App& app, CommandList& commands);
 void addEditCommand(CLI::App& app, CommandList& commands);
 void addWriteCommand(CLI::App& app, CommandList& commands);
+void addHeadCommand(CLI::App& app, CommandList& commands);
+void addInfoCommand(CLI::App& app, CommandList& commands);

@@ -42,6 +42,8 @@ int main(int argc, char** argv)
     addActionsCommand(app, commands);
     addSettingsCommand(app, commands);
     addReadCommands(app, commands);
+    addHeadCommand(app, commands);
+    addInfoCommand(app, commands);
     addCertsCommand(app, commands);
     addEditCommand(app, commands);
     addWriteCommand(app, commands);

@@ -36,6 +36,18 @@ void addReaderOptions(CLI::App* parser, ReaderOptions& options)
                                "threads that read the file and, for read, format the rows, shared between both (default or 0: one per core, at most 5, for read at most 7; "
                                "1: everything on the run thread)")
                 ->check(CLI::Range(0, 64));
+        else if (name == QLatin1String("recordLimit"))
+            parser->add_option("--limit", options.limit, "at most N records of each file")
+                ->check(CLI::NonNegativeNumber)
+                ->type_name("N");
+        else if (name == QLatin1String("recordOffset"))
+            parser->add_option("--offset", options.offset, "skip the first K records of each file (framed, not decoded)")
+                ->check(CLI::NonNegativeNumber)
+                ->type_name("K");
+        else if (name == QLatin1String("columns"))
+            parser->add_option("--columns", options.columns, "only these columns, in this order (names separated by commas)")
+                ->delimiter(',')
+                ->type_name("NAMES");
     }
 }
 
@@ -55,6 +67,17 @@ QStringList readerSettings(const ReaderOptions& options, const QString& path)
             settings << name + QStringLiteral("=1");
         else if (name == QLatin1String("threads") && options.threads > 0)
             settings << name + QStringLiteral("=%1").arg(options.threads);
+        else if (name == QLatin1String("recordLimit") && options.limit >= 0)
+            settings << name + QStringLiteral("=%1").arg(options.limit);
+        else if (name == QLatin1String("recordOffset") && options.offset > 0)
+            settings << name + QStringLiteral("=%1").arg(options.offset);
+        else if (name == QLatin1String("columns") && !options.columns.empty())
+        {
+            QStringList names;
+            for (const std::string& column : options.columns)
+                names << QString::fromStdString(column);
+            settings << name + QStringLiteral("=") + names.join(QLatin1Char('\n'));
+        }
     }
     return settings;
 }

@@ -23,6 +23,9 @@ struct ReaderOptions
     std::string encoding = "auto";
     bool latin1 = false;
     int threads = 0; // 0: automatic; read shares the count with its table writer (shareThreads)
+    qint64 limit = -1; // below 0: every record
+    qint64 offset = 0;
+    std::vector<std::string> columns; // empty: every column
 };
 
 void addReaderOptions(CLI::App* parser, ReaderOptions& options);

@@ -16,7 +16,10 @@ QVector<SettingTable::Setting> readerSettingsListed()
     QVector<SettingTable::Setting> settings;
     for (const ReaderSetting* row : qAsConst(rows))
     {
-        const char* type = row->type == SettingType::Text ? "text" : row->type == SettingType::Boolean ? "boolean" : "integer";
+        const char* type = row->type == SettingType::Text      ? "text"
+                           : row->type == SettingType::Boolean ? "boolean"
+                           : row->type == SettingType::Count   ? "count"
+                                                               : "integer";
         settings.append({row->name, type, row->defaultText, row->meaning});
     }
     return settings;
@@ -70,6 +73,13 @@ bool isInteger(const QString& value)
     return ok;
 }
 
+bool isCount(const QString& value)
+{
+    bool ok = false;
+    value.trimmed().toLongLong(&ok, 10);
+    return ok;
+}
+
 // The first character that an XML 1.0 document cannot hold, or -1.
 int unwritableCharacter(const QString& value)
 {
@@ -119,6 +129,8 @@ QString SettingTable::problem(const QString& actionType, const QString& name, co
         // As many as the command's --threads takes.
         if (name == QLatin1String("threads") && (value.toLongLong() < 0 || value.toLongLong() > 64))
             return QStringLiteral("threads is 0 to 64, not '%1'").arg(value);
+        if (type == QLatin1String("count") && !isCount(value))
+            return QStringLiteral("%1 is a whole number, not '%2'").arg(name, value);
         return QString();
     }
     return QStringLiteral("%1 has no setting '%2'").arg(actionType, name);

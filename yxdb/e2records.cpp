@@ -2,6 +2,7 @@
 
 #include "e2layout.h"
 
+#include <QIODevice>
 #include <QtEndian>
 #include <cstring>
 
@@ -22,8 +23,40 @@ QString hexByte(quint8 byte)
 }
 } // namespace
 
-E2RecordReader::E2RecordReader(const E2Description& description, const QString& path, E2BlockSource* blocks)
-    : description(description), path(path), blocks(blocks), values(size_t(description.columns.size()))
+bool findE2Start(QIODevice& device, const QString& path, const E2Description& description, qint64 record, E2Start* start,
+                 QString* message)
+{
+    *start = E2Start();
+    start->blockAt = description.firstBlockAt;
+    const QVector<E2IndexEntry>& entries = description.blocks;
+    while (start->entry + 1 < entries.size() && start->recordsBefore + entries.at(start->entry).count <= record)
+        start->recordsBefore += entries.at(start->entry++).count;
+    if (start->entry == 0)
+        return false;
+    // The block after the record block before: its head gives its length.
+    const qint64 before = entries.at(start->entry - 1).offset;
+    char head[recordHead];
+    if (!device.seek(before) || device.read(head, recordHead) != recordHead || quint8(head[0]) != recordBlock)
+    {
+        *message = QStringLiteral("File '%1' is damaged: its index lists a record block at byte %2, which is not there")
+                       .arg(path, QString::number(before));
+        return true;
+    }
+    const qint64 next = before + recordHead - 1 + qint64(le32At(head + storedLengthAt));
+    if (next > entries.at(start->entry).offset)
+    {
+        *message = QStringLiteral("File '%1' is damaged: the record block at byte %2 runs past the next one the index lists")
+                       .arg(path, QString::number(before));
+        return true;
+    }
+    start->blockAt = next;
+    return false;
+}
+
+E2RecordReader::E2RecordReader(const E2Description& description, const QString& path, E2BlockSource* blocks,
+                               const E2Start& start)
+    : description(description), path(path), blocks(blocks), entry(start.entry), records(start.recordsBefore),
+      values(size_t(description.columns.size()))
 {
 }
 
@@ -122,6 +155,39 @@ bool E2RecordReader::nextRecordBlock()
         }
         }
     }
+}
+
+qint64 E2RecordReader::skip(qint64 count)
+{
+    qint64 skipped = 0;
+    while (skipped < count && !ended)
+    {
+        if (!block || left == 0)
+        {
+            if (block && !finishRecordBlock())
+                break;
+            if (!nextRecordBlock())
+                break;
+            continue;
+        }
+        if (block->length - at < recordPrefix)
+            return fail(QStringLiteral("File '%1', record %2: its length word runs past the end of its record block at byte %3")
+                            .arg(path, QString::number(records + 1), QString::number(block->offset))),
+                   skipped;
+        const quint32 word = le32At(block->bytes + at);
+        const qint64 length = word & lengthMask;
+        if (length > block->length - at - recordPrefix)
+            return fail(QStringLiteral("File '%1', record %2: its length of %3 bytes runs past the end of its record block at byte %4")
+                            .arg(path, QString::number(records + 1), QString::number(length), QString::number(block->offset))),
+                   skipped;
+        // The record's own flag stands for what its values would say.
+        anyRefers = anyRefers || (word & refersToBlob) != 0;
+        at += recordPrefix + length;
+        --left;
+        ++records;
+        ++skipped;
+    }
+    return skipped;
 }
 
 const E2Value* E2RecordReader::next()

@@ -25,14 +25,39 @@
 //     while (const E2Value* values = records.next())
 //         ... one cell per column from values[i], by description.columns[i]'s type ...
 //     if (records.failed()) ... records.message() ...
+// Where the records from one of them on are read: the index entry of the record
+// block that holds it, the records of the blocks before that one, and the first
+// block to read (after the record block before it: the blob blocks its records
+// refer to come first).
+struct E2Start
+{
+    int entry = 0;
+    qint64 recordsBefore = 0;
+    qint64 blockAt = 0;
+};
+
+// The start of the records from record (0-based, below the file's count) on,
+// found by the index: of the blocks before it only the head of the record block
+// just before its block is read; path is the file name messages show. False on
+// success; true with *message set when that head is unreadable or not a record
+// block's.
+bool findE2Start(QIODevice& device, const QString& path, const E2Description& description, qint64 record, E2Start* start,
+                 QString* message);
+
 class E2RecordReader
 {
 public:
-    E2RecordReader(const E2Description& description, const QString& path, E2BlockSource* blocks);
+    // Records from start on (the device at start.blockAt); by default from the first.
+    E2RecordReader(const E2Description& description, const QString& path, E2BlockSource* blocks,
+                   const E2Start& start = E2Start());
 
     // The next record's values, one per column, valid until the next call; null
     // at the end of the records or after a failure.
     const E2Value* next();
+    // Passes by up to count records, framed by their length words, their values
+    // not read; returns how many, fewer at the end of the records or after a
+    // failure. The blocks are checked as next() checks them.
+    qint64 skip(qint64 count);
     bool failed() const { return !error.isEmpty(); }
     const QString& message() const { return error; }
     // Records handed out so far.

@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 using namespace YxdbFormat;
 
@@ -125,6 +126,7 @@ bool readYxdbDescription(QIODevice& device, const QString& path, YxdbDescription
         description->columns.clear();
         return *message = QStringLiteral("Could not parse metaInfos of file '%1'").arg(path), true;
     }
+    description->metadataText = std::move(text);
     return false;
 }
 

@@ -28,6 +28,7 @@ struct YxdbDescription
 {
     YxdbHeader header;
     QVector<YxdbColumnDescription> columns;
+    QString metadataText; // the metadata as stored
 };
 
 // How described columns divide by their values, for planning before a run:

@@ -29,6 +29,13 @@ ActionAlteryxRead::ActionAlteryxRead(XMLNode node, GlobalParameters* parameters)
             this->*setting.number = value < setting.least ? ReadAlteryxSettings().*setting.number : value;
             break;
         }
+        case SettingType::Count:
+        {
+            bool number = false;
+            const qint64 value = stored ? stored->trimmed().toLongLong(&number) : 0;
+            this->*setting.count = !number || value < setting.least ? ReadAlteryxSettings().*setting.count : value;
+            break;
+        }
         }
     }
 }
@@ -81,7 +88,7 @@ QStringList ActionAlteryxRead::getKeywords()
 void ActionAlteryxRead::saveSettings(SettingsStream& stream, QString text)
 {
     saveAI(stream, text, encoding != 0 ? 2.4 : 2.29);
-    // A text is always stored; any other setting only when it is not its default.
+    // The file's name is always stored; any other setting only when it is not its default.
     static const ReadAlteryxSettings defaults;
     for (const ReaderSetting& setting : readerSettingTable)
     {
@@ -89,6 +96,8 @@ void ActionAlteryxRead::saveSettings(SettingsStream& stream, QString text)
         switch (setting.type)
         {
         case SettingType::Text:
+            if (!setting.alwaysStored && this->*setting.text == defaults.*setting.text)
+                break;
             stream << QStringLiteral(" ") << name << QStringLiteral("='")
                    << ActionShared::xmlTool().toXML(this->*setting.text) << QStringLiteral("'");
             break;
@@ -100,6 +109,11 @@ void ActionAlteryxRead::saveSettings(SettingsStream& stream, QString text)
             if (this->*setting.number != defaults.*setting.number)
                 stream << QStringLiteral(" ") << name << QStringLiteral("='")
                        << (setting.storedAsFlag ? QStringLiteral("1") : QString::number(this->*setting.number))
+                       << QStringLiteral("'");
+            break;
+        case SettingType::Count:
+            if (this->*setting.count != defaults.*setting.count)
+                stream << QStringLiteral(" ") << name << QStringLiteral("='") << QString::number(this->*setting.count)
                        << QStringLiteral("'");
             break;
         }

@@ -11,7 +11,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -54,6 +56,9 @@ Interface_ActionAlteryxRead::Interface_ActionAlteryxRead(QWidget* parent, Action
     // A stored encoding the box does not offer shows no item.
     const bool offered = action->encoding >= 0 && action->encoding < detectedEncodingItem;
     cmbEncoding->setCurrentIndex(action->detectEncoding ? detectedEncodingItem : offered ? action->encoding : -1);
+    leRecordOffset->setText(action->recordOffset > 0 ? QString::number(action->recordOffset) : QString());
+    leRecordLimit->setText(action->recordLimit >= 0 ? QString::number(action->recordLimit) : QString());
+    teColumns->setPlainText(action->columns);
 
     filling = false;
 }
@@ -124,12 +129,57 @@ void Interface_ActionAlteryxRead::setupUi()
 
     gridLayout->addItem(new QSpacerItem(425, 21, QSizePolicy::Minimum, QSizePolicy::Expanding), 5, 0, 1, 2);
 
+    setupWindowRows();
+
     scrollArea->setWidget(scrollAreaWidgetContents);
     verticalLayout->addWidget(scrollArea);
 
     retranslateUi();
 
     QMetaObject::connectSlotsByName(this);
+}
+
+// The record window and the column choice, under the host's form. The host's
+// contract names no slots for them: the panel connects them itself.
+void Interface_ActionAlteryxRead::setupWindowRows()
+{
+    auto* windowRow = new QHBoxLayout();
+    windowRow->setSpacing(6);
+    windowRow->setObjectName(QStringLiteral("windowRow"));
+    labelOffset = new QLabel(scrollAreaWidgetContents);
+    labelOffset->setObjectName(QStringLiteral("labelOffset"));
+    windowRow->addWidget(labelOffset);
+    // Whole numbers only: anything else never reaches the settings.
+    auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,18}")), this);
+    leRecordOffset = new QLineEdit(scrollAreaWidgetContents);
+    leRecordOffset->setObjectName(QStringLiteral("leRecordOffset"));
+    leRecordOffset->setValidator(digits);
+    windowRow->addWidget(leRecordOffset);
+    labelLimit = new QLabel(scrollAreaWidgetContents);
+    labelLimit->setObjectName(QStringLiteral("labelLimit"));
+    windowRow->addWidget(labelLimit);
+    leRecordLimit = new QLineEdit(scrollAreaWidgetContents);
+    leRecordLimit->setObjectName(QStringLiteral("leRecordLimit"));
+    leRecordLimit->setValidator(digits);
+    windowRow->addWidget(leRecordLimit);
+    gridLayout->addLayout(windowRow, 6, 0, 1, 2);
+
+    labelColumns = new QLabel(scrollAreaWidgetContents);
+    labelColumns->setObjectName(QStringLiteral("labelColumns"));
+    gridLayout->addWidget(labelColumns, 7, 0, 1, 1);
+    teColumns = new QPlainTextEdit(scrollAreaWidgetContents);
+    teColumns->setObjectName(QStringLiteral("teColumns"));
+    teColumns->setMaximumHeight(80);
+    gridLayout->addWidget(teColumns, 7, 1, 1, 1);
+
+    // Empty: no skip, no limit.
+    connect(leRecordOffset, &QLineEdit::textChanged, this, [this](const QString& text) {
+        store(action->recordOffset, text.isEmpty() ? qint64(0) : text.toLongLong());
+    });
+    connect(leRecordLimit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        store(action->recordLimit, text.isEmpty() ? qint64(-1) : text.toLongLong());
+    });
+    connect(teColumns, &QPlainTextEdit::textChanged, this, [this]() { store(action->columns, teColumns->toPlainText()); });
 }
 
 void Interface_ActionAlteryxRead::retranslateUi()
@@ -140,6 +190,9 @@ void Interface_ActionAlteryxRead::retranslateUi()
     for (const SettingBox& box : qAsConst(settingBoxes))
         box.box->setText(translated(box.setting->label));
     label_2->setText(translated("8-bit char encoding:"));
+    labelOffset->setText(translated("Skip records:"));
+    labelLimit->setText(translated("At most (empty: all):"));
+    labelColumns->setText(translated("Columns, one name a line (empty: all):"));
     cmbEncoding->setToolTip(translated("The 8-bit text (String, V_String) of classic .yxdb files. Files of the newer "
                                        "engine's e2 layout hold every text as UTF-8, which this setting leaves as it is."));
     cmbEncoding->clear();
@@ -171,10 +224,7 @@ void Interface_ActionAlteryxRead::on_leFilename_textChanged(QString s)
 
 void Interface_ActionAlteryxRead::storeFlag(bool& setting, bool b)
 {
-    if (filling || b == setting)
-        return;
-    setting = b;
-    propertiesChanged();
+    store(setting, b);
 }
 
 void Interface_ActionAlteryxRead::storeBox(const char* name, bool b)

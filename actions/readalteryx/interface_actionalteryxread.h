@@ -12,6 +12,7 @@ class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -41,9 +42,18 @@ private slots:
 
 private:
     void setupUi();
+    void setupWindowRows();
     void retranslateUi();
     // Stores b in the setting and tells the host, unless nothing changes.
     void storeFlag(bool& setting, bool b);
+    // Stores value in the setting and tells the host, unless nothing changes.
+    template <typename T> void store(T& setting, const T& value)
+    {
+        if (filling || value == setting)
+            return;
+        setting = value;
+        propertiesChanged();
+    }
     // Stores b in the setting of the check box of that name.
     void storeBox(const char* name, bool b);
 
@@ -66,6 +76,12 @@ private:
     QHBoxLayout* horizontalLayout_2;
     QLabel* label_2;
     QComboBox* cmbEncoding;
+    QLabel* labelOffset;
+    QLineEdit* leRecordOffset;
+    QLabel* labelLimit;
+    QLineEdit* leRecordLimit;
+    QLabel* labelColumns;
+    QPlainTextEdit* teColumns;
 
     ActionAlteryxRead* action;
     bool filling;

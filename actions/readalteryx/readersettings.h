@@ -24,6 +24,10 @@ struct ReadAlteryxSettings
     bool detectEncoding = false;
     qint32 threads = 0; // 0: automatic; 1: everything on the run thread; N: N - 1 workers
     bool spatialAsGeoJSON = false; // SpatialObj columns as GeoJSON text, whatever doBlob says
+    // The record window and the columns delivered (recordwindow.h).
+    qint64 recordLimit = -1; // at most this many records; below 0, every record
+    qint64 recordOffset = 0; // the records before this one are framed, not decoded
+    QString columns;         // the names to deliver, one a line, in their order; empty: every column
 };
 
 enum class SettingType
@@ -31,6 +35,7 @@ enum class SettingType
     Text,
     Boolean,
     Integer,
+    Count, // 64-bit
 };
 
 struct ReaderSetting
@@ -43,7 +48,7 @@ struct ReaderSetting
     QString ReadAlteryxSettings::*text;
     bool ReadAlteryxSettings::*flag;
     qint32 ReadAlteryxSettings::*number;
-    qint32 least;       // Integer: a stored value below it reads as the default
+    qint32 least;       // Integer, Count: a stored value below it reads as the default
     bool storedAsFlag;  // Integer: any value but 0 is stored as 1
     int listed;         // the setting's line in the listing
     // The command's flag that sets a Boolean alone, and its help; null when the
@@ -55,12 +60,34 @@ struct ReaderSetting
     const char* label;
     int row;
     int column;
+    // Count: the value.
+    qint64 ReadAlteryxSettings::*count = nullptr;
+    // Text: stored even when empty.
+    bool alwaysStored = true;
 };
 
 constexpr ReaderSetting textSetting(const char* name, const char* meaning, QString ReadAlteryxSettings::*member, int listed)
 {
     return {name, SettingType::Text, "", meaning, member, nullptr, nullptr, 0, false, listed, nullptr, nullptr,
             nullptr, nullptr, 0, 0};
+}
+
+constexpr ReaderSetting optionalTextSetting(const char* name, const char* meaning, QString ReadAlteryxSettings::*member,
+                                           int listed)
+{
+    ReaderSetting setting = textSetting(name, meaning, member, listed);
+    setting.alwaysStored = false;
+    return setting;
+}
+
+constexpr ReaderSetting countSetting(const char* name, const char* defaultText, const char* meaning,
+                                     qint64 ReadAlteryxSettings::*member, int listed, qint32 least)
+{
+    ReaderSetting setting{name, SettingType::Count, defaultText, meaning, nullptr, nullptr, nullptr, 0, false, listed,
+                          nullptr, nullptr, nullptr, nullptr, 0, 0};
+    setting.count = member;
+    setting.least = least;
+    return setting;
 }
 
 constexpr ReaderSetting flagSetting(const char* name, const char* meaning, bool ReadAlteryxSettings::*member, int listed,
@@ -104,4 +131,11 @@ inline constexpr ReaderSetting readerSettingTable[] = {
                 &ReadAlteryxSettings::spatialAsGeoJSON, 7, "--geojson",
                 "SpatialObj fields as GeoJSON geometry text, whatever --blobs says (--format geojson sets it)",
                 "cbSpatialAsGeoJSON", "Spatial objects as GeoJSON", 3, 1),
+    // The command offers these three as --limit, --offset and --columns; the panel in a row of their own.
+    countSetting("recordLimit", "-1", "at most this many records (below 0: every record)", &ReadAlteryxSettings::recordLimit,
+                 9, 0),
+    countSetting("recordOffset", "0", "the records before this one (from 0) are skipped", &ReadAlteryxSettings::recordOffset,
+                 10, 0),
+    optionalTextSetting("columns", "the columns to deliver, one name a line, in their order (empty: every column)",
+                        &ReadAlteryxSettings::columns, 11),
 };

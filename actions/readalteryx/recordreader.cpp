@@ -2,6 +2,7 @@
 
 #include "decoders.h"
 #include "e2source.h"
+#include "recordwindow.h"
 #include "recordsources.h"
 #include "shapecolumns.h"
 #include "host/cells.h"
@@ -47,10 +48,10 @@ RecordReader::Step RecordReader::ended()
 
 float RecordReader::completion() const
 {
-    // Before a header has been read, or for a file without records, nothing is done yet.
-    if (recordCount <= 0)
+    // Before a header has been read, or for a window of no record, nothing is done yet.
+    if (window.end <= window.first)
         return 0.0f;
-    return float(double(cursor.recordsRead) / double(recordCount));
+    return float(double(cursor.recordsRead - window.first) / double(window.end - window.first));
 }
 
 bool RecordReader::open(const QString& path, const ReadAlteryxSettings& settings, OneRow* outputRow)
@@ -72,6 +73,7 @@ bool RecordReader::open(const QString& path, const ReadAlteryxSettings& settings
         return fail(message);
     recordCount = description.header.recordCount;
     compressed = description.header.compressed;
+    window = recordWindow(settings, recordCount);
 
     DecodingLayout layout;
     if (declareColumns(description.columns, settings, path, &layout))
@@ -79,6 +81,8 @@ bool RecordReader::open(const QString& path, const ReadAlteryxSettings& settings
     planDecoding(layout);
     if (startBlockStream())
         return fail(QStringLiteral("Not enough memory for the records of file '%1'").arg(path));
+    if (skipRecords())
+        return true;
     currentRoad = !imaging                 ? Road::Decoded
                   : imagePlan.variable     ? Road::ImagedVariable
                   : otherSteps.isEmpty()   ? Road::ImagedWhole
@@ -91,8 +95,13 @@ bool RecordReader::declareColumns(const QVector<YxdbColumnDescription>& columns,
 {
     QString message;
     const bool layoutFailed = buildDecodingLayout(columns, settings, path, layout, &message);
+    if (!layoutFailed && chooseColumns(settings.columns, path, layout, &message))
+    {
+        row->setNumberOfColumns(0);
+        return fail(message);
+    }
     // After a failure, the row keeps the columns before the failing one.
-    if (setUpColumns(*layout, layoutFailed ? layout->columns.size() : columns.size()))
+    if (setUpColumns(*layout, layout->columns.size()))
         return fail(QStringLiteral("Not enough memory for the columns of file '%1'").arg(path));
     if (layoutFailed)
         return fail(message);
@@ -120,6 +129,7 @@ bool RecordReader::openE2(const QString& path, const ReadAlteryxSettings& settin
     if (readE2Description(file, path, &e2->description, &message))
         return fail(message);
     recordCount = description.recordCount;
+    window = recordWindow(settings, recordCount);
     // Every text of the layout is UTF-8: the encoding settings leave it as it is.
     ReadAlteryxSettings e2Settings = settings;
     e2Settings.encoding = 0;
@@ -131,13 +141,64 @@ bool RecordReader::openE2(const QString& path, const ReadAlteryxSettings& settin
         return fail(message);
     planDecoding(layout);
     cursor.recordsRead = 0;
-    const int workers = BlockReadAhead::workersFor(threads);
+    // The records before the window's block are not even read: the index tells
+    // where the block holding the window's first record starts.
+    E2Start start;
+    start.blockAt = description.firstBlockAt;
+    if (window.end > window.first && findE2Start(file, path, description, window.first, &start, &message))
+        return fail(message);
+    if (!file.seek(start.blockAt))
+        return fail(QStringLiteral("Could not read file '%1' at byte %2").arg(path, QString::number(start.blockAt)));
+    // A window within one block is read on the run thread: workers would expand blocks it never takes.
+    const bool oneBlock = start.entry < description.blocks.size() &&
+                          window.end <= start.recordsBefore + description.blocks.at(start.entry).count;
+    const int workers = oneBlock ? 0 : BlockReadAhead::workersFor(threads);
     if (workers > 0)
-        e2->blocks = std::make_unique<E2BlockReadAhead>(&file, description.firstBlockAt, description.indexAt, workers);
+        e2->blocks = std::make_unique<E2BlockReadAhead>(&file, start.blockAt, description.indexAt, workers);
     else
-        e2->blocks = std::make_unique<DirectE2BlockSource>(&file, description.firstBlockAt, description.indexAt);
-    e2->records = std::make_unique<E2RecordReader>(description, path, e2->blocks.get());
+        e2->blocks = std::make_unique<DirectE2BlockSource>(&file, start.blockAt, description.indexAt);
+    e2->records = std::make_unique<E2RecordReader>(description, path, e2->blocks.get(), start);
+    cursor.recordsRead = start.recordsBefore;
     currentRoad = Road::E2;
+    return skipRecords();
+}
+
+bool RecordReader::skipRecords()
+{
+    // An empty window reads nothing: the run ends at its first step.
+    if (window.end == window.first)
+    {
+        cursor.recordsRead = window.end;
+        return false;
+    }
+    // Framed and passed by, never decoded; a damaged block before the window still fails the run.
+    if (e2)
+    {
+        E2RecordReader& records = *e2->records;
+        const qint64 wanted = window.first - cursor.recordsRead;
+        const qint64 skipped = records.skip(wanted);
+        cursor.recordsRead += skipped;
+        if (skipped < wanted)
+            return fail(records.failed() ? records.message() : Sources::e2Short(*this));
+        return false;
+    }
+    const char* start = nullptr;
+    const char* end = nullptr;
+    while (cursor.recordsRead < window.first)
+    {
+        // Fixed records of the block held: counted, not framed one by one.
+        const qint64 whole = framer.wholeRecords(window.first - cursor.recordsRead, &start);
+        if (whole > 0)
+        {
+            framer.skipRecords(whole);
+            cursor.recordsRead += whole;
+            continue;
+        }
+        const RecordFramer::Frame frame = framer.next(&start, &end);
+        if (frame != RecordFramer::Frame::Record)
+            return failFraming(frame), true;
+        ++cursor.recordsRead;
+    }
     return false;
 }
 
@@ -271,13 +332,15 @@ bool RecordReader::startBlockStream()
     cellsOnImages = false;
     imagedLeft = 0;
     // Records of no byte read no block.
-    if (recordCount > 0 && (cursor.fixedSize > 0 || hasVarPart))
+    if (window.end > window.first && (cursor.fixedSize > 0 || hasVarPart))
     {
         const int workers = BlockReadAhead::workersFor(threads);
         // One worker that also images falls behind a run thread left only
         // copying: it only expands, and the run thread images runs of fixed
         // records as alone.
-        const bool workersImage = workers > 1;
+        // Workers that image the records a window skips hold its skipping back
+        // to their pace: they only expand when it skips more than it delivers.
+        const bool workersImage = workers > 1 && window.end - window.first >= window.first;
         imaging = imagePlan.imageSize > 0 && (workersImage || !imagePlan.variable);
         std::free(runImages);
         runImages = nullptr;

@@ -2,6 +2,7 @@
 
 #include "recordcursor.h"
 #include "columndecoding.h"
+#include "recordwindow.h"
 #include "yxdb/recordframer.h"
 #include "yxdb/recordimages.h"
 
@@ -70,8 +71,9 @@ public:
 
     // Opens path (the name messages show) for a run into row by the settings
     // (the file's name aside): reads its header and metadata, declares the
-    // columns (after a failing column, those before it) and starts the block
-    // stream. A run left by an earlier one is closed first. False on success;
+    // columns (after a failing column, those before it; the chosen ones, in
+    // their order), starts the block stream and passes by the records before the
+    // window. A run left by an earlier one is closed first. False on success;
     // true when it failed (logged).
     bool open(const QString& path, const ReadAlteryxSettings& settings, OneRow* row);
     Road road() const { return currentRoad; }
@@ -96,6 +98,8 @@ private:
     bool setUpColumns(const DecodingLayout& layout, int count);
     void planDecoding(const DecodingLayout& layout);
     bool startBlockStream();
+    // Passes by the records before the window. True when the run failed (logged).
+    bool skipRecords();
     Step failFraming(RecordFramer::Frame frame);
     // Logs the GeoJSON columns' unreadable values, once per run.
     void reportUnreadableShapes();
@@ -111,6 +115,7 @@ private:
     bool compressed = false;
     qint32 columnCount = 0;
     qint64 recordCount = 0;
+    RecordWindow window; // the records delivered
     Road currentRoad = Road::Decoded;
     std::unique_ptr<BlockSource> blocks;
     RecordFramer framer;

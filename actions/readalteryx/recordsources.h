@@ -203,8 +203,8 @@ struct RecordReader::Sources
 // The one loop, a row per call: the end, or the source's next record.
 template <RecordReader::Road R> inline RecordReader::Step RecordReader::deliver()
 {
-    if (cursor.recordsRead == recordCount)
-        return R == Road::E2 && Sources::e2Ended(*this) ? failed() : ended();
+    if (cursor.recordsRead == window.end)
+        return R == Road::E2 && e2->records->recordsRead() == recordCount && Sources::e2Ended(*this) ? failed() : ended();
     if (Sources::take<R>(*this))
         return failed();
     ++cursor.recordsRead;

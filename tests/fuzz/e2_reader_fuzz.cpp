@@ -1,7 +1,8 @@
 // libFuzzer target over the e2 layout's format half: the bytes are an e2 file,
 // opened and read to its last record with every value's bytes touched, and each
 // record written in the classic form, every byte of it touched. A file read
-// whole must have given the index's record count.
+// whole must have given the index's record count. Then read again from its
+// middle record, found by the index, the records before it in its block skipped.
 #include "yxdb/e2classicform.h"
 #include "yxdb/e2records.h"
 
@@ -47,6 +48,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (reader.failed() == reader.message().isEmpty() || reader.recordsRead() > description.recordCount ||
         (!reader.failed() && reader.recordsRead() != description.recordCount))
+        std::abort();
+
+    const qint64 middle = description.recordCount / 2;
+    E2Start start;
+    if (middle == 0 || findE2Start(buffer, QStringLiteral("fuzz.yxdb"), description, middle, &start, &message))
+        return 0;
+    if (start.recordsBefore > middle || !buffer.seek(start.blockAt))
+        std::abort();
+    DirectE2BlockSource rest(&buffer, start.blockAt, description.indexAt);
+    E2RecordReader window(description, QStringLiteral("fuzz.yxdb"), &rest, start);
+    const qint64 skipped = window.skip(middle - start.recordsBefore);
+    // Fewer only after a failure: the index counts at least as many.
+    if (skipped > middle - start.recordsBefore || (skipped < middle - start.recordsBefore && !window.failed()))
+        std::abort();
+    while (window.next())
+        ;
+    if (window.failed() == window.message().isEmpty() || window.recordsRead() > description.recordCount)
         std::abort();
     return 0;
 }

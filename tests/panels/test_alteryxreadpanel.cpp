@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -293,6 +294,48 @@ TEST(ReaderPanel, TheGeoJsonBoxIsSavedWithTheElement)
               QStringLiteral("<Action type='ReadAlteryx' version='2.29' fileName='x.yxdb' doBlob='1' spatialAsGeoJSON='1'/>\n"));
     clickIndicator(host.child<QCheckBox>("cbSpatialAsGeoJSON"));
     EXPECT_EQ(savedSettings(host.action()), QStringLiteral("<Action type='ReadAlteryx' version='2.29' fileName='x.yxdb' doBlob='1'/>\n"));
+}
+
+TEST(ReaderPanel, TheWindowAndColumnsShowWhatIsStoredAndStoreWhatIsTyped)
+{
+    ReaderPanel host(QStringLiteral("fileName='x.yxdb' recordOffset='12' columns='b&#10;a'"));
+    auto* offset = host.child<QLineEdit>("leRecordOffset");
+    auto* limit = host.child<QLineEdit>("leRecordLimit");
+    auto* columns = host.child<QPlainTextEdit>("teColumns");
+    ASSERT_TRUE(offset && limit && columns);
+    EXPECT_EQ(offset->text(), "12");
+    EXPECT_EQ(limit->text(), "");
+    EXPECT_EQ(columns->toPlainText(), "b\na");
+    EXPECT_EQ(host.notified(), 0);
+
+    limit->setFocus();
+    QTest::keyClick(limit, Qt::Key_0);
+    EXPECT_EQ(host.reader()->recordLimit, 0);
+    EXPECT_EQ(host.notified(), 1);
+    // Not a digit: refused before it reaches the setting.
+    QTest::keyClick(limit, Qt::Key_X);
+    EXPECT_EQ(limit->text(), "0");
+    EXPECT_EQ(host.notified(), 1);
+    QTest::keyClick(limit, Qt::Key_Backspace);
+    EXPECT_EQ(host.reader()->recordLimit, -1);
+    EXPECT_EQ(host.notified(), 2);
+
+    offset->setFocus();
+    offset->end(false);
+    QTest::keyClick(offset, Qt::Key_Backspace);
+    QTest::keyClick(offset, Qt::Key_Backspace);
+    EXPECT_EQ(host.reader()->recordOffset, 0);
+    EXPECT_EQ(host.notified(), 4);
+
+    columns->setFocus();
+    columns->moveCursor(QTextCursor::End);
+    QTest::keyClick(columns, Qt::Key_Return);
+    QTest::keyClicks(columns, "c");
+    EXPECT_EQ(host.reader()->columns, "b\na\nc");
+    EXPECT_EQ(savedSettings(host.action()),
+              QStringLiteral("<Action type='ReadAlteryx' version='2.29' fileName='x.yxdb' columns='b&#10;a&#10;c'/>\n"));
+    columns->clear();
+    EXPECT_EQ(savedSettings(host.action()), QStringLiteral("<Action type='ReadAlteryx' version='2.29' fileName='x.yxdb'/>\n"));
 }
 
 TEST(ReaderPanel, EncodingComboStoresTheChosenIndex)

@@ -53,6 +53,16 @@ TEST(ActionSettings, SavedExactly)
          {{"fileName", "b.yxdb"}, {"encoding", "1"}, {"detectEncoding", "1"}},
          "<Action type='ReadAlteryx' version='2.4' fileName='b.yxdb' encoding='1' detectEncoding='1'/>\n"},
         {"ReadAlteryx", {{"detectEncoding", "0"}}, "<Action type='ReadAlteryx' version='2.29' fileName=''/>\n"},
+        // The record window and the columns: written only when they cut the read.
+        {"ReadAlteryx", {{"recordLimit", "-1"}, {"recordOffset", "0"}, {"columns", ""}},
+         "<Action type='ReadAlteryx' version='2.29' fileName=''/>\n"},
+        {"ReadAlteryx", {{"recordLimit", "0"}}, "<Action type='ReadAlteryx' version='2.29' fileName='' recordLimit='0'/>\n"},
+        {"ReadAlteryx",
+         {{"fileName", "c.yxdb"}, {"recordLimit", "10000000000"}, {"recordOffset", "4900000"}, {"columns", "b\na, c"}},
+         "<Action type='ReadAlteryx' version='2.29' fileName='c.yxdb' recordLimit='10000000000' recordOffset='4900000' "
+         "columns='b&#10;a, c'/>\n"},
+        {"ReadAlteryx", {{"recordLimit", "-7"}, {"recordOffset", "-3"}}, "<Action type='ReadAlteryx' version='2.29' fileName=''/>\n"},
+        {"ReadAlteryx", {{"recordLimit", "ten"}, {"recordOffset", "x"}}, "<Action type='ReadAlteryx' version='2.29' fileName=''/>\n"},
         {"SignatureCrypto", {}, "<Action type='SignatureCrypto' version='2.56' col=''/>\n"},
         {"SignatureCrypto",
          {{"col", "sig"}, {"job", "1"}, {"nCertif", "3"}, {"addBE", "0"}, {"prefix", "s_"}},

@@ -28,6 +28,14 @@ CommandRun runVostrel(const CommandCall& call)
         arguments = QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", program} + arguments;
         program = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     }
+    if (call.onTerminal)
+    {
+        QStringList quoted;
+        for (const QString& argument : QStringList{program} + arguments)
+            quoted << QLatin1Char('\'') + QString(argument).replace(QLatin1String("'"), QLatin1String("'\\''")) + QLatin1Char('\'');
+        arguments = QStringList{"-qec", quoted.join(QLatin1Char(' ')), "/dev/null"};
+        program = QStandardPaths::findExecutable(QStringLiteral("script"));
+    }
     process.start(program, arguments);
     process.waitForStarted();
     if (!call.input.isEmpty())
@@ -46,6 +54,11 @@ CommandRun runVostrel(const QStringList& arguments)
     CommandCall call;
     call.arguments = arguments;
     return runVostrel(call);
+}
+
+bool canRunOnTerminal()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty();
 }
 
 bool canDropRights()

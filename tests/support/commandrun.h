@@ -25,10 +25,14 @@ struct CommandCall
     QStringList unset;                 // environment variables removed
     QStringList set;                   // NAME=VALUE added
     bool asUnprivileged = false;       // as nobody when the tests run as root
+    bool onTerminal = false;           // standard output a terminal, through script(1); its line ends are \r\n
 };
 
 CommandRun runVostrel(const CommandCall& call);
 CommandRun runVostrel(const QStringList& arguments);
+
+// Whether onTerminal can be had: script(1) is there.
+bool canRunOnTerminal();
 
 // Whether asUnprivileged can take rights away: as root, through setpriv to
 // nobody, who can run the program where it was built.
