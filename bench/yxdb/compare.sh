@@ -52,27 +52,8 @@ compare_layout() {
     "taskset -c $one $bin/vostrel read $file$t1"
     "taskset -c $one $bin/vostrel read $file --format jsonl$t1"
   )
-  local n=${#commands[@]} round i
-  : > "$work/$layout.times"
-  : > "$work/$layout.cpu"
-  for ((round = 0; round <= rounds; ++round)); do
-    local -a order=()
-    for ((i = 0; i < n; ++i)); do order+=($((round % 2 ? n - 1 - i : i))); done
-    local -a ordered=()
-    for i in "${order[@]}"; do ordered+=("${commands[$i]}"); done
-    hyperfine -N --runs 1 --style none --export-csv "$work/round.csv" "${ordered[@]}" >/dev/null
-    [ "$round" -eq 0 ] && continue # warm-up: the page cache holds the file
-    # One line per round: the seconds of each command in the order of `commands`,
-    # and another of the CPU seconds (user and system) that each took. The fields
-    # are read from the end, since a quoted command may hold commas.
-    awk -F, -v order="${order[*]}" -v cpu="$work/$layout.cpu" 'BEGIN { split(order, o, " ") }
-      NR > 1 { t[o[NR - 1]] = $(NF - 6); c[o[NR - 1]] = $(NF - 3) + $(NF - 2) }
-      END {
-        line = ""; cpuLine = ""
-        for (i = 0; i < length(o); ++i) { line = line (i ? " " : "") t[i]; cpuLine = cpuLine (i ? " " : "") c[i] }
-        print line; print cpuLine >> cpu
-      }' "$work/round.csv" >> "$work/$layout.times"
-  done
+  local n=${#commands[@]} i
+  paired_rounds "$work/$layout.times" "$work/$layout.cpu"
 
   echo "== $layout: $records records, $(du -m "$file" | cut -f1) MB (medians: elapsed, and CPU of all threads)"
   for ((i = 0; i < n; ++i)); do

@@ -13,36 +13,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
-bin=$build/bin
-for tool in hyperfine taskset /usr/bin/time awk; do
-  command -v "$tool" >/dev/null || { echo "compare_e2.sh: $tool is missing (bash scripts/setup.sh installs it)" >&2; exit 1; }
-done
-for program in yxdb_e2_floor yxdb_e2_records yxdb_bench_file; do
-  [ -x "$bin/$program" ] || { echo "compare_e2.sh: $bin/$program is missing: build first (bash scripts/build.sh)" >&2; exit 1; }
-done
-cores=$(nproc)
-rounds=${ROUNDS:-5}
-one=${ONE_CPU:-$((cores - 1))}
-if [ -n "${CPUS:-}" ]; then many=$CPUS; elif [ "$cores" -ge 5 ]; then many="$((cores - 5))-$((cores - 1))"; else many="0-$((cores - 1))"; fi
-dir=${BENCH_DIR:-/tmp/vostrel-compare}
-mkdir -p "$dir"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-file_of() {
-  local path="$dir/$1-$2-e2.yxdb"
-  if [ ! -s "$path" ]; then
-    echo "making $path" >&2
-    "$bin/yxdb_bench_file" "$1" "$2" "$path" --e2
-  fi
-  echo "$path"
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+script=compare_e2.sh
+PROGRAMS="yxdb_e2_floor yxdb_e2_records yxdb_bench_file"
+source bench/yxdb/pairedruns.sh
 
 echo "== e2 layout: $cores cores; one-core runs on CPU $one, default-thread runs on CPUs $many; $rounds paired rounds"
 for layout in numeric text; do
   if [ "$layout" = numeric ]; then records=${NUMERIC_RECORDS:-5000000} c1=1.1 tn=0.6; else records=${TEXT_RECORDS:-2000000} c1=1.2 tn=0.7; fi
-  file=$(file_of $layout "$records")
+  file=$(file_of $layout "$records" --e2)
   labels=("e2 floor (libsnappy, one core)" "format library, every value (one core)")
   commands=("taskset -c $one $bin/yxdb_e2_floor $file" "taskset -c $one $bin/yxdb_e2_records $file")
   vostrel=0
@@ -53,18 +31,7 @@ for layout in numeric text; do
                "taskset -c $many $bin/vostrel read $file")
   fi
   n=${#commands[@]}
-  : > "$work/times"
-  for ((round = 0; round <= rounds; ++round)); do
-    order=()
-    for ((i = 0; i < n; ++i)); do order+=($((round % 2 ? n - 1 - i : i))); done
-    ordered=()
-    for i in "${order[@]}"; do ordered+=("${commands[$i]}"); done
-    hyperfine -N --runs 1 --style none --export-csv "$work/round.csv" "${ordered[@]}" >/dev/null
-    [ "$round" -eq 0 ] && continue
-    awk -F, -v order="${order[*]}" 'BEGIN { split(order, o, " ") }
-      NR > 1 { t[o[NR - 1]] = $(NF - 6) }
-      END { line = ""; for (i = 0; i < length(o); ++i) line = line (i ? " " : "") t[i]; print line }' "$work/round.csv" >> "$work/times"
-  done
+  paired_rounds "$work/times"
   echo "== e2 $layout: $records records, $(du -m "$file" | cut -f1) MB (medians)"
   for ((i = 0; i < n; ++i)); do
     printf '  %-42s %8.3f s\n' "${labels[$i]}" "$(awk -v c=$((i + 1)) '{ print $c }' "$work/times" | median)"
@@ -83,7 +50,7 @@ done
 small=${SMALL_RECORDS:-200000} large=${LARGE_RECORDS:-5000000}
 echo "== e2 peak memory (max RSS; target: the same at both sizes, under 64 MB)"
 for layout in numeric text; do
-  small_file=$(file_of $layout "$small") large_file=$(file_of $layout "$large")
+  small_file=$(file_of $layout "$small" --e2) large_file=$(file_of $layout "$large" --e2)
   jobs=("$bin/yxdb_e2_records")
   "$bin/vostrel" check "$small_file" >/dev/null 2>&1 && jobs+=("$bin/vostrel check" "$bin/vostrel read")
   for job in "${jobs[@]}"; do

@@ -17,37 +17,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
-bin=$build/bin
-for tool in hyperfine taskset awk; do
-  command -v "$tool" >/dev/null || { echo "compare_look.sh: $tool is missing (bash scripts/setup.sh installs it)" >&2; exit 1; }
-done
-for program in vostrel yxdb_bench_file; do
-  [ -x "$bin/$program" ] || { echo "compare_look.sh: $bin/$program is missing: build first" >&2; exit 1; }
-done
-
-cores=$(nproc)
-rounds=${ROUNDS:-7}
-one=${ONE_CPU:-$((cores - 1))}
-if [ -n "${CPUS:-}" ]; then many=$CPUS
-elif [ "$cores" -ge 5 ]; then many="$((cores - 5))-$((cores - 1))"
-else many="0-$((cores - 1))"; fi
+script=compare_look.sh
+PROGRAMS="vostrel yxdb_bench_file"
+ROUNDS=${ROUNDS:-7}
+source bench/yxdb/pairedruns.sh
 records=${RECORDS:-5000000}
 offset=$((records - 100000))
-dir=${BENCH_DIR:-/tmp/vostrel-compare}
 fixtures=${FIXTURES:-/work/shared/fixtures}
-mkdir -p "$dir"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-file_of() { # LAYOUT RECORDS [--e2]
-  local path="$dir/$1-$2${3:+-e2}.yxdb"
-  if [ ! -s "$path" ]; then
-    echo "making $path" >&2
-    "$bin/yxdb_bench_file" "$1" "$2" "$path" ${3:-}
-  fi
-  echo "$path"
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 classic=$(file_of numeric "$records")
 e2=$(file_of numeric "$records" --e2)
@@ -77,19 +53,7 @@ commands=(
   "taskset -c $many $bin/vostrel check ${many_files[*]}"
 )
 n=${#commands[@]}
-: > "$work/times"
-for ((round = 0; round <= rounds; ++round)); do
-  order=()
-  for ((i = 0; i < n; ++i)); do order+=($((round % 2 ? n - 1 - i : i))); done
-  ordered=()
-  for i in "${order[@]}"; do ordered+=("${commands[$i]}"); done
-  hyperfine -N --runs 1 --style none --export-csv "$work/round.csv" "${ordered[@]}" >/dev/null
-  [ "$round" -eq 0 ] && continue
-  awk -F, -v order="${order[*]}" 'BEGIN { split(order, o, " ") }
-    NR > 1 { t[o[NR - 1]] = $(NF - 6) }
-    END { line = ""; for (i = 0; i < length(o); ++i) line = line (i ? " " : "") t[i]; print line }' \
-    "$work/round.csv" >> "$work/times"
-done
+paired_rounds "$work/times"
 
 index_of() { local i; for i in "${!names[@]}"; do if [ "${names[$i]}" = "$1" ]; then echo "$i"; fi; done; }
 echo "machine: $cores cores; one-thread runs on CPU $one, default-thread runs on CPUs $many; $rounds paired rounds"

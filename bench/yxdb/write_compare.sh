@@ -36,20 +36,8 @@ compare_layout() {
     "taskset -c $one $bin/vostrel write $file -o $work/one.yxdb --threads 1"
     "taskset -c $many $bin/vostrel write $file -o $work/many.yxdb"
   )
-  local n=${#commands[@]} round i
-  : > "$work/$layout.times"
-  for ((round = 0; round <= rounds; ++round)); do
-    local -a order=()
-    for ((i = 0; i < n; ++i)); do order+=($((round % 2 ? n - 1 - i : i))); done
-    local -a ordered=()
-    for i in "${order[@]}"; do ordered+=("${commands[$i]}"); done
-    hyperfine -N --runs 1 --style none --export-csv "$work/round.csv" "${ordered[@]}" >/dev/null
-    [ "$round" -eq 0 ] && continue # warm-up: the page cache holds the file
-    awk -F, -v order="${order[*]}" 'BEGIN { split(order, o, " ") }
-      NR > 1 { t[o[NR - 1]] = $(NF - 6) }
-      END { line = ""; for (i = 0; i < length(o); ++i) line = line (i ? " " : "") t[i]; print line }' \
-      "$work/round.csv" >> "$work/$layout.times"
-  done
+  local n=${#commands[@]} i
+  paired_rounds "$work/$layout.times"
   echo "== $layout: $records records, $(du -m "$file" | cut -f1) MB (medians)"
   for ((i = 0; i < n; ++i)); do
     printf '  %-42s %8.3f s\n' "${labels[$i]}" "$(awk -v c=$((i + 1)) '{ print $c }' "$work/$layout.times" | median)"
