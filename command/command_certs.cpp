@@ -43,6 +43,7 @@ struct CertsOptions
     std::string asOf;
     bool each = false;
     bool csvSafe = false;
+    std::string lineEnding = "crlf"; // CSV
     std::string prefix;
     std::string format;
     std::string output;
@@ -288,6 +289,8 @@ int runCerts(RunnerContext& context, const CertsOptions& options, CLI::App* pars
     }
     const TableFormat format = FormatChoice::choose(options.format, target);
     TableWriter writer(output, format);
+    if (options.lineEnding == "lf")
+        writer.endCsvLinesWithLf();
     CsvSafeSink safe(&writer, options.csvSafe ? format : TableFormat::Jsonl);
     WatchingSink watcher(&safe, columns, col, QString::fromStdString(options.prefix));
     StoppingSink stopping(&watcher, action.get());
@@ -364,6 +367,7 @@ void addCertsCommand(CLI::App& app, CommandList& commands)
     parser->add_flag("--csv-safe", options->csvSafe,
                      "CSV, TSV: put ' before a text that begins with =, +, -, @, a tab or a carriage return");
     FormatChoice::addOption(parser, &options->format);
+    FormatChoice::addLineEndingOption(parser, &options->lineEnding);
     parser->add_option("-o,--output", options->output,
                        "write the table to this file, replaced only when the run succeeds (default or -: standard output)");
     parser->add_flag("--partial", options->partial, "on a failure, keep the rows written before it in the output file");

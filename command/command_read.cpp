@@ -642,10 +642,7 @@ void addReadCommands(CLI::App& app, CommandList& commands)
                            "output file, replaced only when the run succeeds (default or -: standard output); "
                            "FOLDER/ for one NAME.EXT per input");
     FormatChoice::addOption(readParser, &read->format);
-    readParser->add_option("--line-ending", read->lineEnding, "CSV lines end in crlf (as RFC 4180 has it) or lf")
-        ->transform(CLI::CheckedTransformer(std::map<std::string, std::string>{{"crlf", "crlf"}, {"lf", "lf"}}, CLI::ignore_case)
-                        .description("{crlf,lf}"))
-        ->capture_default_str();
+    FormatChoice::addLineEndingOption(readParser, &read->lineEnding);
     readParser->add_flag("--partial", read->partial, "on a failure, keep the rows read before it in the output file");
     readParser->add_flag("--csv-safe", read->csvSafe,
                          "CSV, TSV: put ' before a text that begins with =, +, -, @, a tab or a carriage return");

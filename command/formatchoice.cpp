@@ -1,6 +1,7 @@
 #include "formatchoice.h"
 
 #include <CLI/CLI.hpp>
+#include <map>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -121,4 +122,12 @@ QString FormatChoice::extension(const std::string& word)
 {
     const FormatWord* chosen = word.empty() ? nullptr : wordOf(QString::fromStdString(word));
     return QLatin1String(chosen ? chosen->word : "csv");
+}
+
+CLI::Option* FormatChoice::addLineEndingOption(CLI::App* parser, std::string* ending)
+{
+    return parser->add_option("--line-ending", *ending, "CSV lines end in crlf (as RFC 4180 has it) or lf")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, std::string>{{"crlf", "crlf"}, {"lf", "lf"}}, CLI::ignore_case)
+                        .description("{crlf,lf}"))
+        ->capture_default_str();
 }

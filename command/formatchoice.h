@@ -32,4 +32,6 @@ bool isJsonArray(const std::string& word, const QString& output);
 QString unknownExtension(const std::string& word, const QString& output);
 // The extension that files of --format WORD get in a folder, without the dot.
 QString extension(const std::string& word);
+// Adds --line-ending crlf|lf (any case) for CSV lines; *ending keeps its default.
+CLI::Option* addLineEndingOption(CLI::App* parser, std::string* ending);
 } // namespace FormatChoice

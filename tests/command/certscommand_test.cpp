@@ -208,6 +208,28 @@ TEST(CertsCommand, TablesOfEveryShape)
               "Name,Cert,Status,Certificate_Serial_Number,Subject,Issuer,NotBefore,NotAfter,Public_Key,EMail,Purpose\r\n");
 }
 
+// CSV lines end in CRLF unless --line-ending lf, a line break inside a cell (the PEM text) kept.
+TEST(CertsCommand, LineEndingOfCsv)
+{
+    const QString certificate = QStringLiteral("/usr/share/ca-certificates/mozilla/ISRG_Root_X1.crt");
+    if (!QFile::exists(certificate))
+        GTEST_SKIP() << "Debian's CA certificates are not installed: " << certificate.toStdString();
+    const auto table = [&](const QStringList& more) {
+        QProcess process;
+        process.start(QStringLiteral(VOSTREL_VOSTREL_PATH), QStringList{"certs", "--pem", certificate} + more);
+        process.waitForFinished(60000);
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return process.readAllStandardOutput();
+    };
+    const QByteArray crlf = table({});
+    const QByteArray lf = table({"--line-ending", "LF"});
+    ASSERT_EQ(crlf.count("\r\n"), 2) << crlf.toStdString();
+    QByteArray expected = crlf;
+    expected.replace("\r\n", "\n");
+    EXPECT_EQ(lf, expected);
+    EXPECT_TRUE(lf.contains("\n-----END CERTIFICATE-----")) << lf.toStdString();
+}
+
 TEST(CertsCommand, DerFilesAreReadAsPem)
 {
     QTemporaryDir directory;
