@@ -22,6 +22,8 @@ bool decodeInt32AsFloat(RecordCursor* run, const char** cells, const char* field
 bool decodeInt32AsKey(RecordCursor* run, const char** cells, const char* field, int column);
 bool decodeInt64AsFloat(RecordCursor* run, const char** cells, const char* field, int column);
 bool decodeInt64AsKey(RecordCursor* run, const char** cells, const char* field, int column);
+// A String cell of the value's exact decimal text.
+bool decodeInt64AsText(RecordCursor* run, const char** cells, const char* field, int column);
 bool decodeFloat(RecordCursor* run, const char** cells, const char* field, int column);
 bool decodeDouble(RecordCursor* run, const char** cells, const char* field, int column);
 bool decodeFixedDecimal(RecordCursor* run, const char** cells, const char* field, int column);

@@ -3,6 +3,10 @@
 #include "decoders.h"
 #include "host/mainui.h"
 
+#include <QtEndian>
+#include <cstring>
+#include <fmt/format.h>
+
 using namespace DecoderSupport;
 
 namespace
@@ -138,6 +142,33 @@ bool decodeInt64AsFloat(RecordCursor* run, const char** cells, const char* field
 bool decodeInt64AsKey(RecordCursor* run, const char** cells, const char* field, int column)
 {
     return decodeNumber(FixedNumber::Int64AsKey, valueSlot(run, column), cells, field, run, column);
+}
+
+bool decodeInt64AsText(RecordCursor* run, const char** cells, const char* field, int column)
+{
+    if (field[run->nullFlagOffsets[column]])
+    {
+        cells[column] = Cells::missingString;
+        return false;
+    }
+    qint64 value;
+    std::memcpy(&value, field, 8);
+    value = qFromLittleEndian(value);
+    // At most 20 characters ("-9223372036854775808"): a one-byte prefix and 40 bytes of units.
+    char digits[20];
+    const auto end = fmt::format_to_n(digits, sizeof digits, "{}", value);
+    const int length = int(end.size);
+    char* cell = run->rowBuffer.alloc(1 + 2 * length);
+    if (!cell)
+        return refuseNoMemory(run, column);
+    char* units = cell + Cells::writePrefix(cell, quint32(length) + 1);
+    for (int i = 0; i < length; ++i)
+    {
+        units[2 * i] = digits[i];
+        units[2 * i + 1] = 0;
+    }
+    cells[column] = cell;
+    return false;
 }
 
 bool decodeFloat(RecordCursor* run, const char** cells, const char* field, int column)
