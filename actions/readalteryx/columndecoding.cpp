@@ -51,7 +51,7 @@ FieldChoice chooseDecoding(YxdbFieldType type, const DecoderSettings& s)
         return number(s.int64ToKey, decodeInt64AsKey, FixedNumber::Int64AsKey, decodeInt64AsFloat, FixedNumber::Int64AsFloat);
     case YxdbFieldType::FixedDecimal:
         if (s.fixedDecimalAsText)
-            return text(decodeLatin1Text); // the stored 8-bit text, up to its first zero byte
+            return text(decodeFixedDecimalText);
         return {MetaTypeFloat, CellPlacement::ValueSlot, decodeFixedDecimal, FixedNumber::None};
     case YxdbFieldType::String:
         return text(s.detectEncoding ? decodeDetectedText : s.encoding == 0 ? decodeUtf8Text : decodeLatin1Text);

@@ -27,6 +27,8 @@ bool decodeInt64AsText(RecordCursor* run, const char** cells, const char* field,
 bool decodeFloat(RecordCursor* run, const char** cells, const char* field, int column);
 bool decodeDouble(RecordCursor* run, const char** cells, const char* field, int column);
 bool decodeFixedDecimal(RecordCursor* run, const char** cells, const char* field, int column);
+// A String cell of the stored decimal text, without the blanks before it.
+bool decodeFixedDecimalText(RecordCursor* run, const char** cells, const char* field, int column);
 // The fixed numbers of a run, from its first entry to its last, at their offsets in
 // the record; stops at the first refused value (true), as the single decoders do.
 bool decodeFixedNumbers(RecordCursor* run, const char** cells, const char* record, const FixedField* fields, int count);

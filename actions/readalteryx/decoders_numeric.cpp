@@ -171,6 +171,31 @@ bool decodeInt64AsText(RecordCursor* run, const char** cells, const char* field,
     return false;
 }
 
+bool decodeFixedDecimalText(RecordCursor* run, const char** cells, const char* field, int column)
+{
+    if (field[run->nullFlagOffsets[column]])
+    {
+        cells[column] = Cells::missingString;
+        return false;
+    }
+    // The blanks before the number pad the field; the zero null flag ends the text at the latest.
+    const char* text = field;
+    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n')
+        ++text;
+    const size_t length = std::strlen(text);
+    char* cell = run->rowBuffer.alloc(int(4 + 2 * length));
+    if (!cell)
+        return refuseNoMemory(run, column);
+    char* units = cell + Cells::writePrefix(cell, quint32(length) + 1);
+    for (size_t i = 0; i < length; ++i)
+    {
+        units[2 * i] = text[i];
+        units[2 * i + 1] = 0;
+    }
+    cells[column] = cell;
+    return false;
+}
+
 bool decodeFloat(RecordCursor* run, const char** cells, const char* field, int column)
 {
     return decodeNumber(FixedNumber::Float, valueSlot(run, column), cells, field, run, column);

@@ -52,19 +52,30 @@ TEST(ReadCommand, WholeNumbersAsIntegers)
             << Record(layout);
     const QString path = directory.filePath(QStringLiteral("numbers.yxdb"));
     ASSERT_TRUE(writeFile(path, fileBytes(layout, records)));
+    // Int64 is read exactly; --int64-as-double gives the doubles of the action's default.
     const struct
     {
         QString format;
         QByteArray text;
+        bool asDouble;
     } cases[] = {
         {QStringLiteral("csv"), "i64,d\r\n100000,100000\r\n-9007199254740991,1e+20\r\n0,-0\r\n"
-                                "9007199254740992,0.5\r\n,\r\n"},
+                                "9007199254740993,0.5\r\n,\r\n", false},
         {QStringLiteral("jsonl"), "{\"i64\":100000,\"d\":100000}\n{\"i64\":-9007199254740991,\"d\":1e+20}\n"
-                                  "{\"i64\":0,\"d\":-0}\n{\"i64\":9007199254740992,\"d\":0.5}\n{\"i64\":null,\"d\":null}\n"},
+                                  "{\"i64\":0,\"d\":-0}\n{\"i64\":9007199254740993,\"d\":0.5}\n{\"i64\":null,\"d\":null}\n",
+         false},
+        {QStringLiteral("csv"), "i64,d\r\n100000,100000\r\n-9007199254740991,1e+20\r\n0,-0\r\n"
+                                "9007199254740992,0.5\r\n,\r\n", true},
+        {QStringLiteral("jsonl"), "{\"i64\":100000,\"d\":100000}\n{\"i64\":-9007199254740991,\"d\":1e+20}\n"
+                                  "{\"i64\":0,\"d\":-0}\n{\"i64\":9007199254740992,\"d\":0.5}\n{\"i64\":null,\"d\":null}\n",
+         true},
     };
     for (const auto& c : cases)
     {
-        const CommandRun run = runVostrel({QStringLiteral("read"), path, QStringLiteral("--format"), c.format});
+        QStringList arguments{QStringLiteral("read"), path, QStringLiteral("--format"), c.format};
+        if (c.asDouble)
+            arguments << QStringLiteral("--int64-as-double");
+        const CommandRun run = runVostrel(arguments);
         EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
         EXPECT_EQ(run.output, c.text);
     }

@@ -29,6 +29,8 @@ const Int64Case int64Cases[] = {
 // FixedDecimal texts of 18 and more significant digits, as stored.
 const char* const decimalTexts[] = {"123456789012345678", "-98765432109876543.21", "0.000000000000000001",
                                     "-0.50", "30.00"};
+// Stored with blanks before them, which pad the field.
+const char* const decimalPadding[] = {"", "  ", "\t", "", " "};
 
 // One Int64 and one FixedDecimal column, a row per case and a missing row at the end, repeated
 // so that read-ahead workers take part.
@@ -43,7 +45,7 @@ QByteArray exactFile(int repeats)
             Record record(layout);
             record.setInteger(0, int64Cases[i].value);
             const char* text = decimalTexts[i % (sizeof decimalTexts / sizeof decimalTexts[0])];
-            record.setBytes(1, QByteArray(text));
+            record.setBytes(1, QByteArray(decimalPadding[i % (sizeof decimalTexts / sizeof decimalTexts[0])]) + text);
             record.setBytes(2, QByteArray("text"));
             records.append(record);
         }
