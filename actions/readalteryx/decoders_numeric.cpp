@@ -144,6 +144,25 @@ bool decodeInt64AsKey(RecordCursor* run, const char** cells, const char* field, 
     return decodeNumber(FixedNumber::Int64AsKey, valueSlot(run, column), cells, field, run, column);
 }
 
+namespace
+{
+// The String cell of a number's 8-bit text, each byte a unit.
+bool numberTextCell(RecordCursor* run, const char** cells, int column, const char* text, size_t length)
+{
+    char* cell = run->rowBuffer.alloc(int(4 + 2 * length));
+    if (!cell)
+        return refuseNoMemory(run, column);
+    char* units = cell + Cells::writePrefix(cell, quint32(length) + 1);
+    for (size_t i = 0; i < length; ++i)
+    {
+        units[2 * i] = text[i];
+        units[2 * i + 1] = 0;
+    }
+    cells[column] = cell;
+    return false;
+}
+} // namespace
+
 bool decodeInt64AsText(RecordCursor* run, const char** cells, const char* field, int column)
 {
     if (field[run->nullFlagOffsets[column]])
@@ -154,21 +173,10 @@ bool decodeInt64AsText(RecordCursor* run, const char** cells, const char* field,
     qint64 value;
     std::memcpy(&value, field, 8);
     value = qFromLittleEndian(value);
-    // At most 20 characters ("-9223372036854775808"): a one-byte prefix and 40 bytes of units.
+    // At most 20 characters: "-9223372036854775808".
     char digits[20];
     const auto end = fmt::format_to_n(digits, sizeof digits, "{}", value);
-    const int length = int(end.size);
-    char* cell = run->rowBuffer.alloc(1 + 2 * length);
-    if (!cell)
-        return refuseNoMemory(run, column);
-    char* units = cell + Cells::writePrefix(cell, quint32(length) + 1);
-    for (int i = 0; i < length; ++i)
-    {
-        units[2 * i] = digits[i];
-        units[2 * i + 1] = 0;
-    }
-    cells[column] = cell;
-    return false;
+    return numberTextCell(run, cells, column, digits, end.size);
 }
 
 bool decodeFixedDecimalText(RecordCursor* run, const char** cells, const char* field, int column)
@@ -182,18 +190,7 @@ bool decodeFixedDecimalText(RecordCursor* run, const char** cells, const char* f
     const char* text = field;
     while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n')
         ++text;
-    const size_t length = std::strlen(text);
-    char* cell = run->rowBuffer.alloc(int(4 + 2 * length));
-    if (!cell)
-        return refuseNoMemory(run, column);
-    char* units = cell + Cells::writePrefix(cell, quint32(length) + 1);
-    for (size_t i = 0; i < length; ++i)
-    {
-        units[2 * i] = text[i];
-        units[2 * i + 1] = 0;
-    }
-    cells[column] = cell;
-    return false;
+    return numberTextCell(run, cells, column, text, std::strlen(text));
 }
 
 bool decodeFloat(RecordCursor* run, const char** cells, const char* field, int column)
