@@ -250,15 +250,21 @@ QVector<YxdbColumnDescription> describedColumns(const QString& path)
     return describeYxdbFile(path).columns;
 }
 
+// Whether the input can be looked at ahead of its run: a pipe would lose its bytes.
+bool regularFile(const Input& input)
+{
+    struct stat status;
+    return !input.standardInput && ::stat(QFile::encodeName(input.path).constData(), &status) == 0 &&
+           S_ISREG(status.st_mode);
+}
+
 // Whether the reader's workers make most of the file's cells (shareThreads):
 // those of its text, beside a variable part, which they make unless a blob or
 // shape is among them. Only a regular file is looked at ahead of the run: a
 // pipe would lose its bytes.
 bool readerMakesText(const Input& input)
 {
-    struct stat status;
-    if (input.standardInput || ::stat(QFile::encodeName(input.path).constData(), &status) != 0 ||
-        !S_ISREG(status.st_mode))
+    if (!regularFile(input))
         return false;
     const YxdbFileDescription described = describeYxdbFile(input.path);
     // An e2 file's cells are all made on the run thread.
@@ -394,6 +400,22 @@ void sayWhereShapesGo(const ReadOptions& options, const Input& input, TableForma
                            .arg(input.shown, column.name, format == TableFormat::Csv ? "CSV" : "TSV"));
 }
 
+// The columns the reader makes exact decimal text of, by name: numbers to the table writer.
+// Only a regular file is described ahead; a pipe's are written as texts.
+QSet<QString> numberTextColumns(const ReadOptions& options, const Input& input)
+{
+    QSet<QString> names;
+    if (options.int64AsDouble || !regularFile(input))
+        return names;
+    for (const YxdbColumnDescription& column : describedColumns(input.path))
+    {
+        const int type = fieldTypeFromName(column.type);
+        if (type == int(YxdbFieldType::Int64) || type == int(YxdbFieldType::FixedDecimal))
+            names.insert(column.name);
+    }
+    return names;
+}
+
 // Writes one file's rows to output; the output is committed or discarded here.
 int readInto(RunnerContext& context, const ReadOptions& options, const Input& input, Output& output,
              TableFormat format)
@@ -433,7 +455,10 @@ int readInto(RunnerContext& context, const ReadOptions& options, const Input& in
     writer.setGeometryColumn(geometryColumn);
     if (options.lineEnding == "lf")
         writer.endCsvLinesWithLf();
+    const QSet<QString> numberTexts = numberTextColumns(options, input);
+    writer.setNumberTextColumns(numberTexts);
     CsvSafeSink safe(&writer, format);
+    safe.setNumberTextColumns(numberTexts);
     const RunEnd run = options.csvSafe ? runReader(context, reading, input, &safe)
                                        : runReader(context, reading, input, &writer);
     return settleOutput(output, writer, run, options.partial);

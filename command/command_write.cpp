@@ -260,8 +260,10 @@ int writeYxdb(RunnerContext& context, const WriteOptions& options, const Input& 
         printError(QStringLiteral("vostrel: the columns of standard input are written with the types of their host types"));
     GlobalParameters parameters;
     const QString readPath = input.standardInput ? QStringLiteral("/dev/stdin") : input.path;
+    // Int64 and FixedDecimal values as their exact text, which the writer takes as it is.
     QStringList readerSettings{QStringLiteral("fileName=") + readPath, QStringLiteral("doBlob=1"),
-                               QStringLiteral("detectEncoding=1")};
+                               QStringLiteral("detectEncoding=1"), QStringLiteral("int64AsText=1"),
+                               QStringLiteral("fixedDecimalAsText=1")};
     // One thread means everything on the run thread, the reading too.
     if (options.threads > 0)
         readerSettings << QStringLiteral("threads=%1").arg(options.threads);

@@ -36,6 +36,10 @@ void addReaderOptions(CLI::App* parser, ReaderOptions& options)
                                "threads that read the file and, for read, format the rows, shared between both (default or 0: one per core, at most 5, for read at most 7; "
                                "1: everything on the run thread)")
                 ->check(CLI::Range(0, 64));
+        else if (name == QLatin1String("int64AsText"))
+            parser->add_flag("--int64-as-double", options.int64AsDouble,
+                             "Int64 and FixedDecimal fields as doubles, as the action's default is (default: their exact "
+                             "decimal text, written as numbers)");
         else if (name == QLatin1String("recordLimit"))
             parser->add_option("--limit", options.limit, "at most N records of each file")
                 ->check(CLI::NonNegativeNumber)
@@ -64,6 +68,9 @@ QStringList readerSettings(const ReaderOptions& options, const QString& path)
         else if (name == QLatin1String("encoding") && (options.latin1 || options.encoding == "latin1"))
             settings << name + QStringLiteral("=1");
         else if (name == QLatin1String("detectEncoding") && !options.latin1 && options.encoding == "auto")
+            settings << name + QStringLiteral("=1");
+        else if ((name == QLatin1String("int64AsText") || name == QLatin1String("fixedDecimalAsText")) &&
+                 !options.int64AsDouble)
             settings << name + QStringLiteral("=1");
         else if (name == QLatin1String("threads") && options.threads > 0)
             settings << name + QStringLiteral("=%1").arg(options.threads);

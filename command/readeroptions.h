@@ -26,6 +26,8 @@ struct ReaderOptions
     qint64 limit = -1; // below 0: every record
     qint64 offset = 0;
     std::vector<std::string> columns; // empty: every column
+    // A person converting a file wants its numbers exact: Int64 and FixedDecimal as their decimal text.
+    bool int64AsDouble = false;
 };
 
 void addReaderOptions(CLI::App* parser, ReaderOptions& options);

@@ -25,8 +25,9 @@ void CsvSafeSink::useLayout(const OneRow& row)
     safe.copyFrom(&row);
     layout = row.layoutStamp();
     textColumns.clear();
+    const QVector<QString> names = numberTextNames.isEmpty() ? QVector<QString>() : row.getColNamesDeep();
     for (int i = 0; i < row.numberOfColumns; ++i)
-        if (row.getMetaType(i).type == MetaTypeString)
+        if (row.getMetaType(i).type == MetaTypeString && !numberTextNames.contains(names.value(i)))
             textColumns.push_back(i);
 }
 

@@ -5,6 +5,8 @@
 #include "host/rundriver.h"
 #include "tableformat.h"
 
+#include <QSet>
+#include <QString>
 #include <vector>
 
 // Spreadsheet-safe text cells: a text that begins with '=', '+', '-', '@', a
@@ -22,6 +24,9 @@ public:
 
     // Whether a text would be taken for a formula: its first UTF-16 unit.
     static bool needsApostrophe(const char* stringCell);
+    // The String columns, by name, whose texts are exact numbers: a spreadsheet reads "-5" as the number
+    // it is, so they keep their sign. Set before the first row.
+    void setNumberTextColumns(const QSet<QString>& names) { numberTextNames = names; }
 
 private:
     void useLayout(const OneRow& row);
@@ -31,5 +36,6 @@ private:
     OneRow safe;
     quint64 layout = 0;
     std::vector<int> textColumns;
+    QSet<QString> numberTextNames;
     RowBuffer arena{4096};
 };

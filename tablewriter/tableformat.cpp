@@ -106,6 +106,49 @@ QVector<MetaTypeColumn> typesOf(const OneRow& row)
     return types;
 }
 
+// Whether the UTF-16 units spell a JSON number: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+bool isJsonNumber(const uchar* units, size_t count)
+{
+    size_t i = 0;
+    const auto at = [&](size_t k) -> int { return k < count && units[2 * k + 1] == 0 ? units[2 * k] : -1; };
+    const auto digit = [&](size_t k) { return at(k) >= '0' && at(k) <= '9'; };
+    const auto digits = [&]() {
+        const size_t from = i;
+        while (digit(i))
+            ++i;
+        return i > from;
+    };
+    if (at(i) == '-')
+        ++i;
+    if (at(i) == '0')
+        ++i;
+    else if (!digits())
+        return false;
+    if (at(i) == '.')
+    {
+        ++i;
+        if (!digits())
+            return false;
+    }
+    if (at(i) == 'e' || at(i) == 'E')
+    {
+        ++i;
+        if (at(i) == '+' || at(i) == '-')
+            ++i;
+        if (!digits())
+            return false;
+    }
+    return i == count;
+}
+
+// ASCII units as their bytes.
+inline char* putNumberUnits(char* out, const uchar* units, size_t count)
+{
+    for (size_t k = 0; k < count; ++k)
+        *out++ = char(units[2 * k]);
+    return out;
+}
+
 // A text in a form known as it is compiled; GeoJSON's properties are JSON text.
 template<TableFormat form>
 inline char* formText(char* out, const uchar* units, size_t count)
@@ -179,7 +222,7 @@ std::atomic<quint64> nextSerial{1};
 } // namespace
 
 TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names, const QVector<MetaTypeColumn>& types,
-                               bool lfOnly)
+                               bool lfOnly, const QVector<bool>& numberTexts)
     : format(format), serialNumber(nextSerial++), types(types.begin(), types.end())
 {
     const bool json = format == TableFormat::Jsonl;
@@ -202,7 +245,8 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
             piece += ':';
         }
         const std::pair<size_t, size_t> at = addPiece(piece);
-        before.push_back({quint32(at.first), quint32(at.second), types.at(i)});
+        before.push_back({quint32(at.first), quint32(at.second), types.at(i),
+                          types.at(i) == MetaTypeString && numberTexts.value(i)});
         rowRoom += doubleRoom + 2;
     }
     const std::string end = json ? "}\n" : format == TableFormat::Csv && !lfOnly ? "\r\n" : "\n";
@@ -235,8 +279,8 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
     headerLine += end;
 }
 
-TableFormatter::TableFormatter(TableFormat format, const OneRow& row, bool lfOnly)
-    : TableFormatter(format, row.getColNamesDeep(), typesOf(row), lfOnly)
+TableFormatter::TableFormatter(TableFormat format, const OneRow& row, bool lfOnly, const QVector<bool>& numberTexts)
+    : TableFormatter(format, row.getColNamesDeep(), typesOf(row), lfOnly, numberTexts)
 {
     typesStamp = row.layoutStamp();
     if (fixedOnly)
@@ -410,7 +454,10 @@ const char* TableFormatter::writeMixedRow(TextBuffer& out, const OneRow* row, co
                 p = out.room(asked);
                 roomEnd = p + asked;
             }
-            p = formText<form>(p, reinterpret_cast<const uchar*>(cell + prefix), units);
+            if (json && column.numberText && isJsonNumber(reinterpret_cast<const uchar*>(cell + prefix), units))
+                p = putNumberUnits(p, reinterpret_cast<const uchar*>(cell + prefix), units);
+            else
+                p = formText<form>(p, reinterpret_cast<const uchar*>(cell + prefix), units);
             break;
         }
         case MetaTypeKey:

@@ -52,14 +52,17 @@ enum class TableFormat
 class TableFormatter
 {
 public:
-    // lfOnly: CSV lines end in LF alone, not CRLF.
+    // lfOnly: CSV lines end in LF alone, not CRLF. numberTexts: the String
+    // columns whose texts are numbers (an exact Int64 or decimal), written in
+    // JSONL as numbers when they have a number's form, else as texts.
     TableFormatter(TableFormat format, const QVector<QString>& names, const QVector<MetaTypeColumn>& types,
-                   bool lfOnly = false);
+                   bool lfOnly = false, const QVector<bool>& numberTexts = QVector<bool>());
     // The columns of the row, as they stand. When its cells are set (a row that
     // is delivered), a row of Float and Key cells only whose cells lie side by
     // side is packed as one copy of their bytes for as long as the cells stay
     // where they are, as an action's cells mostly do.
-    TableFormatter(TableFormat format, const OneRow& row, bool lfOnly = false);
+    TableFormatter(TableFormat format, const OneRow& row, bool lfOnly = false,
+                   const QVector<bool>& numberTexts = QVector<bool>());
 
     // The header line (nothing for JSONL).
     void header(TextBuffer& out) const;
@@ -166,6 +169,7 @@ private:
         quint32 at;
         quint32 size;
         MetaTypeColumn type;
+        bool numberText;
     };
     std::vector<ColumnPiece> before;
     std::pair<size_t, size_t> rowStart;

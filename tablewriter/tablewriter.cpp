@@ -135,7 +135,11 @@ void TableWriter::useColumns(const OneRow& row)
     settleInPlace();
     if (pipeline && pipeline->current().rows && !handOn())
         failed = true;
-    formatter = std::make_shared<const TableFormatter>(format, row, lfOnly);
+    numberTexts.clear();
+    if (!numberTextNames.isEmpty())
+        for (const QString& name : row.getColNamesDeep())
+            numberTexts.append(numberTextNames.contains(name));
+    formatter = std::make_shared<const TableFormatter>(format, row, lfOnly, numberTexts);
 }
 
 void TableWriter::columns(const OneRow& row)
@@ -190,7 +194,7 @@ void TableWriter::consumeRow(const OneRow& row)
         // of the rows around it, which mostly lie as before.
         if (formatter->packsStreamed() && !formatter->copiesCellsOf(row))
         {
-            auto placed = std::make_shared<const TableFormatter>(format, row, lfOnly);
+            auto placed = std::make_shared<const TableFormatter>(format, row, lfOnly, numberTexts);
             if (placed->copiesCellsOf(row))
                 formatter = std::move(placed);
         }

@@ -5,6 +5,8 @@
 #include "tableformat.h"
 #include "textbuffer.h"
 
+#include <QSet>
+#include <QVector>
 #include <memory>
 
 class ByteSink;
@@ -49,6 +51,9 @@ public:
     void setGeometryColumn(int column);
     // CSV: lines end in LF alone rather than CRLF. Set before the first row.
     void endCsvLinesWithLf() { lfOnly = true; }
+    // The String columns, by name, whose texts are exact numbers: JSONL writes
+    // them as numbers. Set before the first row.
+    void setNumberTextColumns(const QSet<QString>& names) { numberTextNames = names; }
 
 private:
     void consumeRow(const OneRow& row);
@@ -90,6 +95,8 @@ private:
     bool headerWritten = false;
     bool failed = false;
     bool lfOnly = false;
+    QSet<QString> numberTextNames;
+    QVector<bool> numberTexts; // the current columns'
 };
 
 // Threads for the command's work by default: the calling thread and one

@@ -298,7 +298,8 @@ const char* RecordEncoder::setDecimal(int column, const QString& text)
     // The text as the field keeps it: scale digits after the point, nothing rounded.
     const int scale = scales[size_t(column)];
     const int point = text.indexOf(QLatin1Char('.'));
-    if (scale < 0 && !text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+    // Without a scale any number's text is kept as it is, an exponent too, as stored texts may hold one.
+    if (scale < 0)
     {
         double unused;
         if (!parseDouble(text, &unused) || text.startsWith(QLatin1Char('+')))
@@ -493,7 +494,14 @@ const char* RecordEncoder::setText(int column, const QString& text)
         return setNumber(column, value);
     }
     case YxdbFieldType::FixedDecimal:
-        return setDecimal(column, text);
+    {
+        // A decimal text is kept as it is; one with an exponent ("1e3", as a stored text may be) is its number.
+        const char* refused = setDecimal(column, text);
+        double value;
+        if (refused && text.contains(QLatin1Char('e'), Qt::CaseInsensitive) && parseDouble(text, &value))
+            return setNumber(column, value);
+        return refused;
+    }
     case YxdbFieldType::Date:
         if (!validDate(text))
             return "not a date (YYYY-MM-DD)";

@@ -46,8 +46,12 @@ FieldChoice chooseDecoding(YxdbFieldType type, const DecoderSettings& s)
     case YxdbFieldType::Int32:
         return number(s.int32ToKey, decodeInt32AsKey, FixedNumber::Int32AsKey, decodeInt32AsFloat, FixedNumber::Int32AsFloat);
     case YxdbFieldType::Int64:
+        if (s.int64AsText)
+            return text(decodeInt64AsText);
         return number(s.int64ToKey, decodeInt64AsKey, FixedNumber::Int64AsKey, decodeInt64AsFloat, FixedNumber::Int64AsFloat);
     case YxdbFieldType::FixedDecimal:
+        if (s.fixedDecimalAsText)
+            return text(decodeFixedDecimalText);
         return {MetaTypeFloat, CellPlacement::ValueSlot, decodeFixedDecimal, FixedNumber::None};
     case YxdbFieldType::String:
         return text(s.detectEncoding ? decodeDetectedText : s.encoding == 0 ? decodeUtf8Text : decodeLatin1Text);

@@ -22,9 +22,13 @@ bool decodeInt32AsFloat(RecordCursor* run, const char** cells, const char* field
 bool decodeInt32AsKey(RecordCursor* run, const char** cells, const char* field, int column);
 bool decodeInt64AsFloat(RecordCursor* run, const char** cells, const char* field, int column);
 bool decodeInt64AsKey(RecordCursor* run, const char** cells, const char* field, int column);
+// A String cell of the value's exact decimal text.
+bool decodeInt64AsText(RecordCursor* run, const char** cells, const char* field, int column);
 bool decodeFloat(RecordCursor* run, const char** cells, const char* field, int column);
 bool decodeDouble(RecordCursor* run, const char** cells, const char* field, int column);
 bool decodeFixedDecimal(RecordCursor* run, const char** cells, const char* field, int column);
+// A String cell of the stored decimal text, without the blanks before it.
+bool decodeFixedDecimalText(RecordCursor* run, const char** cells, const char* field, int column);
 // The fixed numbers of a run, from its first entry to its last, at their offsets in
 // the record; stops at the first refused value (true), as the single decoders do.
 bool decodeFixedNumbers(RecordCursor* run, const char** cells, const char* record, const FixedField* fields, int count);

@@ -24,6 +24,9 @@ struct ReadAlteryxSettings
     bool detectEncoding = false;
     qint32 threads = 0; // 0: automatic; 1: everything on the run thread; N: N - 1 workers
     bool spatialAsGeoJSON = false; // SpatialObj columns as GeoJSON text, whatever doBlob says
+    // Exact values a double cannot hold: as String cells of their decimal text.
+    bool int64AsText = false;        // Int64 columns; before int64ToKey
+    bool fixedDecimalAsText = false; // FixedDecimal columns: the stored text as it is
     // The record window and the columns delivered (recordwindow.h).
     qint64 recordLimit = -1; // at most this many records; below 0, every record
     qint64 recordOffset = 0; // the records before this one are framed, not decoded
@@ -131,6 +134,13 @@ inline constexpr ReaderSetting readerSettingTable[] = {
                 &ReadAlteryxSettings::spatialAsGeoJSON, 7, "--geojson",
                 "SpatialObj fields as GeoJSON geometry text, whatever --blobs says (--format geojson sets it)",
                 "cbSpatialAsGeoJSON", "Spatial objects as GeoJSON", 3, 1),
+    // The command reads both as text unless --int64-as-double says otherwise.
+    flagSetting("int64AsText", "Int64 fields as String columns of their exact decimal text, whatever int64ToKey says",
+                &ReadAlteryxSettings::int64AsText, 12, nullptr, nullptr, "cbInt64AsText", "Extract 'Int64' types as exact text",
+                3, 0),
+    flagSetting("fixedDecimalAsText", "FixedDecimal fields as String columns of their stored decimal text",
+                &ReadAlteryxSettings::fixedDecimalAsText, 13, nullptr, nullptr, "cbFixedDecimalAsText",
+                "Extract 'FixedDecimal' types as exact text", 8, 0),
     // The command offers these three as --limit, --offset and --columns; the panel in a row of their own.
     countSetting("recordLimit", "-1", "at most this many records (below 0: every record)", &ReadAlteryxSettings::recordLimit,
                  9, 0),

@@ -4,6 +4,7 @@
 #include "yxdbwriter/yxdbwriter.h"
 
 #include <QTemporaryDir>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace YxdbWriter;
@@ -40,6 +41,76 @@ QString writeMixedFile(const QTemporaryDir& directory, int records)
 }
 } // namespace
 
+TEST(ReadCommand, Int64AndFixedDecimalAreExactNumbers)
+{
+    QTemporaryDir directory;
+    const Layout layout({{QStringLiteral("i"), QStringLiteral("Int64")},
+                         {QStringLiteral("f"), QStringLiteral("FixedDecimal"), 24},
+                         {QStringLiteral("s"), QStringLiteral("V_String"), 10}});
+    const struct
+    {
+        qint64 value;
+        const char* decimal; // stored; null for missing
+    } rows[] = {
+        {0, "0"},
+        {1, "123456789012345678"},
+        {-1, "-98765432109876543.21"},
+        {9007199254740993LL, " 30.00"},
+        {-9007199254740993LL, "1e3"},
+        {std::numeric_limits<qint64>::min(), nullptr},
+        {std::numeric_limits<qint64>::max(), "-0.000000000000000001"},
+    };
+    QVector<Record> records;
+    for (const auto& row : rows)
+    {
+        Record record(layout);
+        record.setInteger(0, row.value).setBytes(2, QByteArray("-x"));
+        if (row.decimal)
+            record.setBytes(1, QByteArray(row.decimal));
+        records << record;
+    }
+    records << Record(layout);
+    const QString path = directory.filePath(QStringLiteral("exact.yxdb"));
+    ASSERT_TRUE(writeFile(path, fileBytes(layout, records)));
+    const struct
+    {
+        QStringList options;
+        QByteArray text;
+    } cases[] = {
+        {{"--format", "jsonl"},
+         "{\"i\":0,\"f\":0,\"s\":\"-x\"}\n"
+         "{\"i\":1,\"f\":123456789012345678,\"s\":\"-x\"}\n"
+         "{\"i\":-1,\"f\":-98765432109876543.21,\"s\":\"-x\"}\n"
+         "{\"i\":9007199254740993,\"f\":30.00,\"s\":\"-x\"}\n"
+         "{\"i\":-9007199254740993,\"f\":1e3,\"s\":\"-x\"}\n"
+         "{\"i\":-9223372036854775808,\"f\":null,\"s\":\"-x\"}\n"
+         "{\"i\":9223372036854775807,\"f\":-0.000000000000000001,\"s\":\"-x\"}\n"
+         "{\"i\":null,\"f\":null,\"s\":null}\n"},
+        // A number needs no quotes, and --csv-safe leaves its sign alone.
+        {{"--format", "csv", "--csv-safe", "--line-ending", "lf"},
+         "i,f,s\n0,0,'-x\n1,123456789012345678,'-x\n-1,-98765432109876543.21,'-x\n9007199254740993,30.00,'-x\n"
+         "-9007199254740993,1e3,'-x\n-9223372036854775808,,'-x\n9223372036854775807,-0.000000000000000001,'-x\n,,\n"},
+        {{"--format", "tsv", "--columns", "f,i"},
+         "f\ti\n0\t0\n123456789012345678\t1\n-98765432109876543.21\t-1\n30.00\t9007199254740993\n"
+         "1e3\t-9007199254740993\n\t-9223372036854775808\n-0.000000000000000001\t9223372036854775807\n\t\n"},
+        // The doubles of before.
+        {{"--format", "jsonl", "--int64-as-double", "--limit", "2"},
+         "{\"i\":0,\"f\":0,\"s\":\"-x\"}\n{\"i\":1,\"f\":123456789012345696,\"s\":\"-x\"}\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.options.join(QLatin1Char(' ')).toStdString());
+        for (const char* threads : {"1", "4"})
+        {
+            const CommandRun run = runVostrel(QStringList{QStringLiteral("read"), path, QStringLiteral("--threads"),
+                                                          QLatin1String(threads)} +
+                                              c.options);
+            EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+            EXPECT_EQ(run.output, c.text);
+        }
+    }
+}
+
 TEST(ReadCommand, WholeNumbersAsIntegers)
 {
     QTemporaryDir directory;
@@ -52,19 +123,30 @@ TEST(ReadCommand, WholeNumbersAsIntegers)
             << Record(layout);
     const QString path = directory.filePath(QStringLiteral("numbers.yxdb"));
     ASSERT_TRUE(writeFile(path, fileBytes(layout, records)));
+    // Int64 is read exactly; --int64-as-double gives the doubles of the action's default.
     const struct
     {
         QString format;
         QByteArray text;
+        bool asDouble;
     } cases[] = {
         {QStringLiteral("csv"), "i64,d\r\n100000,100000\r\n-9007199254740991,1e+20\r\n0,-0\r\n"
-                                "9007199254740992,0.5\r\n,\r\n"},
+                                "9007199254740993,0.5\r\n,\r\n", false},
         {QStringLiteral("jsonl"), "{\"i64\":100000,\"d\":100000}\n{\"i64\":-9007199254740991,\"d\":1e+20}\n"
-                                  "{\"i64\":0,\"d\":-0}\n{\"i64\":9007199254740992,\"d\":0.5}\n{\"i64\":null,\"d\":null}\n"},
+                                  "{\"i64\":0,\"d\":-0}\n{\"i64\":9007199254740993,\"d\":0.5}\n{\"i64\":null,\"d\":null}\n",
+         false},
+        {QStringLiteral("csv"), "i64,d\r\n100000,100000\r\n-9007199254740991,1e+20\r\n0,-0\r\n"
+                                "9007199254740992,0.5\r\n,\r\n", true},
+        {QStringLiteral("jsonl"), "{\"i64\":100000,\"d\":100000}\n{\"i64\":-9007199254740991,\"d\":1e+20}\n"
+                                  "{\"i64\":0,\"d\":-0}\n{\"i64\":9007199254740992,\"d\":0.5}\n{\"i64\":null,\"d\":null}\n",
+         true},
     };
     for (const auto& c : cases)
     {
-        const CommandRun run = runVostrel({QStringLiteral("read"), path, QStringLiteral("--format"), c.format});
+        QStringList arguments{QStringLiteral("read"), path, QStringLiteral("--format"), c.format};
+        if (c.asDouble)
+            arguments << QStringLiteral("--int64-as-double");
+        const CommandRun run = runVostrel(arguments);
         EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
         EXPECT_EQ(run.output, c.text);
     }

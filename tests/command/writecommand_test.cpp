@@ -70,7 +70,7 @@ TEST(WriteCommand, TypesGivenByHandTakePrecedence)
                                             "id=Int16,code=V_String:3,price=FixedDecimal:10:2"});
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_EQ(schemaOf(folder.filePath("out.yxdb")),
-              (QStringList{"id\tFloat\tInt16\t", "code\tString\tV_String\t3", "price\tFloat\tFixedDecimal\t10"}));
+              (QStringList{"id\tFloat\tInt16\t", "code\tString\tV_String\t3", "price\tString\tFixedDecimal\t10"}));
 
     // A value that does not fit fails the run and names it; nothing is written.
     writeBytes(folder.filePath("out.yxdb"), "kept");
@@ -141,7 +141,7 @@ TEST(WriteCommand, JsonLinesKeepTheKeysOrderAndTheirValues)
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_EQ(typesOf(folder.filePath("out.yxdb")), "z=Int32,a=V_WString,big=Int64,new=Bool,o=V_WString");
     EXPECT_EQ(rowsOf(folder.filePath("out.yxdb")),
-              QByteArray("z,a,big,new,o\r\n1,\"x\ny\",9007199254740992,,\r\n,\"\",,1,\"{\"\"k\"\": [1, 2]}\"\r\n"));
+              QByteArray("z,a,big,new,o\r\n1,\"x\ny\",9007199254740993,,\r\n,\"\",,1,\"{\"\"k\"\": [1, 2]}\"\r\n"));
 
     writeBytes(folder.filePath("bad.jsonl"), "{\"a\": 1}\n[1]\n");
     const CommandRun bad = runVostrel(QStringList{"write", folder.filePath("bad.jsonl"), "-o", folder.filePath("bad.yxdb")});

@@ -128,6 +128,8 @@ TEST(ReaderPanelForm, TreeNamesTextsAndLayout)
         {"cb64ToKey", 2, 0, 1, "Extract 'Int64' types as 'Key'"},
         {"cbProcessBlob", 2, 1, 1, "Process Blob types"},
         {"cbSpatialAsGeoJSON", 3, 1, 1, "Spatial objects as GeoJSON"},
+        {"cbInt64AsText", 3, 0, 1, "Extract 'Int64' types as exact text"},
+        {"cbFixedDecimalAsText", 8, 0, 1, "Extract 'FixedDecimal' types as exact text"},
     };
     for (const Cell& cell : widgets)
     {
@@ -263,6 +265,8 @@ TEST(ReaderPanel, CheckBoxClickStoresItsStateAndNotifiesOnce)
         {"cb64ToKey", &ActionAlteryxRead::int64ToKey},
         {"cbProcessBlob", &ActionAlteryxRead::doBlob},
         {"cbSpatialAsGeoJSON", &ActionAlteryxRead::spatialAsGeoJSON},
+        {"cbInt64AsText", &ActionAlteryxRead::int64AsText},
+        {"cbFixedDecimalAsText", &ActionAlteryxRead::fixedDecimalAsText},
     };
     for (const Case& c : cases)
     {
@@ -294,6 +298,27 @@ TEST(ReaderPanel, TheGeoJsonBoxIsSavedWithTheElement)
               QStringLiteral("<Action type='ReadAlteryx' version='2.29' fileName='x.yxdb' doBlob='1' spatialAsGeoJSON='1'/>\n"));
     clickIndicator(host.child<QCheckBox>("cbSpatialAsGeoJSON"));
     EXPECT_EQ(savedSettings(host.action()), QStringLiteral("<Action type='ReadAlteryx' version='2.29' fileName='x.yxdb' doBlob='1'/>\n"));
+}
+
+TEST(ReaderPanel, TheExactTextBoxesShowAndSaveTheirSettingsOnlyWhenSet)
+{
+    ReaderPanel stored(QStringLiteral("fileName='x.yxdb' int64AsText='1' fixedDecimalAsText='True'"));
+    EXPECT_TRUE(stored.child<QCheckBox>("cbInt64AsText")->isChecked());
+    EXPECT_TRUE(stored.child<QCheckBox>("cbFixedDecimalAsText")->isChecked());
+
+    ReaderPanel host(QStringLiteral("fileName='x.yxdb'"));
+    EXPECT_FALSE(host.child<QCheckBox>("cbInt64AsText")->isChecked());
+    EXPECT_FALSE(host.child<QCheckBox>("cbFixedDecimalAsText")->isChecked());
+    EXPECT_EQ(savedSettings(host.action()), QStringLiteral("<Action type='ReadAlteryx' version='2.29' fileName='x.yxdb'/>\n"));
+    clickIndicator(host.child<QCheckBox>("cbInt64AsText"));
+    EXPECT_EQ(savedSettings(host.action()),
+              QStringLiteral("<Action type='ReadAlteryx' version='2.29' fileName='x.yxdb' int64AsText='1'/>\n"));
+    clickIndicator(host.child<QCheckBox>("cbFixedDecimalAsText"));
+    EXPECT_EQ(savedSettings(host.action()), QStringLiteral("<Action type='ReadAlteryx' version='2.29' fileName='x.yxdb' "
+                                                           "int64AsText='1' fixedDecimalAsText='1'/>\n"));
+    clickIndicator(host.child<QCheckBox>("cbInt64AsText"));
+    clickIndicator(host.child<QCheckBox>("cbFixedDecimalAsText"));
+    EXPECT_EQ(savedSettings(host.action()), QStringLiteral("<Action type='ReadAlteryx' version='2.29' fileName='x.yxdb'/>\n"));
 }
 
 TEST(ReaderPanel, TheWindowAndColumnsShowWhatIsStoredAndStoreWhatIsTyped)

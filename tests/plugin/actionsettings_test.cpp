@@ -47,6 +47,10 @@ TEST(ActionSettings, SavedExactly)
         {"ReadAlteryx", {{"doBlob", "1"}, {"encoding", "1"}, {"spatialAsGeoJSON", "1"}},
          "<Action type='ReadAlteryx' version='2.4' fileName='' doBlob='1' encoding='1' spatialAsGeoJSON='1'/>\n"},
         {"ReadAlteryx", {{"spatialAsGeoJSON", "0"}}, "<Action type='ReadAlteryx' version='2.29' fileName=''/>\n"},
+        {"ReadAlteryx", {{"int64AsText", "1"}, {"fixedDecimalAsText", "1"}},
+         "<Action type='ReadAlteryx' version='2.29' fileName='' int64AsText='1' fixedDecimalAsText='1'/>\n"},
+        {"ReadAlteryx", {{"int64AsText", "0"}, {"fixedDecimalAsText", "0"}},
+         "<Action type='ReadAlteryx' version='2.29' fileName=''/>\n"},
         // The detected encoding is written only when on; the version follows encoding alone.
         {"ReadAlteryx", {{"detectEncoding", "1"}}, "<Action type='ReadAlteryx' version='2.29' fileName='' detectEncoding='1'/>\n"},
         {"ReadAlteryx",
