@@ -464,19 +464,10 @@ int readInto(RunnerContext& context, const ReadOptions& options, const Input& in
     return settleOutput(output, writer, run, options.partial);
 }
 
-bool isFolderTarget(const std::string& output)
-{
-    if (output.empty() || output == "-")
-        return false;
-    return output.back() == '/' || QFileInfo(QString::fromStdString(output)).isDir();
-}
-
 int readFiles(RunnerContext& context, const ReadOptions& options)
 {
     QStringList inputs;
-    for (const std::string& file : options.files)
-        inputs << QString::fromStdString(file);
-    if (inputs.count(QStringLiteral("-")) > 1)
+    if (!namedInputs(options.files, &inputs))
     {
         printError(QStringLiteral("vostrel: standard input can be read once"));
         return 2;

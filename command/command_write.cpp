@@ -287,17 +287,10 @@ int writeOne(RunnerContext& context, const WriteOptions& options, const Input& i
     return writeText(context, options, input, kind, target);
 }
 
-bool isFolderTarget(const std::string& output)
-{
-    return !output.empty() && (output.back() == '/' || QFileInfo(QString::fromStdString(output)).isDir());
-}
-
 int writeFiles(RunnerContext& context, const WriteOptions& options)
 {
     QStringList inputs;
-    for (const std::string& file : options.files)
-        inputs << QString::fromStdString(file);
-    if (inputs.count(QStringLiteral("-")) > 1)
+    if (!namedInputs(options.files, &inputs))
     {
         printError(QStringLiteral("vostrel: standard input can be read once"));
         return 2;

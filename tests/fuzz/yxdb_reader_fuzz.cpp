@@ -10,6 +10,7 @@
 #include "host/pluginregistry.h"
 #include "host/rundriver.h"
 #include "host/xmlnode.h"
+#include "tests/fuzz/fuzzhost.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,21 +58,12 @@ public:
     qint64 rows = 0;
 };
 
-PluginRegistry* registry = nullptr;
-QString filePath;
+FuzzHost host;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static int argc = 1;
-    static char name[] = "yxdb_reader_fuzz";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QCoreApplication(argc, argv);
-    registry = new PluginRegistry;
-    if (!registry->load(QStringLiteral(VOSTREL_PLUGIN_PATH)))
-        qFatal("cannot load the plug-in: %s", qPrintable(registry->error()));
-    filePath = QDir::tempPath() + QStringLiteral("/vostrel-fuzz-%1.yxdb").arg(getpid());
+    host.start("vostrel-fuzz");
     return 0;
 }
 
@@ -90,14 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::memcpy(bytes.data() + 104, &count, 8);
         }
     }
-    QFile file(filePath);
+    QFile file(host.filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         return 0;
     file.close();
 
     // The settings follow from the input's length, so that every decoder gets its turn.
     const unsigned flags = unsigned(size) & 127u;
-    QString element = QStringLiteral("<Action fileName='%1'").arg(filePath);
+    QString element = QStringLiteral("<Action fileName='%1'").arg(host.filePath);
     if (flags & 1)
         element += QStringLiteral(" int16ToKey='1'");
     if (flags & 2)
@@ -122,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     const auto read = [&](const char* threads) {
         GlobalParameters parameters;
-        std::unique_ptr<ActionItem> factoryAction(registry->createAction(QStringLiteral("ReadAlteryx")));
+        std::unique_ptr<ActionItem> factoryAction(host.registry->createAction(QStringLiteral("ReadAlteryx")));
         const QString withThreads = element + QStringLiteral(" threads='%1'/>").arg(QLatin1String(threads));
         std::unique_ptr<ActionItem> action(factoryAction->createFromXML(XMLNode::parseString(withThreads), &parameters));
         TouchingSink sink;
@@ -138,6 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         qFatal("workers gave other rows or messages: %lld rows against %lld", static_cast<long long>(ahead.rows),
                static_cast<long long>(alone.rows));
     // Long runs would otherwise leave a file behind per process in the temporary folder.
-    QFile::remove(filePath);
+    QFile::remove(host.filePath);
     return 0;
 }

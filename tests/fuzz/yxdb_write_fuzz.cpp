@@ -11,6 +11,7 @@
 #include "host/rowsource.h"
 #include "host/rundriver.h"
 #include "host/xmlnode.h"
+#include "tests/fuzz/fuzzhost.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -24,8 +25,7 @@
 
 namespace
 {
-PluginRegistry* registry = nullptr;
-QString filePath;
+FuzzHost host;
 
 // Takes bytes from the input, zeros once it is used up.
 class Bytes
@@ -214,15 +214,7 @@ private:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static int argc = 1;
-    static char name[] = "yxdb_write_fuzz";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QCoreApplication(argc, argv);
-    registry = new PluginRegistry;
-    if (!registry->load(QStringLiteral(VOSTREL_PLUGIN_PATH)))
-        qFatal("cannot load the plug-in: %s", qPrintable(registry->error()));
-    filePath = QDir::tempPath() + QStringLiteral("/vostrel-write-fuzz-%1.yxdb").arg(getpid());
+    host.start("vostrel-write-fuzz");
     return 0;
 }
 
@@ -264,9 +256,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     GlobalParameters parameters;
-    std::unique_ptr<ActionItem> factoryWriter(registry->createAction(QStringLiteral("WriteAlteryx")));
+    std::unique_ptr<ActionItem> factoryWriter(host.registry->createAction(QStringLiteral("WriteAlteryx")));
     const QString element = QStringLiteral("<Action fileName='%1' fields='%2' threads='%3'/>")
-                                .arg(filePath, fields.join(QLatin1Char(',')), threads ? QStringLiteral("3") : QStringLiteral("1"));
+                                .arg(host.filePath, fields.join(QLatin1Char(',')), threads ? QStringLiteral("3") : QStringLiteral("1"));
     std::unique_ptr<ActionItem> writer(factoryWriter->createFromXML(XMLNode::parseString(element), &parameters));
     RowSource source(names, rows);
     RunDriver driver(&parameters);
@@ -274,14 +266,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (written.failed)
         qFatal("a table of fitting values was refused: %s", qPrintable(written.log.join(QLatin1Char('\n'))));
 
-    std::unique_ptr<ActionItem> factoryReader(registry->createAction(QStringLiteral("ReadAlteryx")));
+    std::unique_ptr<ActionItem> factoryReader(host.registry->createAction(QStringLiteral("ReadAlteryx")));
     std::unique_ptr<ActionItem> reader(factoryReader->createFromXML(
-        XMLNode::parseString(QStringLiteral("<Action fileName='%1' doBlob='1'/>").arg(filePath)), &parameters));
+        XMLNode::parseString(QStringLiteral("<Action fileName='%1' doBlob='1'/>").arg(host.filePath)), &parameters));
     ComparingSink sink(columns, rows);
     const RunResult read = RunDriver(&parameters).run({reader.get()}, nullptr, &sink);
     if (read.failed || sink.index != rows.size())
         qFatal("the reader refused the file or lost rows: %s", qPrintable(read.log.join(QLatin1Char('\n'))));
     MainUI::takeLog();
-    QFile::remove(filePath);
+    QFile::remove(host.filePath);
     return 0;
 }
