@@ -258,15 +258,18 @@ bool regularFile(const Input& input)
            S_ISREG(status.st_mode);
 }
 
+// What a run's input says of itself, read once ahead of the run: only from a
+// regular file, since a pipe would lose its bytes; no columns otherwise.
+YxdbFileDescription describedAhead(const Input& input)
+{
+    return regularFile(input) ? describeYxdbFile(input.path) : YxdbFileDescription{};
+}
+
 // Whether the reader's workers make most of the file's cells (shareThreads):
 // those of its text, beside a variable part, which they make unless a blob or
-// shape is among them. Only a regular file is looked at ahead of the run: a
-// pipe would lose its bytes.
-bool readerMakesText(const Input& input)
+// shape is among them.
+bool readerMakesText(const YxdbFileDescription& described)
 {
-    if (!regularFile(input))
-        return false;
-    const YxdbFileDescription described = describeYxdbFile(input.path);
     // An e2 file's cells are all made on the run thread.
     if (described.e2)
         return false;
@@ -387,13 +390,12 @@ int geometryColumnOf(const ReadOptions& options, const Input& input)
 
 // CSV and TSV have no form for a shape unless it is asked for: said once, before
 // the rows, for each such column of a regular file (a pipe gives its metadata once).
-void sayWhereShapesGo(const ReadOptions& options, const Input& input, TableFormat format)
+void sayWhereShapesGo(const ReadOptions& options, const Input& input, const YxdbFileDescription& described,
+                      TableFormat format)
 {
-    struct stat status;
-    if ((format != TableFormat::Csv && format != TableFormat::Tsv) || options.flags.doBlob || options.flags.spatialAsGeoJSON ||
-        input.standardInput || ::stat(QFile::encodeName(input.path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    if ((format != TableFormat::Csv && format != TableFormat::Tsv) || options.flags.doBlob || options.flags.spatialAsGeoJSON)
         return;
-    for (const YxdbColumnDescription& column : describedColumns(input.path))
+    for (const YxdbColumnDescription& column : described.columns)
         if (fieldTypeFromName(column.type) == int(YxdbFieldType::SpatialObj))
             printError(QStringLiteral("vostrel: %1: the SpatialObj column '%2' is left empty in %3: --geojson gives "
                                       "its GeoJSON text, --blobs its bytes")
@@ -402,12 +404,12 @@ void sayWhereShapesGo(const ReadOptions& options, const Input& input, TableForma
 
 // The columns the reader makes exact decimal text of, by name: numbers to the table writer.
 // Only a regular file is described ahead; a pipe's are written as texts.
-QSet<QString> numberTextColumns(const ReadOptions& options, const Input& input)
+QSet<QString> numberTextColumns(const ReadOptions& options, const YxdbFileDescription& described)
 {
     QSet<QString> names;
-    if (options.int64AsDouble || !regularFile(input))
+    if (options.int64AsDouble)
         return names;
-    for (const YxdbColumnDescription& column : describedColumns(input.path))
+    for (const YxdbColumnDescription& column : described.columns)
     {
         const int type = fieldTypeFromName(column.type);
         if (type == int(YxdbFieldType::Int64) || type == int(YxdbFieldType::FixedDecimal))
@@ -443,19 +445,20 @@ int readInto(RunnerContext& context, const ReadOptions& options, const Input& in
     const int threads = options.threads                  ? options.threads
                         : format == TableFormat::GeoJson ? defaultThreadCount()
                                                          : defaultThreadCount(mostReadThreads);
+    const YxdbFileDescription described = describedAhead(input);
     int formatting = threads;
     if (format != TableFormat::GeoJson)
     {
-        const ThreadShare share = shareThreads(threads, readerMakesText(input));
+        const ThreadShare share = shareThreads(threads, readerMakesText(described));
         reading.threads = share.reading;
         formatting = share.formatting;
     }
-    sayWhereShapesGo(options, input, format);
+    sayWhereShapesGo(options, input, described, format);
     TableWriter writer(output, format, formatting);
     writer.setGeometryColumn(geometryColumn);
     if (options.lineEnding == "lf")
         writer.endCsvLinesWithLf();
-    const QSet<QString> numberTexts = numberTextColumns(options, input);
+    const QSet<QString> numberTexts = numberTextColumns(options, described);
     writer.setNumberTextColumns(numberTexts);
     CsvSafeSink safe(&writer, format);
     safe.setNumberTextColumns(numberTexts);
