@@ -135,6 +135,16 @@ bool RecordEncoder::isTimeText(const QString& text)
     return isTime(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
 }
 
+bool RecordEncoder::isDateBytes(const char* text, int size)
+{
+    return isDate(text, size);
+}
+
+bool RecordEncoder::isTimeBytes(const char* text, int size)
+{
+    return isTime(text, size);
+}
+
 QString RecordEncoder::canonicalTypeName(const QString& name)
 {
     for (const char* known : typeNames)

@@ -31,8 +31,21 @@ public:
     static bool isDateText(const QString& text);
     static bool isTimeText(const QString& text);
 
+    // The same for 8-bit text of size bytes.
+    static bool isDateBytes(const char* text, int size);
+    static bool isTimeBytes(const char* text, int size);
+
     int columnCount() const { return int(types.size()); }
     YxdbFieldType type(int column) const { return types[size_t(column)]; }
+    // Where a field starts in the record, and the size its declaration gives.
+    int fieldOffset(int column) const { return offsets[size_t(column)]; }
+    int fieldSize(int column) const { return sizes[size_t(column)]; }
+    int fieldWidth(int column) const { return widths[size_t(column)]; }
+    int fixedPartSize() const { return fixedSize; }
+    bool hasVariablePart() const { return variable; }
+    // The record whose every field is missing: the fixed part, then the empty
+    // variable part's length word when the layout has one.
+    const std::vector<char>& missingRecord() const { return allMissing; }
 
     // Starts a record whose every field is missing.
     void clear();

@@ -236,14 +236,17 @@ void StreamWriter::cutBlock()
         writeDone(true);
 }
 
+void StreamWriter::indexRecord()
+{
+    cutBlock();
+    indexedBlocks.append(blocksCut);
+}
+
 bool StreamWriter::addRecord(const char* data, int size)
 {
-    if (recordCount % YxdbFileLayout::recordsPerIndexEntry == 0)
-    {
-        cutBlock();
-        indexedBlocks.append(blocksCut);
-    }
+    startRecord();
     ++recordCount;
+    recordStarted = false;
     while (size > 0 && failure.isEmpty())
     {
         const int part = qMin(YxdbFileLayout::blockStreamBytes - block->used, size);

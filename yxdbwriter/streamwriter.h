@@ -1,6 +1,7 @@
 #pragma once
 
 #include "yxdb/metadatawriting.h"
+#include "yxdb/yxdbfilelayout.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,6 +32,27 @@ public:
     bool addRecord(const char* data, int size);
     bool finish();
 
+    // A record written in place: recordSpace() gives where the next record's
+    // bytes go and how many fit before the block ends; recordWritten(size)
+    // takes the size bytes written there (at most the room) as that record.
+    // A record that does not fit goes through addRecord() instead, which
+    // spreads it over blocks.
+    char* recordSpace(int* room)
+    {
+        startRecord();
+        *room = YxdbFileLayout::blockStreamBytes - block->used;
+        return block->stream.data() + block->used;
+    }
+    bool recordWritten(int size)
+    {
+        ++recordCount;
+        recordStarted = false;
+        block->used += size;
+        if (block->used == YxdbFileLayout::blockStreamBytes)
+            cutBlock();
+        return failure.isEmpty();
+    }
+
     qint64 records() const { return recordCount; }
     QString errorString() const { return failure; }
 
@@ -45,6 +67,14 @@ public:
 
 private:
     class Workers;
+    void startRecord()
+    {
+        // Every recordsPerIndexEntry records start a block, and an index entry.
+        if (!recordStarted && recordCount % YxdbFileLayout::recordsPerIndexEntry == 0)
+            indexRecord();
+        recordStarted = true;
+    }
+    void indexRecord();
     void cutBlock();
     bool writeBytes(const char* data, qint64 size);
     bool writeEncoded(const Block& block);
@@ -57,6 +87,7 @@ private:
     qint64 recordCount = 0;
     qint64 blocksCut = 0;
     qint64 blocksWritten = 0;
+    bool recordStarted = false; // the next record's index entry is taken care of
     QVector<qint64> indexedBlocks; // block numbers whose first record starts an index entry
     QVector<qint64> indexOffsets;  // their file offsets, as they are written
     std::unique_ptr<Workers> workers;

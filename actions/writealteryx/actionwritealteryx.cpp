@@ -4,6 +4,7 @@
 #include "fieldtable.h"
 #include "host/helpandicons.h"
 #include "interface_actionwritealteryx.h"
+#include "rowencoder.h"
 #include "yxdbwriter/recordencoder.h"
 #include "yxdbwriter/streamwriter.h"
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QSaveFile;
+class RowEncoder;
 namespace YxdbWriter
 {
 class RecordEncoder;
@@ -59,6 +60,7 @@ private:
     QVector<YxdbFieldDeclaration> runTable;
     std::unique_ptr<QSaveFile> file;
     std::unique_ptr<YxdbWriter::RecordEncoder> encoder;
+    std::unique_ptr<RowEncoder> rowEncoder;
     std::unique_ptr<YxdbWriter::StreamWriter> writer;
     quint64 inputLayout = 0; // the input row's column types, as the first row had them
     qint64 rowsWritten = 0;

@@ -3,6 +3,7 @@
 #include "actionwritealteryx.h"
 
 #include "fieldtable.h"
+#include "rowencoder.h"
 #include "host/cells.h"
 #include "host/mainui.h"
 #include "yxdb/blockreadahead.h"
@@ -102,6 +103,7 @@ bool ActionWriteAlteryx::openFile(const QVector<YxdbFieldDeclaration>& table)
     if (!file->open(QIODevice::WriteOnly))
         return fail(QStringLiteral("Could not write file '%1': %2").arg(path, file->errorString()));
     encoder = std::make_unique<YxdbWriter::RecordEncoder>(table);
+    rowEncoder = std::make_unique<RowEncoder>(*encoder, lastColumnTypes);
     writer = std::make_unique<YxdbWriter::StreamWriter>(file.get(), table, compressingThreads(threads));
     return false;
 }
@@ -161,6 +163,15 @@ bool ActionWriteAlteryx::rowStepAfterFirst(ActionItem* item)
 
 bool ActionWriteAlteryx::writeRow(const OneRow* row)
 {
+    int room;
+    char* space = writer->recordSpace(&room);
+    if (const int size = rowEncoder->encode(row->cellAddresses, space, room))
+    {
+        if (!writer->recordWritten(size))
+            return fail(QStringLiteral("Could not write file '%1': %2").arg(expandFile(fileName), writer->errorString()));
+        ++rowsWritten;
+        return false;
+    }
     YxdbWriter::RecordEncoder& record = *encoder;
     record.clear();
     const char* const* cells = row->cellAddresses;
@@ -169,38 +180,7 @@ bool ActionWriteAlteryx::writeRow(const OneRow* row)
     {
         const MetaTypeColumn type = hostTypes[i];
         const char* cell = cells[i];
-        const char* refusal = nullptr;
-        switch (type)
-        {
-        case MetaTypeFloat:
-        {
-            quint64 bits;
-            std::memcpy(&bits, cell, 8);
-            if (bits == Cells::missingFloatBits)
-                continue;
-            double value;
-            std::memcpy(&value, cell, 8);
-            refusal = record.putNumber(i, value);
-            break;
-        }
-        case MetaTypeKey:
-        {
-            const quint32 value = Cells::keyCellValue(cell);
-            if (value == Cells::missingKey)
-                continue;
-            refusal = record.putInteger(i, value);
-            break;
-        }
-        case MetaTypeString:
-        {
-            quint32 n;
-            const int prefix = Cells::readPrefix(cell, &n);
-            if (n == 0)
-                continue;
-            refusal = record.putUnits(i, cell + prefix, int(n - 1));
-            break;
-        }
-        }
+        const char* refusal = RowEncoder::putCell(record, i, type, cell);
         if (!refusal)
             continue;
         if (badValuesAsMissing)
@@ -247,6 +227,7 @@ bool ActionWriteAlteryx::freeRunMemory()
 {
     // The workers end before the file they write is dropped.
     writer.reset();
+    rowEncoder.reset();
     encoder.reset();
     if (file)
     {
