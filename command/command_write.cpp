@@ -13,6 +13,7 @@
 #include "jsonlinesinput.h"
 #include "csvinput.h"
 #include "outputsettling.h"
+#include "readeroptions.h"
 #include "runnercontext.h"
 #include "samefile.h"
 #include "typeinference.h"
@@ -40,6 +41,9 @@ struct WriteOptions
     std::string from = "auto";
     bool badAsMissing = false;
     int threads = 0;
+    qint64 limit = -1; // below 0: every record
+    qint64 offset = 0;
+    std::vector<std::string> columns; // empty: every column
 };
 
 enum class InputKind
@@ -135,11 +139,81 @@ private:
     In input;
 };
 
-std::unique_ptr<TextRows> textRows(InputKind kind)
+// The window of --offset, --limit and --columns over rows of text, as the
+// reader cuts a .yxdb file: rows skipped, then at most the limit, each with
+// the chosen columns in their order. A JSON Lines key may first appear in a
+// later row, so a chosen name is looked up until it is found.
+class WindowRows final : public TextRows
 {
+public:
+    WindowRows(std::unique_ptr<TextRows> rows, const WriteOptions& options) : rows(std::move(rows))
+    {
+        skip = options.offset;
+        left = options.limit;
+        for (const std::string& column : options.columns)
+            chosen << QString::fromStdString(column);
+        at.fill(-1, chosen.size());
+    }
+    bool open(const QString& path) override { return rows->open(path); }
+    QVector<QString> columnNames() const override { return chosen.isEmpty() ? rows->columnNames() : chosen; }
+    bool next(QVector<QString>& values) override
+    {
+        for (; skip > 0; --skip)
+            if (!rows->next(values))
+                return false;
+        if (left == 0 || !rows->next(chosen.isEmpty() ? values : all))
+            return false;
+        if (left > 0)
+            --left;
+        if (chosen.isEmpty())
+            return true;
+        values.resize(chosen.size());
+        for (int i = 0; i < chosen.size(); ++i)
+        {
+            if (at[i] < 0)
+                at[i] = rows->columnNames().indexOf(chosen.at(i));
+            values[i] = at[i] < 0 ? QString() : all.value(at[i]);
+        }
+        return true;
+    }
+    QString error() const override { return rows->error(); }
+
+    // Why the choice cannot be made of the input's columns (as the reader says
+    // it of a file's); empty when it can.
+    QString choiceProblem(const QString& shown) const
+    {
+        const QVector<QString> names = rows->columnNames();
+        QStringList listed;
+        for (const QString& name : names)
+            listed << QStringLiteral("'%1'").arg(name);
+        for (int i = 0; i < chosen.size(); ++i)
+        {
+            if (!names.contains(chosen.at(i)))
+                return QStringLiteral("%1 has no column '%2'; its columns: %3")
+                    .arg(shown, chosen.at(i), listed.isEmpty() ? QStringLiteral("none") : listed.join(QStringLiteral(", ")));
+            if (chosen.indexOf(chosen.at(i)) != i)
+                return QStringLiteral("column '%1' of %2 is chosen twice").arg(chosen.at(i), shown);
+        }
+        return QString();
+    }
+
+private:
+    std::unique_ptr<TextRows> rows;
+    QVector<QString> chosen;
+    QVector<int> at; // the chosen columns' places in the input's rows; -1 until seen
+    QVector<QString> all;
+    qint64 skip = 0;
+    qint64 left = -1;
+};
+
+std::unique_ptr<WindowRows> textRows(InputKind kind, const WriteOptions& options)
+{
+    std::unique_ptr<TextRows> rows;
     if (kind == InputKind::JsonLines)
-        return std::make_unique<Rows<JsonLinesInput>>();
-    return std::make_unique<Rows<CsvInput>>();
+        rows = std::make_unique<Rows<JsonLinesInput>>();
+    else
+        rows = std::make_unique<Rows<CsvInput>>();
+    return std::make_unique<WindowRows>(std::move(rows), options);
 }
 
 int reportRun(const RunResult& result, const Input& input, const QString& target, qint64 rows,
@@ -172,7 +246,7 @@ int reportRun(const RunResult& result, const Input& input, const QString& target
 int writeText(RunnerContext& context, const WriteOptions& options, const Input& input, InputKind kind,
               const QString& target)
 {
-    std::unique_ptr<TextRows> rows = textRows(kind);
+    std::unique_ptr<WindowRows> rows = textRows(kind, options);
     if (!rows->open(input.path))
     {
         printError(QStringLiteral("vostrel: %1").arg(rows->error()));
@@ -196,13 +270,19 @@ int writeText(RunnerContext& context, const WriteOptions& options, const Input& 
         printError(QStringLiteral("vostrel: %1").arg(rows->error()));
         return 1;
     }
+    const QString choice = rows->choiceProblem(input.shown);
+    if (!choice.isEmpty())
+    {
+        printError(QStringLiteral("vostrel: %1").arg(choice));
+        return 1;
+    }
     if (more && input.standardInput)
         printError(QStringLiteral("vostrel: the types of the columns of standard input are inferred from its first %1 rows")
                        .arg(inferredRowsOfStandardInput));
     const QVector<QString> names = rows->columnNames();
     if (!input.standardInput)
     {
-        rows = textRows(kind);
+        rows = textRows(kind, options);
         if (!rows->open(input.path))
         {
             printError(QStringLiteral("vostrel: %1").arg(rows->error()));
@@ -260,13 +340,16 @@ int writeYxdb(RunnerContext& context, const WriteOptions& options, const Input& 
         printError(QStringLiteral("vostrel: the columns of standard input are written with the types of their host types"));
     GlobalParameters parameters;
     const QString readPath = input.standardInput ? QStringLiteral("/dev/stdin") : input.path;
-    // Int64 and FixedDecimal values as their exact text, which the writer takes as it is.
-    QStringList readerSettings{QStringLiteral("fileName=") + readPath, QStringLiteral("doBlob=1"),
-                               QStringLiteral("detectEncoding=1"), QStringLiteral("int64AsText=1"),
-                               QStringLiteral("fixedDecimalAsText=1")};
-    // One thread means everything on the run thread, the reading too.
-    if (options.threads > 0)
-        readerSettings << QStringLiteral("threads=%1").arg(options.threads);
+    // Int64 and FixedDecimal values as their exact text (the reader options' default),
+    // which the writer takes as it is; one thread means everything on the run thread,
+    // the reading too.
+    ReaderOptions reading;
+    reading.flags.doBlob = true;
+    reading.threads = options.threads;
+    reading.limit = options.limit;
+    reading.offset = options.offset;
+    reading.columns = options.columns;
+    const QStringList readerSettings = ::readerSettings(reading, readPath);
     std::unique_ptr<ActionItem> reader = context.makeAction(QStringLiteral("ReadAlteryx"), readerSettings, &parameters);
     std::unique_ptr<ActionItem> writer = context.makeAction(
         QStringLiteral("WriteAlteryx"), writerSettings(options, QFileInfo(target).absoluteFilePath(), fields), &parameters);
@@ -380,6 +463,15 @@ void addWriteCommand(CLI::App& app, CommandList& commands)
         ->capture_default_str();
     parser->add_flag("--bad-as-missing", options->badAsMissing,
                      "write a value that does not fit its column as missing and count them (default: the run fails)");
+    parser->add_option("--limit", options->limit, "at most N records of each input")
+        ->check(CLI::NonNegativeNumber)
+        ->type_name("N");
+    parser->add_option("--offset", options->offset, "skip the first K records of each input")
+        ->check(CLI::NonNegativeNumber)
+        ->type_name("K");
+    parser->add_option("--columns", options->columns, "only these columns, in this order (names separated by commas)")
+        ->delimiter(',')
+        ->type_name("NAMES");
     parser->add_option("--threads", options->threads,
                        "threads that compress the blocks, and read a .yxdb input (default: the cores but one, at most 4; 1: all on the run thread)")
         ->check(CLI::Range(1, 64));

@@ -247,3 +247,46 @@ INSTANTIATE_TEST_SUITE_P(
                 c = '_';
         return name;
     });
+
+TEST(WriteCommand, OffsetLimitAndColumnsCutEveryKindOfInputAlike)
+{
+    QTemporaryDir folder;
+    writeBytes(folder.filePath("in.csv"), "id,name,day\n1,ann,2024-01-01\n2,bob,2024-01-02\n3,cy,\n4,dee,2024-01-04\n");
+    writeBytes(folder.filePath("in.jsonl"), "{\"id\":1,\"name\":\"ann\",\"day\":\"2024-01-01\"}\n{\"id\":2,\"name\":\"bob\",\"day\":\"2024-01-02\"}\n"
+                                            "{\"id\":3,\"name\":\"cy\"}\n{\"id\":4,\"name\":\"dee\",\"day\":\"2024-01-04\"}\n");
+    // The .yxdb input is the whole CSV written once.
+    ASSERT_EQ(runVostrel(QStringList{"write", folder.filePath("in.csv"), "-o", folder.filePath("in.yxdb")}).exitCode, 0);
+    struct Case
+    {
+        QStringList window;
+        const char* rows;   // what read gives of the file written; null: the run fails
+        const char* errors; // a part of what it prints
+    };
+    const Case cases[] = {
+        {{}, "id,name,day\r\n1,ann,2024-01-01\r\n2,bob,2024-01-02\r\n3,cy,\r\n4,dee,2024-01-04\r\n", "wrote"},
+        {{"--offset", "1", "--limit", "2"}, "id,name,day\r\n2,bob,2024-01-02\r\n3,cy,\r\n", "2 records"},
+        {{"--columns", "day,id"}, "day,id\r\n2024-01-01,1\r\n2024-01-02,2\r\n,3\r\n2024-01-04,4\r\n", "4 records"},
+        {{"--offset", "3", "--columns", "name"}, "name\r\ndee\r\n", "1 record"},
+        {{"--limit", "1", "--columns", "id"}, "id\r\n1\r\n", "1 record"},
+        {{"--offset", "9"}, "id,name,day\r\n", "0 records"},
+        {{"--columns", "id,age"}, nullptr, "has no column 'age'; its columns: 'id', 'name', 'day'"},
+        {{"--columns", "id,id"}, nullptr, "chosen twice"},
+    };
+    for (const char* input : {"in.csv", "in.jsonl", "in.yxdb"})
+        for (const Case& c : cases)
+        {
+            const QString label = QString::fromLatin1(input) + QLatin1Char(' ') + c.window.join(QLatin1Char(' '));
+            const QString target = folder.filePath("out.yxdb");
+            QFile::remove(target);
+            const CommandRun run = runVostrel(QStringList{"write", folder.filePath(input), "-o", target} + c.window);
+            EXPECT_TRUE(run.errors.contains(QLatin1String(c.errors))) << label.toStdString() << ": " << run.errors.toStdString();
+            if (!c.rows)
+            {
+                EXPECT_EQ(run.exitCode, 1) << label.toStdString();
+                EXPECT_FALSE(QFile::exists(target)) << label.toStdString();
+                continue;
+            }
+            ASSERT_EQ(run.exitCode, 0) << label.toStdString() << ": " << run.errors.toStdString();
+            EXPECT_EQ(rowsOf(target).toStdString(), c.rows) << label.toStdString();
+        }
+}
