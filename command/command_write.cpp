@@ -13,6 +13,7 @@
 #include "jsonlinesinput.h"
 #include "csvinput.h"
 #include "outputsettling.h"
+#include "progressbar.h"
 #include "readeroptions.h"
 #include "runnercontext.h"
 #include "samefile.h"
@@ -80,7 +81,8 @@ InputKind kindOf(const Input& input, const std::string& from)
     return InputKind::Csv;
 }
 
-QStringList writerSettings(const WriteOptions& options, const QString& target, const QStringList& fields)
+// records: the rows the run brings, for the action's completion; below 0 when not known.
+QStringList writerSettings(const WriteOptions& options, const QString& target, const QStringList& fields, qint64 records)
 {
     QStringList entries = fields;
     // The types given by hand come last and take precedence.
@@ -93,17 +95,26 @@ QStringList writerSettings(const WriteOptions& options, const QString& target, c
         settings << QStringLiteral("onBadValue=missing");
     if (options.threads > 0)
         settings << QStringLiteral("threads=%1").arg(options.threads);
+    if (records > 0)
+        settings << QStringLiteral("expectedRecords=%1").arg(records);
     return settings;
+}
+
+// The records of the window over a file of count records; -1 when count is not known.
+qint64 windowRecords(const WriteOptions& options, qint64 count)
+{
+    if (count < 0)
+        return -1;
+    const qint64 after = qMax<qint64>(0, count - options.offset);
+    return options.limit >= 0 ? qMin(after, options.limit) : after;
 }
 
 // The field table that keeps a .yxdb file's own types; empty when its metadata
 // cannot be read here (the reader then says why).
-QStringList yxdbFields(const Input& input)
+QStringList yxdbFields(const YxdbFileDescription& described)
 {
-    if (input.standardInput)
-        return {};
     QStringList fields;
-    for (const YxdbColumnDescription& column : describeYxdbFile(input.path).columns)
+    for (const YxdbColumnDescription& column : described.columns)
     {
         QString entry = FieldEntryText::escapedName(column.name) + QLatin1Char('=') + column.type;
         if (!column.size.isEmpty())
@@ -255,6 +266,7 @@ int writeText(RunnerContext& context, const WriteOptions& options, const Input& 
     TypeInference inference(rows->columnNames().size());
     std::deque<QVector<QString>> kept;
     QVector<QString> values;
+    qint64 counted = 0;
     bool more = true;
     while (more && (!input.standardInput || int(kept.size()) < inferredRowsOfStandardInput))
     {
@@ -262,6 +274,7 @@ int writeText(RunnerContext& context, const WriteOptions& options, const Input& 
         if (!more)
             break;
         inference.add(values);
+        ++counted;
         if (input.standardInput)
             kept.push_back(values);
     }
@@ -296,7 +309,9 @@ int writeText(RunnerContext& context, const WriteOptions& options, const Input& 
 
     GlobalParameters parameters;
     std::unique_ptr<ActionItem> writer =
-        context.makeAction(QStringLiteral("WriteAlteryx"), writerSettings(options, QFileInfo(target).absoluteFilePath(), fields), &parameters);
+        context.makeAction(QStringLiteral("WriteAlteryx"),
+                           writerSettings(options, QFileInfo(target).absoluteFilePath(), fields, input.standardInput && more ? -1 : counted),
+                           &parameters);
     if (!writer)
         return 1;
     QString readError;
@@ -329,13 +344,17 @@ int writeText(RunnerContext& context, const WriteOptions& options, const Input& 
     });
     StoppingSink<RowSink> stopping(nullptr, writer.get());
     RunDriver driver(&parameters);
+    ProgressBar progress(input.path);
+    progress.attach(driver);
     const RunResult result = driver.run({writer.get()}, &source, &stopping);
+    progress.end();
     return reportRun(result, input, target, rowsFed, readError);
 }
 
 int writeYxdb(RunnerContext& context, const WriteOptions& options, const Input& input, const QString& target)
 {
-    const QStringList fields = yxdbFields(input);
+    const YxdbFileDescription described = input.standardInput ? YxdbFileDescription() : describeYxdbFile(input.path);
+    const QStringList fields = yxdbFields(described);
     if (fields.isEmpty() && input.standardInput)
         printError(QStringLiteral("vostrel: the columns of standard input are written with the types of their host types"));
     GlobalParameters parameters;
@@ -352,12 +371,17 @@ int writeYxdb(RunnerContext& context, const WriteOptions& options, const Input& 
     const QStringList readerSettings = ::readerSettings(reading, readPath);
     std::unique_ptr<ActionItem> reader = context.makeAction(QStringLiteral("ReadAlteryx"), readerSettings, &parameters);
     std::unique_ptr<ActionItem> writer = context.makeAction(
-        QStringLiteral("WriteAlteryx"), writerSettings(options, QFileInfo(target).absoluteFilePath(), fields), &parameters);
+        QStringLiteral("WriteAlteryx"),
+        writerSettings(options, QFileInfo(target).absoluteFilePath(), fields, windowRecords(options, described.recordCount)),
+        &parameters);
     if (!reader || !writer)
         return 1;
     StoppingSink<RowSink> stopping(nullptr, writer.get());
     RunDriver driver(&parameters);
+    ProgressBar progress(input.path);
+    progress.attach(driver);
     const RunResult result = driver.run({reader.get(), writer.get()}, nullptr, &stopping);
+    progress.end();
     return reportRun(result, input, target, result.rows, QString());
 }
 

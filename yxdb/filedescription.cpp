@@ -16,11 +16,17 @@ YxdbFileDescription describeYxdbFile(const QString& path)
     {
         E2Description description;
         if (!readE2Description(file, path, &description, &unused))
+        {
             described.columns = description.description.columns;
+            described.recordCount = description.recordCount;
+        }
         return described;
     }
     YxdbDescription description;
     if (!readYxdbDescription(file, path, &description, &unused))
+    {
         described.columns = description.columns;
+        described.recordCount = description.header.recordCount;
+    }
     return described;
 }

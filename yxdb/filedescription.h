@@ -14,6 +14,7 @@ struct YxdbFileDescription
 {
     bool e2 = false;
     QVector<YxdbColumnDescription> columns;
+    qint64 recordCount = -1; // -1 when the file cannot be read
 };
 
 YxdbFileDescription describeYxdbFile(const QString& path);

@@ -21,6 +21,7 @@ ActionWriteAlteryx::ActionWriteAlteryx(XMLNode node, GlobalParameters* parameter
     fields = xmltoa(node.getAttribute(QStringLiteral("fields"), nullptr));
     badValuesAsMissing = xmltoa(node.getAttribute(QStringLiteral("onBadValue"), nullptr)) == QLatin1String("missing");
     threads = qMax(0, xmltoi(node.getAttribute(QStringLiteral("threads"), nullptr), 0));
+    expectedRecords = qMax<qint64>(0, xmltoa(node.getAttribute(QStringLiteral("expectedRecords"), nullptr)).toLongLong());
 }
 
 ActionWriteAlteryx::~ActionWriteAlteryx()
@@ -84,6 +85,8 @@ void ActionWriteAlteryx::saveSettings(SettingsStream& stream, QString text)
         stream << QStringLiteral(" onBadValue='missing'");
     if (threads != 0)
         stream << QStringLiteral(" threads='") << QString::number(threads) << QStringLiteral("'");
+    if (expectedRecords != 0)
+        stream << QStringLiteral(" expectedRecords='") << QString::number(expectedRecords) << QStringLiteral("'");
     stream << QStringLiteral("/>\n");
 }
 

@@ -46,6 +46,7 @@ public:
     QString fields;            // the field table's entries that differ from the defaults
     bool badValuesAsMissing;   // onBadValue='missing'; else a bad value fails the run
     qint32 threads;            // compressing threads; 0: the cores but one, at most four
+    qint64 expectedRecords;    // the rows the input is known to bring, for the completion; 0: not known
 
     // The columns of the last input seen (names and host types), for the panel.
     QVector<QString> lastColumnNames;

@@ -239,5 +239,10 @@ bool ActionWriteAlteryx::freeRunMemory()
 
 float ActionWriteAlteryx::computeCompletion() const
 {
-    return finished ? 1.0f : 0.0f;
+    // Without the input's count the part written is not known, only the end.
+    if (finished)
+        return 1.0f;
+    if (expectedRecords <= 0)
+        return 0.0f;
+    return float(qMin(1.0, double(rowsWritten) / double(expectedRecords)));
 }

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -289,4 +291,31 @@ TEST(WriteCommand, OffsetLimitAndColumnsCutEveryKindOfInputAlike)
             ASSERT_EQ(run.exitCode, 0) << label.toStdString() << ": " << run.errors.toStdString();
             EXPECT_EQ(rowsOf(target).toStdString(), c.rows) << label.toStdString();
         }
+}
+
+// On a terminal, a large input shows the writer's part written: the rows of the
+// window, counted before the run, are what the bar runs up to.
+TEST(WriteCommand, ProgressBarRunsUpWithTheRowsWritten)
+{
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        GTEST_SKIP() << "script (util-linux) is not installed: no terminal to show the bar on";
+    QTemporaryDir folder;
+    QByteArray csv = "id,text\n";
+    const QByteArray filler(40, 'x');
+    for (int i = 0; i < 800000; ++i)
+        csv += QByteArray::number(i) + ',' + filler + '\n';
+    ASSERT_GT(csv.size(), 32 << 20);
+    writeBytes(folder.filePath("big.csv"), csv);
+    QProcess process;
+    process.start(script, {"-qec",
+                           QStringLiteral("%1 write %2 -o %3 --offset 200000")
+                               .arg(QStringLiteral(VOSTREL_VOSTREL_PATH), folder.filePath("big.csv"), folder.filePath("out.yxdb")),
+                           "/dev/null"});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QByteArray terminal = process.readAllStandardOutput();
+    EXPECT_EQ(process.exitCode(), 0) << terminal.toStdString();
+    for (const char* step : {"]   1%", "]  50%", "]  99%", "] 100%\r\033[K"})
+        EXPECT_TRUE(terminal.contains(step)) << step << " in " << terminal.right(300).toStdString();
+    EXPECT_TRUE(terminal.contains(": 600000 records")) << terminal.right(300).toStdString();
 }

@@ -80,20 +80,23 @@ TEST(WriteAlteryxAction, SavesOnlyTheSettingsThatDifferFromTheDefaults)
     const QMap<QString, QString> all{{QStringLiteral("fileName"), QStringLiteral("a'b&.yxdb")},
                                      {QStringLiteral("fields"), QStringLiteral("x\\,y=Int16,z=FixedDecimal:19:2")},
                                      {QStringLiteral("onBadValue"), QStringLiteral("missing")},
-                                     {QStringLiteral("threads"), QStringLiteral("3")}};
+                                     {QStringLiteral("threads"), QStringLiteral("3")},
+                                     {QStringLiteral("expectedRecords"), QStringLiteral("5000000000")}};
     std::unique_ptr<ActionItem> set = makeAction(QStringLiteral("WriteAlteryx"), all, &parameters);
     const QString text = saved(set.get());
     EXPECT_TRUE(text.contains(QStringLiteral(" fileName='a&apos;b&amp;.yxdb'"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral(" fields='x\\,y=Int16,z=FixedDecimal:19:2'"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral(" onBadValue='missing'")));
     EXPECT_TRUE(text.contains(QStringLiteral(" threads='3'")));
+    EXPECT_TRUE(text.contains(QStringLiteral(" expectedRecords='5000000000'")));
     // What is saved reads back as the same settings.
     std::unique_ptr<ActionItem> again(set->createFromXML(XMLNode::parseString(text), &parameters));
     EXPECT_EQ(saved(again.get()), text);
 
     // The default value of a setting is not written.
     std::unique_ptr<ActionItem> defaults = makeAction(
-        QStringLiteral("WriteAlteryx"), {{QStringLiteral("onBadValue"), QStringLiteral("fail")}, {QStringLiteral("threads"), QStringLiteral("0")}},
+        QStringLiteral("WriteAlteryx"), {{QStringLiteral("onBadValue"), QStringLiteral("fail")}, {QStringLiteral("threads"), QStringLiteral("0")},
+                                 {QStringLiteral("expectedRecords"), QStringLiteral("0")}},
         &parameters);
     EXPECT_EQ(saved(defaults.get()), QStringLiteral("<Action type='WriteAlteryx' version='1' fileName=''/>\n"));
 }
@@ -239,4 +242,39 @@ TEST(WriteAlteryxThreads, StopRerunAndDestroyEndTheWorkers)
         ASSERT_FALSE(busy->rowStep(busy.get()));
     busy.reset();
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("busy.yxdb"))));
+}
+
+TEST(WriteAlteryxAction, ReportsThePartOfTheKnownInputWrittenAndOtherwiseOnlyTheEnd)
+{
+    QTemporaryDir folder;
+    struct Case
+    {
+        const char* expected; // the expectedRecords setting; null: absent
+        qint64 rows;
+        std::vector<float> completions; // after every 250 rows, then at the run's end
+    };
+    const Case cases[] = {
+        {"1000", 1000, {0.25f, 0.5f, 0.75f, 1.0f, 1.0f}},
+        {nullptr, 1000, {0.0f, 0.0f, 0.0f, 0.0f, 1.0f}},
+        // A count that the input does not keep to: never beyond the end, and the end still 1.
+        {"500", 1000, {0.5f, 1.0f, 1.0f, 1.0f, 1.0f}},
+        {"4000", 1000, {0.0625f, 0.125f, 0.1875f, 0.25f, 1.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        QMap<QString, QString> settings{{QStringLiteral("fileName"), folder.filePath(QStringLiteral("out.yxdb"))},
+                                        {QStringLiteral("threads"), QStringLiteral("2")}};
+        if (c.expected)
+            settings.insert(QStringLiteral("expectedRecords"), QString::fromLatin1(c.expected));
+        GlobalParameters parameters;
+        std::unique_ptr<ActionItem> writer = makeAction(QStringLiteral("WriteAlteryx"), settings, &parameters);
+        std::unique_ptr<RowSource> source = countingSource(c.rows);
+        std::vector<float> seen;
+        RunDriver driver(&parameters);
+        driver.setProgressListener([&seen](const ActionItem& last) { seen.push_back(last.computeCompletion()); }, 250);
+        const RunResult result = driver.run({writer.get()}, source.get(), nullptr);
+        ASSERT_FALSE(result.failed) << result.log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(seen, c.completions) << (c.expected ? c.expected : "absent");
+        EXPECT_EQ(readBack(folder.filePath(QStringLiteral("out.yxdb"))).table.rows.size(), c.rows);
+    }
 }
