@@ -52,12 +52,12 @@ std::unique_ptr<StreamWriter::Block> newBlock()
 } // namespace
 
 // A fixed set of blocks, reused: the caller's thread fills one, workers compress
-// those handed in, whichever takes one first, and the caller takes them out in
-// the order they came. Nothing is allocated once the blocks exist.
+// those handed in, whichever takes one first, and write them in the order they
+// came. Nothing is allocated once the blocks exist.
 class StreamWriter::Workers
 {
 public:
-    explicit Workers(int count)
+    Workers(int count, StreamWriter* owner) : owner(owner)
     {
         for (int i = 0; i < 2 * count + 1; ++i)
         {
@@ -78,15 +78,15 @@ public:
             thread.join();
     }
 
-    // A block to fill; null when every block is in flight.
+    // A block to fill, once one is free: a bounded number in flight keeps memory flat.
     Block* spareBlock()
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (spare.empty())
-            return nullptr;
+        std::unique_lock<std::mutex> lock(mutex);
+        freed.wait(lock, [this] { return !spare.empty(); });
         Block* block = spare.back();
         spare.pop_back();
         block->used = 0;
+        block->indexEntries = 0;
         block->done = false;
         return block;
     }
@@ -99,22 +99,11 @@ public:
         }
         wake.notify_one();
     }
-    // The oldest block once compressed; null when none is in flight, or
-    // (without wait) when the oldest is not done yet.
-    Block* oldest(bool wait)
+    // Until every block handed in is written.
+    void drain()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        if (order.empty() || (!wait && !order.front()->done))
-            return nullptr;
-        done.wait(lock, [this] { return order.front()->done; });
-        Block* block = order.front();
-        order.pop_front();
-        return block;
-    }
-    void giveBack(Block* block)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        spare.push_back(block);
+        freed.wait(lock, [this] { return order.empty() && !writing; });
     }
 
 private:
@@ -133,23 +122,37 @@ private:
             }
             // The block is this worker's alone until it is marked done.
             const int size = encodeBlock(block->stream.data(), block->used, block->encoded.data());
+            std::unique_lock<std::mutex> lock(mutex);
+            block->encodedSize = size;
+            block->done = true;
+            if (writing)
+                continue; // the worker that writes takes this one too, in its turn
+            writing = true;
+            while (!order.empty() && order.front()->done)
             {
-                std::lock_guard<std::mutex> lock(mutex);
-                block->encodedSize = size;
-                block->done = true;
+                Block* next = order.front();
+                order.pop_front();
+                lock.unlock();
+                owner->writeEncoded(*next);
+                lock.lock();
+                spare.push_back(next);
+                freed.notify_all();
             }
-            done.notify_all();
+            writing = false;
+            freed.notify_all();
         }
     }
 
+    StreamWriter* owner;
     std::mutex mutex;
     std::condition_variable wake;
-    std::condition_variable done;
+    std::condition_variable freed;
     std::vector<std::unique_ptr<Block>> blocks;
     std::vector<Block*> spare;
     std::deque<Block*> order;
     std::deque<Block*> waiting;
     std::vector<std::thread> threads;
+    bool writing = false; // a worker writes the blocks at the front of order
     bool stopping = false;
 };
 
@@ -168,7 +171,7 @@ StreamWriter::StreamWriter(QIODevice* out, const QVector<YxdbFieldDeclaration>& 
         writeBytes(text.constData(), text.size());
     if (threads > 1)
     {
-        workers = std::make_unique<Workers>(threads);
+        workers = std::make_unique<Workers>(threads, this);
         block = workers->spareBlock();
     }
     else
@@ -178,7 +181,11 @@ StreamWriter::StreamWriter(QIODevice* out, const QVector<YxdbFieldDeclaration>& 
     }
 }
 
-StreamWriter::~StreamWriter() = default;
+StreamWriter::~StreamWriter()
+{
+    // The workers write through the members: they end first.
+    workers.reset();
+}
 
 bool StreamWriter::writeBytes(const char* data, qint64 size)
 {
@@ -189,6 +196,7 @@ bool StreamWriter::writeBytes(const char* data, qint64 size)
         failure = out->errorString();
         if (failure.isEmpty())
             failure = QStringLiteral("write error");
+        failed.store(true, std::memory_order_release);
         return false;
     }
     return true;
@@ -196,50 +204,32 @@ bool StreamWriter::writeBytes(const char* data, qint64 size)
 
 bool StreamWriter::writeEncoded(const Block& written)
 {
-    if (indexOffsets.size() < indexedBlocks.size() && indexedBlocks.at(indexOffsets.size()) == blocksWritten)
+    for (int i = 0; i < written.indexEntries; ++i)
         indexOffsets.append(out->pos());
-    ++blocksWritten;
     return writeBytes(written.encoded.data(), written.encodedSize);
-}
-
-bool StreamWriter::writeDone(bool wait)
-{
-    while (workers)
-    {
-        Block* written = workers->oldest(wait);
-        if (!written)
-            break;
-        const bool ok = writeEncoded(*written);
-        workers->giveBack(written);
-        if (!ok)
-            return false;
-    }
-    return failure.isEmpty();
 }
 
 void StreamWriter::cutBlock()
 {
     if (block->used == 0)
         return;
-    ++blocksCut;
     if (!workers)
     {
         block->encodedSize = encodeBlock(block->stream.data(), block->used, block->encoded.data());
         writeEncoded(*block);
         block->used = 0;
+        block->indexEntries = 0;
         return;
     }
     workers->submit(block);
-    writeDone(false);
-    // A bounded number of blocks in flight keeps memory flat.
-    while (!(block = workers->spareBlock()))
-        writeDone(true);
+    block = workers->spareBlock();
 }
 
 void StreamWriter::indexRecord()
 {
     cutBlock();
-    indexedBlocks.append(blocksCut);
+    ++indexEntries;
+    ++block->indexEntries;
 }
 
 bool StreamWriter::addRecord(const char* data, int size)
@@ -247,7 +237,7 @@ bool StreamWriter::addRecord(const char* data, int size)
     startRecord();
     ++recordCount;
     recordStarted = false;
-    while (size > 0 && failure.isEmpty())
+    while (size > 0 && !failed.load(std::memory_order_acquire))
     {
         const int part = qMin(YxdbFileLayout::blockStreamBytes - block->used, size);
         std::memcpy(block->stream.data() + block->used, data, size_t(part));
@@ -257,19 +247,20 @@ bool StreamWriter::addRecord(const char* data, int size)
         if (block->used == YxdbFileLayout::blockStreamBytes)
             cutBlock();
     }
-    return failure.isEmpty();
+    return !failed.load(std::memory_order_acquire);
 }
 
 bool StreamWriter::finish()
 {
     cutBlock();
-    writeDone(true);
+    if (workers)
+        workers->drain();
     if (!failure.isEmpty())
         return false;
     // An entry whose records all ended in the block before it points where the
     // next block would have begun: the index itself.
     const qint64 indexAt = out->pos();
-    while (indexOffsets.size() < indexedBlocks.size())
+    while (indexOffsets.size() < indexEntries)
         indexOffsets.append(indexAt);
     QByteArray index(YxdbFileLayout::indexCountSize + YxdbFileLayout::indexEntrySize * indexOffsets.size(), '\0');
     putLE<qint32>(index.data(), qint32(indexOffsets.size()));

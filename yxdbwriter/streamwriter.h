@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVector>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -16,7 +17,9 @@ class QIODevice;
 // then the block index, and last the header with the record count. Memory stays
 // the same whatever the number of records: a few blocks are in flight at most.
 // With more than one thread, blocks are compressed on workers that touch only
-// their own bytes, and written in order on the caller's thread.
+// their own bytes and the output: the worker that finds the oldest block
+// compressed writes the run of compressed blocks from it, in order, one worker
+// at a time; the caller's thread writes the output only before and after them.
 namespace YxdbWriter
 {
 class StreamWriter
@@ -50,10 +53,11 @@ public:
         block->used += size;
         if (block->used == YxdbFileLayout::blockStreamBytes)
             cutBlock();
-        return failure.isEmpty();
+        return !failed.load(std::memory_order_acquire);
     }
 
     qint64 records() const { return recordCount; }
+    // After a call returned false.
     QString errorString() const { return failure; }
 
     struct Block
@@ -62,6 +66,7 @@ public:
         int used = 0;
         std::vector<char> encoded; // as the file holds it
         int encodedSize = 0;
+        int indexEntries = 0; // the index entries whose first record starts in this block
         bool done = false;
     };
 
@@ -78,20 +83,19 @@ private:
     void cutBlock();
     bool writeBytes(const char* data, qint64 size);
     bool writeEncoded(const Block& block);
-    bool writeDone(bool wait);
 
     QIODevice* out;
     Block* block = nullptr; // the one being filled
     std::unique_ptr<Block> single; // without workers
     qint32 metadataUnits = 0;
     qint64 recordCount = 0;
-    qint64 blocksCut = 0;
-    qint64 blocksWritten = 0;
     bool recordStarted = false; // the next record's index entry is taken care of
-    QVector<qint64> indexedBlocks; // block numbers whose first record starts an index entry
-    QVector<qint64> indexOffsets;  // their file offsets, as they are written
-    std::unique_ptr<Workers> workers;
+    qint64 indexEntries = 0;
+    // The writing side: with workers, the worker that writes, else the caller.
+    QVector<qint64> indexOffsets; // the entries' file offsets, as their blocks are written
     QString failure;
+    std::atomic<bool> failed{false}; // set once failure is
+    std::unique_ptr<Workers> workers;
 };
 
 // The bytes of one block as a file holds them, into out (room for size + 4
