@@ -18,6 +18,7 @@
 #include "runnercontext.h"
 #include "samefile.h"
 #include "typeinference.h"
+#include "yxdb/blockreadahead.h"
 #include "yxdb/filedescription.h"
 #include "yxdb/yxdbheader.h"
 #include "yxdbwriter/fieldentrytext.h"
@@ -81,8 +82,29 @@ InputKind kindOf(const Input& input, const std::string& from)
     return InputKind::Csv;
 }
 
+// The threads of a .yxdb input's reader and of the writer's compression: a
+// count given is both's; by default the cores beside the run thread are split
+// between them, so that neither's workers take the run thread's core.
+struct ThreadSplit
+{
+    int reading = 0; // the reader's threads setting: 1 + its workers
+    int writing = 0; // the writer's: its workers, or 1 for none
+};
+
+ThreadSplit splitThreads(int given)
+{
+    if (given > 0)
+        return {given, given};
+    const int spare = BlockReadAhead::workersFor(0);
+    if (spare < 2)
+        return {1 + spare, 1};
+    const int writing = qMax(2, spare / 2);
+    return {1 + qMax(1, spare - writing), writing};
+}
+
 // records: the rows the run brings, for the action's completion; below 0 when not known.
-QStringList writerSettings(const WriteOptions& options, const QString& target, const QStringList& fields, qint64 records)
+QStringList writerSettings(const WriteOptions& options, const QString& target, const QStringList& fields, qint64 records,
+                           int threads)
 {
     QStringList entries = fields;
     // The types given by hand come last and take precedence.
@@ -93,8 +115,8 @@ QStringList writerSettings(const WriteOptions& options, const QString& target, c
         settings << QStringLiteral("fields=") + entries.join(QLatin1Char(','));
     if (options.badAsMissing)
         settings << QStringLiteral("onBadValue=missing");
-    if (options.threads > 0)
-        settings << QStringLiteral("threads=%1").arg(options.threads);
+    if (threads > 0)
+        settings << QStringLiteral("threads=%1").arg(threads);
     if (records > 0)
         settings << QStringLiteral("expectedRecords=%1").arg(records);
     return settings;
@@ -310,7 +332,8 @@ int writeText(RunnerContext& context, const WriteOptions& options, const Input& 
     GlobalParameters parameters;
     std::unique_ptr<ActionItem> writer =
         context.makeAction(QStringLiteral("WriteAlteryx"),
-                           writerSettings(options, QFileInfo(target).absoluteFilePath(), fields, input.standardInput && more ? -1 : counted),
+                           writerSettings(options, QFileInfo(target).absoluteFilePath(), fields, input.standardInput && more ? -1 : counted,
+                                          options.threads),
                            &parameters);
     if (!writer)
         return 1;
@@ -364,7 +387,8 @@ int writeYxdb(RunnerContext& context, const WriteOptions& options, const Input& 
     // the reading too.
     ReaderOptions reading;
     reading.flags.doBlob = true;
-    reading.threads = options.threads;
+    const ThreadSplit split = splitThreads(options.threads);
+    reading.threads = split.reading;
     reading.limit = options.limit;
     reading.offset = options.offset;
     reading.columns = options.columns;
@@ -372,7 +396,8 @@ int writeYxdb(RunnerContext& context, const WriteOptions& options, const Input& 
     std::unique_ptr<ActionItem> reader = context.makeAction(QStringLiteral("ReadAlteryx"), readerSettings, &parameters);
     std::unique_ptr<ActionItem> writer = context.makeAction(
         QStringLiteral("WriteAlteryx"),
-        writerSettings(options, QFileInfo(target).absoluteFilePath(), fields, windowRecords(options, described.recordCount)),
+        writerSettings(options, QFileInfo(target).absoluteFilePath(), fields, windowRecords(options, described.recordCount),
+                       split.writing),
         &parameters);
     if (!reader || !writer)
         return 1;

@@ -221,9 +221,16 @@ RowEncoder::RowEncoder(const RecordEncoder& layout, const QVector<MetaTypeColumn
     missing.resize((missing.size() + 7) / 8 * 8, 0);
     for (int i = 0; i < layout.columnCount(); ++i)
     {
-        const Step step = i < hostTypes.size() ? stepOf(hostTypes.at(i), layout.type(i)) : Step::General;
+        Step step = i < hostTypes.size() ? stepOf(hostTypes.at(i), layout.type(i)) : Step::General;
+        // The steps write a fixed field's value over the missing field's zeros, its flag last.
+        const int width = layout.fieldWidth(i);
+        if ((step == Step::TextToDate && width != 11) || (step == Step::TextToTime && width != 9) ||
+            (step == Step::TextToDateTime && width != 20) ||
+            (step == Step::TextToString && width != layout.fieldSize(i) + 1) ||
+            (step == Step::TextToWString && width != 2 * layout.fieldSize(i) + 1))
+            step = Step::General;
         general = general || step == Step::General;
-        columns.push_back({step, layout.fieldOffset(i), layout.fieldSize(i), layout.fieldWidth(i)});
+        columns.push_back({step, layout.fieldOffset(i), layout.fieldSize(i), width});
     }
     general = general || hostTypes.size() != layout.columnCount();
 }
@@ -344,18 +351,18 @@ int RowEncoder::encode(const char* const* cells, char* out, int room) const
         case Step::TextToTime:
         case Step::TextToDateTime:
         {
-            char text[19];
+            // Narrowed straight into the field and checked there: the missing field's zeros
+            // stay, its flag goes. A row refused here leaves its bytes to be written over.
             const int expected = column.step == Step::TextToDate ? 10 : column.step == Step::TextToTime ? 8 : 19;
-            if (length != expected || !asciiOf(units, length, text))
+            if (length != expected || !asciiOf(units, length, at))
                 return 0;
-            const bool valid = column.step == Step::TextToDate   ? RecordEncoder::isDateBytes(text, 10)
-                               : column.step == Step::TextToTime ? RecordEncoder::isTimeBytes(text, 8)
-                                                                 : text[10] == ' ' && RecordEncoder::isDateBytes(text, 10) &&
-                                                                       RecordEncoder::isTimeBytes(text + 11, 8);
+            const bool valid = column.step == Step::TextToDate   ? RecordEncoder::isDateBytes(at, 10)
+                               : column.step == Step::TextToTime ? RecordEncoder::isTimeBytes(at, 8)
+                                                                 : at[10] == ' ' && RecordEncoder::isDateBytes(at, 10) &&
+                                                                       RecordEncoder::isTimeBytes(at + 11, 8);
             if (!valid)
                 return 0;
-            std::memset(at, 0, size_t(column.width));
-            std::memcpy(at, text, size_t(length));
+            at[length] = 0;
             break;
         }
         case Step::TextToString:
@@ -364,20 +371,27 @@ int RowEncoder::encode(const char* const* cells, char* out, int room) const
             if (length > column.size)
                 return 0;
             const int bytes = utf8Of(units, length, at, column.size);
-            if (bytes < 0 || std::memchr(at, 0, size_t(bytes)))
+            if (bytes < 0)
                 return 0;
-            std::memset(at + bytes, 0, size_t(column.width - bytes));
+            for (int b = 0; b < bytes; ++b)
+                if (at[b] == 0)
+                    return 0;
+            // The rest of the missing field is zeros already; its flag goes.
+            at[column.width - 1] = 0;
             break;
         }
         case Step::TextToWString:
         {
             if (length > column.size)
                 return 0;
-            std::memcpy(at, units, 2 * size_t(length));
             for (int u = 0; u < length; ++u)
-                if (at[2 * u] == 0 && at[2 * u + 1] == 0)
+            {
+                const quint16 unit = unitAt(units, u);
+                if (unit == 0)
                     return 0;
-            std::memset(at + 2 * length, 0, size_t(column.width - 2 * length));
+                store(at + 2 * u, unit);
+            }
+            at[column.width - 1] = 0;
             break;
         }
         case Step::TextToVString:
