@@ -227,16 +227,21 @@ void StreamWriter::cutBlock()
 
 void StreamWriter::indexRecord()
 {
+    flushStaged();
     cutBlock();
     ++indexEntries;
     ++block->indexEntries;
 }
 
-bool StreamWriter::addRecord(const char* data, int size)
+void StreamWriter::flushStaged()
 {
-    startRecord();
-    ++recordCount;
-    recordStarted = false;
+    const int size = staged;
+    staged = 0;
+    appendBytes(staging.data(), size);
+}
+
+void StreamWriter::appendBytes(const char* data, int size)
+{
     while (size > 0 && !failed.load(std::memory_order_acquire))
     {
         const int part = qMin(YxdbFileLayout::blockStreamBytes - block->used, size);
@@ -247,11 +252,21 @@ bool StreamWriter::addRecord(const char* data, int size)
         if (block->used == YxdbFileLayout::blockStreamBytes)
             cutBlock();
     }
+}
+
+bool StreamWriter::addRecord(const char* data, int size)
+{
+    startRecord();
+    flushStaged();
+    ++recordCount;
+    recordStarted = false;
+    appendBytes(data, size);
     return !failed.load(std::memory_order_acquire);
 }
 
 bool StreamWriter::finish()
 {
+    flushStaged();
     cutBlock();
     if (workers)
         workers->drain();

@@ -36,23 +36,26 @@ public:
     bool finish();
 
     // A record written in place: recordSpace() gives where the next record's
-    // bytes go and how many fit before the block ends; recordWritten(size)
-    // takes the size bytes written there (at most the room) as that record.
-    // A record that does not fit goes through addRecord() instead, which
-    // spreads it over blocks.
+    // bytes go and how many fit; recordWritten(size) takes the size bytes
+    // written there (at most the room) as that record. A record that does not
+    // fit goes through addRecord() instead.
+    //
+    // The place is a buffer of the caller's thread that goes into the blocks in
+    // large copies: stores of a few bytes into a block that a worker's core held
+    // last would each wait for its cache line.
     char* recordSpace(int* room)
     {
         startRecord();
-        *room = YxdbFileLayout::blockStreamBytes - block->used;
-        return block->stream.data() + block->used;
+        if (staged > stagingFlushAt)
+            flushStaged();
+        *room = stagingBytes - staged;
+        return staging.data() + staged;
     }
     bool recordWritten(int size)
     {
         ++recordCount;
         recordStarted = false;
-        block->used += size;
-        if (block->used == YxdbFileLayout::blockStreamBytes)
-            cutBlock();
+        staged += size;
         return !failed.load(std::memory_order_acquire);
     }
 
@@ -80,6 +83,8 @@ private:
         recordStarted = true;
     }
     void indexRecord();
+    void flushStaged();
+    void appendBytes(const char* data, int size);
     void cutBlock();
     bool writeBytes(const char* data, qint64 size);
     bool writeEncoded(const Block& block);
@@ -90,6 +95,10 @@ private:
     qint32 metadataUnits = 0;
     qint64 recordCount = 0;
     bool recordStarted = false; // the next record's index entry is taken care of
+    static constexpr int stagingBytes = 0x10000;
+    static constexpr int stagingFlushAt = stagingBytes - 0x2000; // a record that fits the rest goes in place
+    std::vector<char> staging = std::vector<char>(stagingBytes);
+    int staged = 0; // bytes of records in staging, not yet in the block
     qint64 indexEntries = 0;
     // The writing side: with workers, the worker that writes, else the caller.
     QVector<qint64> indexOffsets; // the entries' file offsets, as their blocks are written
