@@ -77,6 +77,18 @@ template <typename T> void store(char* at, T value)
     std::memcpy(at, &value, sizeof value);
 }
 
+// A Float cell's value; false when it is missing.
+bool floatOf(const char* cell, double* value)
+{
+    quint64 bits;
+    std::memcpy(&bits, cell, 8);
+    if (bits == Cells::missingFloatBits)
+        return false;
+    bits = qFromLittleEndian(bits);
+    std::memcpy(value, &bits, 8);
+    return true;
+}
+
 quint16 unitAt(const char* units, int i)
 {
     return qFromLittleEndian<quint16>(units + 2 * i);
@@ -170,6 +182,15 @@ bool int64Of(const char* units, int count, qint64* value)
     if (i == count)
         return false;
     quint64 magnitude = 0;
+    // Up to 18 digits no value comes near the limit.
+    const int unchecked = qMin(count, i + 18);
+    for (; i < unchecked; ++i)
+    {
+        const quint32 digit = quint32(unitAt(units, i)) - '0';
+        if (digit > 9)
+            return false;
+        magnitude = 10 * magnitude + digit;
+    }
     const quint64 limit = negative ? 9223372036854775808ull : 9223372036854775807ull;
     for (; i < count; ++i)
     {
@@ -254,49 +275,57 @@ int RowEncoder::encode(const char* const* cells, char* out, int room) const
         case Step::General:
             return 0;
         case Step::FloatToDouble:
-        case Step::FloatToFloat:
-        case Step::FloatToInt16:
-        case Step::FloatToInt32:
-        case Step::FloatToInt64:
         {
             quint64 bits;
             std::memcpy(&bits, cell, 8);
             if (bits == Cells::missingFloatBits)
                 continue;
+            std::memcpy(at, &bits, 8);
+            at[8] = 0;
+            continue;
+        }
+        case Step::FloatToFloat:
+        {
             double value;
-            std::memcpy(&value, cell, 8);
-            value = qFromLittleEndian(value);
-            switch (column.step)
-            {
-            case Step::FloatToDouble:
-                store(at, value);
-                at[8] = 0;
-                break;
-            case Step::FloatToFloat:
-                if (std::isfinite(value) && std::fabs(value) > double(FLT_MAX))
-                    return 0;
-                store(at, float(value));
-                at[4] = 0;
-                break;
-            case Step::FloatToInt16:
-                if (!(value >= -32768.0 && value <= 32767.0) || double(qint16(value)) != value)
-                    return 0;
-                store(at, qint16(value));
-                at[2] = 0;
-                break;
-            case Step::FloatToInt32:
-                if (!(value >= -2147483648.0 && value <= 2147483647.0) || double(qint32(value)) != value)
-                    return 0;
-                store(at, qint32(value));
-                at[4] = 0;
-                break;
-            default:
-                if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0) || double(qint64(value)) != value)
-                    return 0;
-                store(at, qint64(value));
-                at[8] = 0;
-                break;
-            }
+            if (!floatOf(cell, &value))
+                continue;
+            if (std::isfinite(value) && std::fabs(value) > double(FLT_MAX))
+                return 0;
+            store(at, float(value));
+            at[4] = 0;
+            continue;
+        }
+        case Step::FloatToInt16:
+        {
+            double value;
+            if (!floatOf(cell, &value))
+                continue;
+            if (!(value >= -32768.0 && value <= 32767.0) || double(qint16(value)) != value)
+                return 0;
+            store(at, qint16(value));
+            at[2] = 0;
+            continue;
+        }
+        case Step::FloatToInt32:
+        {
+            double value;
+            if (!floatOf(cell, &value))
+                continue;
+            if (!(value >= -2147483648.0 && value <= 2147483647.0) || double(qint32(value)) != value)
+                return 0;
+            store(at, qint32(value));
+            at[4] = 0;
+            continue;
+        }
+        case Step::FloatToInt64:
+        {
+            double value;
+            if (!floatOf(cell, &value))
+                continue;
+            if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0) || double(qint64(value)) != value)
+                return 0;
+            store(at, qint64(value));
+            at[8] = 0;
             continue;
         }
         case Step::KeyToBool:
@@ -330,9 +359,11 @@ int RowEncoder::encode(const char* const* cells, char* out, int room) const
             break;
         }
 
-        // Text: a missing cell keeps the missing field.
-        quint32 n;
-        const char* units = cell + Cells::readPrefix(cell, &n);
+        // Text: a missing cell keeps the missing field. Most texts take one prefix byte.
+        quint32 n = quint8(cell[0]) & 0x7F;
+        const char* units = cell + 1;
+        if (!(quint8(cell[0]) & 0x80))
+            units = cell + Cells::readPrefix(cell, &n);
         if (n == 0)
             continue;
         const int length = int(n - 1);
