@@ -1,6 +1,7 @@
 #include "recordencoder.h"
 
 #include "yxdb/yxdbformat.h"
+#include "utf8units.h"
 #include "yxdbwriter.h"
 
 #include <QDate>
@@ -360,41 +361,10 @@ const char* RecordEncoder::putUnits(int column, const char* units, int count)
     }
     if (type == YxdbFieldType::V_String || type == YxdbFieldType::String)
     {
-        // The UTF-8 of the units, which QString::toUtf8 would give for well-formed text.
         scratch.resize(3 * size_t(count));
-        char* out = scratch.data();
-        bool wellFormed = true;
-        for (int i = 0; i < count && wellFormed; ++i)
+        const int bytes = utf8FromUnits(units, count, scratch.data(), int(scratch.size()));
+        if (bytes >= 0)
         {
-            const quint32 u = qFromLittleEndian<quint16>(units + 2 * i);
-            if (u < 0x80)
-                *out++ = char(u);
-            else if (u < 0x800)
-            {
-                *out++ = char(0xC0 | (u >> 6));
-                *out++ = char(0x80 | (u & 0x3F));
-            }
-            else if (u < 0xD800 || u > 0xDFFF)
-            {
-                *out++ = char(0xE0 | (u >> 12));
-                *out++ = char(0x80 | ((u >> 6) & 0x3F));
-                *out++ = char(0x80 | (u & 0x3F));
-            }
-            else if (u < 0xDC00 && i + 1 < count && (qFromLittleEndian<quint16>(units + 2 * i + 2) & 0xFC00) == 0xDC00)
-            {
-                const quint32 c = 0x10000 + ((u - 0xD800) << 10) + (qFromLittleEndian<quint16>(units + 2 * i + 2) - 0xDC00);
-                *out++ = char(0xF0 | (c >> 18));
-                *out++ = char(0x80 | ((c >> 12) & 0x3F));
-                *out++ = char(0x80 | ((c >> 6) & 0x3F));
-                *out++ = char(0x80 | (c & 0x3F));
-                ++i;
-            }
-            else
-                wellFormed = false;
-        }
-        if (wellFormed)
-        {
-            const int bytes = int(out - scratch.data());
             if (type == YxdbFieldType::String)
                 return setFixedText(column, scratch.data(), bytes, size);
             if (size > 0 && bytes > size)

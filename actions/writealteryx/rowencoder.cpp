@@ -2,6 +2,7 @@
 
 #include "host/cells.h"
 #include "yxdbwriter/recordencoder.h"
+#include "yxdbwriter/utf8units.h"
 
 #include <QtEndian>
 #include <cfloat>
@@ -92,73 +93,6 @@ bool floatOf(const char* cell, double* value)
 quint16 unitAt(const char* units, int i)
 {
     return qFromLittleEndian<quint16>(units + 2 * i);
-}
-
-// The UTF-8 of count UTF-16 units at out, at most capacity bytes; the bytes
-// written, or -1 for a lone surrogate or more than capacity bytes.
-int utf8Of(const char* units, int count, char* out, int capacity)
-{
-    char* const start = out;
-    char* const end = out + capacity;
-    int i = 0;
-    for (;;)
-    {
-        // Runs of ASCII four units at a time.
-        while (i + 4 <= count && end - out >= 4)
-        {
-            quint64 word;
-            std::memcpy(&word, units + 2 * i, 8);
-            word = qFromLittleEndian(word);
-            if (word & 0xFF80FF80FF80FF80ull)
-                break;
-            out[0] = char(word);
-            out[1] = char(word >> 16);
-            out[2] = char(word >> 32);
-            out[3] = char(word >> 48);
-            out += 4;
-            i += 4;
-        }
-        if (i == count)
-            return int(out - start);
-        const quint32 u = unitAt(units, i);
-        if (u < 0x80)
-        {
-            if (out == end)
-                return -1;
-            *out++ = char(u);
-            ++i;
-        }
-        else if (u < 0x800)
-        {
-            if (end - out < 2)
-                return -1;
-            *out++ = char(0xC0 | (u >> 6));
-            *out++ = char(0x80 | (u & 0x3F));
-            ++i;
-        }
-        else if (u < 0xD800 || u > 0xDFFF)
-        {
-            if (end - out < 3)
-                return -1;
-            *out++ = char(0xE0 | (u >> 12));
-            *out++ = char(0x80 | ((u >> 6) & 0x3F));
-            *out++ = char(0x80 | (u & 0x3F));
-            ++i;
-        }
-        else if (u < 0xDC00 && i + 1 < count && (unitAt(units, i + 1) & 0xFC00) == 0xDC00)
-        {
-            if (end - out < 4)
-                return -1;
-            const quint32 c = 0x10000 + ((u - 0xD800) << 10) + (unitAt(units, i + 1) - 0xDC00);
-            *out++ = char(0xF0 | (c >> 18));
-            *out++ = char(0x80 | ((c >> 12) & 0x3F));
-            *out++ = char(0x80 | ((c >> 6) & 0x3F));
-            *out++ = char(0x80 | (c & 0x3F));
-            i += 2;
-        }
-        else
-            return -1;
-    }
 }
 
 // The ASCII bytes of at most 19 units; false if one is not ASCII.
@@ -401,7 +335,7 @@ int RowEncoder::encode(const char* const* cells, char* out, int room) const
             // Every unit takes a byte at least.
             if (length > column.size)
                 return 0;
-            const int bytes = utf8Of(units, length, at, column.size);
+            const int bytes = YxdbWriter::utf8FromUnits(units, length, at, column.size);
             if (bytes < 0)
                 return 0;
             for (int b = 0; b < bytes; ++b)
@@ -437,7 +371,7 @@ int RowEncoder::encode(const char* const* cells, char* out, int room) const
                 return 0;
             if (column.size > 0 && column.size < capacity)
                 capacity = column.size;
-            const int bytes = utf8Of(units, length, out + start, shortText ? qMin(capacity, 127) : capacity);
+            const int bytes = YxdbWriter::utf8FromUnits(units, length, out + start, shortText ? qMin(capacity, 127) : capacity);
             if (bytes < 0)
                 return 0;
             if (!shortText && bytes <= 127)

@@ -5,7 +5,9 @@
 
 #include "host/cells.h"
 #include "yxdbwriter/recordencoder.h"
+#include "yxdbwriter/utf8units.h"
 
+#include <QString>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
@@ -233,5 +235,53 @@ TEST(RowEncoder, LeavesToRecordEncoderWhatItRefusesOrTurns)
         YxdbFieldDeclaration field = declared(c.type, c.size);
         field.scale = -1;
         EXPECT_EQ(taken({{c.host, field}}, {c.cell}), c.taken) << c.type;
+    }
+}
+
+TEST(Utf8FromUnits, GivesQtsUtf8OfWellFormedTextAndRefusesLoneSurrogates)
+{
+    std::mt19937 random(11);
+    std::vector<std::u16string> cases = texts;
+    const char16_t pool[] = {u'a', u'Z', u' ', u'\u00E9', u'\u07FF', u'\u0800', u'\u4E2D', u'\uFFFD', 0xD83D, 0xDE00, 0xDC00, 0xD800};
+    for (int i = 0; i < 2000; ++i)
+    {
+        std::u16string text(random() % 40, u'a');
+        for (char16_t& u : text)
+            u = pool[random() % (sizeof pool / sizeof pool[0])];
+        cases.push_back(text);
+    }
+    for (const std::u16string& text : cases)
+    {
+        const QString qt = QString::fromUtf16(text.data(), int(text.size()));
+        bool wellFormed = true;
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            const char16_t u = text[i];
+            if (u >= 0xD800 && u < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+                ++i;
+            else if (u >= 0xD800 && u < 0xE000)
+                wellFormed = false;
+        }
+        std::string units;
+        for (char16_t u : text)
+        {
+            units += char(u & 0xFF);
+            units += char(u >> 8);
+        }
+        std::vector<char> out(3 * text.size() + 1);
+        const int bytes = YxdbWriter::utf8FromUnits(units.data(), int(text.size()), out.data(), int(3 * text.size()));
+        if (!wellFormed)
+        {
+            EXPECT_EQ(bytes, -1);
+            continue;
+        }
+        const QByteArray expected = qt.toUtf8();
+        ASSERT_EQ(bytes, expected.size());
+        EXPECT_EQ(QByteArray(out.data(), bytes), expected);
+        // One byte short of what the text needs is refused.
+        if (bytes > 0)
+        {
+            EXPECT_EQ(YxdbWriter::utf8FromUnits(units.data(), int(text.size()), out.data(), bytes - 1), -1);
+        }
     }
 }
