@@ -341,11 +341,13 @@ const char* RecordEncoder::setFixedText(int column, const char* bytes, int size,
 {
     if (size > limit)
         return "longer than the column's size";
-    if (std::memchr(bytes, 0, size_t(size)))
+    // The empty text may come without bytes at all.
+    if (size > 0 && std::memchr(bytes, 0, size_t(size)))
         return "holds a zero character";
     char* at = field(column);
     std::memset(at, 0, size_t(widths[size_t(column)]));
-    std::memcpy(at, bytes, size_t(size));
+    if (size > 0)
+        std::memcpy(at, bytes, size_t(size));
     return nullptr;
 }
 
