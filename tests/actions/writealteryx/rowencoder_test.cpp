@@ -252,7 +252,7 @@ TEST(Utf8FromUnits, GivesQtsUtf8OfWellFormedTextAndRefusesLoneSurrogates)
     }
     for (const std::u16string& text : cases)
     {
-        const QString qt = QString::fromUtf16(text.data(), int(text.size()));
+        const QString qt(reinterpret_cast<const QChar*>(text.data()), int(text.size()));
         bool wellFormed = true;
         for (size_t i = 0; i < text.size(); ++i)
         {
