@@ -116,8 +116,22 @@ bool int64Of(const char* units, int count, qint64* value)
     if (i == count)
         return false;
     quint64 magnitude = 0;
-    // Up to 18 digits no value comes near the limit.
+    // Up to 18 digits no value comes near the limit; four at a time where they are.
     const int unchecked = qMin(count, i + 18);
+    for (; i + 4 <= unchecked; i += 4)
+    {
+        quint64 word;
+        std::memcpy(&word, units + 2 * i, 8);
+        word = qFromLittleEndian(word);
+        // Every unit ASCII, none above '9', none below '0'.
+        if ((word & 0xFF80FF80FF80FF80ull) || ((word + 0x0046004600460046ull) & 0x0080008000800080ull) ||
+            (((word | 0x8000800080008000ull) - 0x0030003000300030ull) & 0x8000800080008000ull) != 0x8000800080008000ull)
+            return false;
+        // Digits d0..d3 in the lanes: 10 d0 + d1 in lane 0, 10 d2 + d3 in lane 2.
+        const quint64 digits = word - 0x0030003000300030ull;
+        const quint64 pairs = digits * 10 + (digits >> 16);
+        magnitude = magnitude * 10000 + (pairs & 0xFFFF) * 100 + ((pairs >> 32) & 0xFFFF);
+    }
     for (; i < unchecked; ++i)
     {
         const quint32 digit = quint32(unitAt(units, i)) - '0';

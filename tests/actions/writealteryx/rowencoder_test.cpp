@@ -67,8 +67,9 @@ std::string textCell(const std::u16string& text)
 }
 
 // Both roads on one row; the room is the block's rest.
+// takesAll: every row RecordEncoder accepts must be taken (a type pair without rules of its own).
 void expectSameRecord(const std::vector<Column>& columns, const std::vector<std::string>& row, int room,
-                      const std::string& label)
+                      const std::string& label, bool takesAll = false)
 {
     QVector<YxdbFieldDeclaration> table;
     QVector<MetaTypeColumn> hostTypes;
@@ -93,9 +94,12 @@ void expectSameRecord(const std::vector<Column>& columns, const std::vector<std:
         refused = refused || RowEncoder::putCell(record, i, columns[size_t(i)].host, cells[size_t(i)]) != nullptr;
     if (size == 0)
     {
-        // Left to RecordEncoder: only a refusal or a record beyond the room may be the reason,
-        // but for the rules RecordEncoder keeps to itself (checked by the cases below).
-        SUCCEED();
+        // Left to RecordEncoder: a refusal, a record beyond the room, or a rule RecordEncoder
+        // keeps to itself (the cases below).
+        if (takesAll && room >= 0x10000)
+        {
+            EXPECT_TRUE(refused) << label << ": left although RecordEncoder takes it";
+        }
         return;
     }
     ASSERT_FALSE(refused) << label << ": taken although RecordEncoder refuses it";
@@ -132,6 +136,29 @@ const std::vector<std::u16string> texts = {
     u"-", u"+5", u"12a", u"9223372036854775807", u"-9223372036854775808", u"9223372036854775808",
     u"-9223372036854775809", u"00000000000000000000000000042", u"\uFF11\uFF12", u"1e3", u" 5",
 };
+
+// Int64 texts of every length, signs and leading zeros, and a unit off in each place.
+std::vector<std::u16string> numberTexts()
+{
+    std::vector<std::u16string> out;
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 300; ++i)
+    {
+        const quint64 bits = random() >> (random() % 64);
+        std::string digits = std::to_string(i % 3 == 0 ? qint64(0 - bits) : qint64(bits));
+        if (i % 7 == 0)
+            digits.insert(digits[0] == '-' ? 1 : 0, std::string(random() % 5, '0'));
+        std::u16string text(digits.begin(), digits.end());
+        out.push_back(text);
+        if (i % 5 == 0 && !text.empty())
+        {
+            // '/' and ':' are the units beside the digits.
+            text[random() % text.size()] = i % 2 ? u'/' : u':';
+            out.push_back(text);
+        }
+    }
+    return out;
+}
 
 const std::vector<double> numbers = {
     0.0, -0.0, 1.0, -1.0, 0.5, 32767.0, 32768.0, -32768.0, -32769.0, 2147483647.0, 2147483648.0, -2147483648.0,
@@ -177,6 +204,9 @@ TEST(RowEncoder, EveryCellOfEveryTypePairGivesRecordEncodersBytes)
                 {
                     for (const std::u16string& t : texts)
                         values.push_back(textCell(t));
+                    if (field.type == QLatin1String("Int64"))
+                        for (const std::u16string& t : numberTexts())
+                            values.push_back(textCell(t));
                     values.push_back(std::string(Cells::missingString, 1));
                 }
                 for (size_t v = 0; v < values.size(); ++v)
@@ -184,7 +214,14 @@ TEST(RowEncoder, EveryCellOfEveryTypePairGivesRecordEncodersBytes)
                     {
                         const std::string label = std::string(type) + ":" + std::to_string(size) + " from host type " +
                                                   std::to_string(int(host)) + ", value " + std::to_string(v);
-                        expectSameRecord(columns, {floatCell(2.5), values[v], textCell(tail)}, 0x40000, label);
+                        // Numbers have no rule of RecordEncoder's own but for the Int64 text's.
+                        const bool takesAll = (host == MetaTypeFloat && field.type != QLatin1String("FixedDecimal") &&
+                                               field.type.startsWith(QLatin1String("Int"))) ||
+                                              (host == MetaTypeString && field.type == QLatin1String("Int64")) ||
+                                              (host == MetaTypeKey && (field.type == QLatin1String("Bool") ||
+                                                                       field.type == QLatin1String("Byte") ||
+                                                                       field.type == QLatin1String("Int64")));
+                        expectSameRecord(columns, {floatCell(2.5), values[v], textCell(tail)}, 0x40000, label, takesAll);
                     }
             }
         }
