@@ -40,12 +40,18 @@ public:
     // written there (at most the room) as that record. A record that does not
     // fit goes through addRecord() instead.
     //
-    // The place is a buffer of the caller's thread that goes into the blocks in
-    // large copies: stores of a few bytes into a block that a worker's core held
-    // last would each wait for its cache line.
+    // With workers the place is a buffer of the caller's thread that goes into
+    // the blocks in large copies: stores of a few bytes into a block that a
+    // worker's core held last would each wait for its cache line. Without, it
+    // is the block itself.
     char* recordSpace(int* room)
     {
         startRecord();
+        if (!workers)
+        {
+            *room = YxdbFileLayout::blockStreamBytes - block->used;
+            return block->stream.data() + block->used;
+        }
         if (staged > stagingFlushAt)
             flushStaged();
         *room = stagingBytes - staged;
@@ -55,7 +61,10 @@ public:
     {
         ++recordCount;
         recordStarted = false;
-        staged += size;
+        if (workers)
+            staged += size;
+        else if ((block->used += size) == YxdbFileLayout::blockStreamBytes)
+            cutBlock();
         return !failed.load(std::memory_order_acquire);
     }
 
