@@ -522,7 +522,7 @@ void addWriteCommand(CLI::App& app, CommandList& commands)
         ->delimiter(',')
         ->type_name("NAMES");
     parser->add_option("--threads", options->threads,
-                       "threads that compress the blocks, and read a .yxdb input (default: the cores but one, at most 4; 1: all on the run thread)")
+                       "threads that compress the blocks, and read a .yxdb input (default: the cores but one, at most 4, shared between both for a .yxdb input; 1: all on the run thread)")
         ->check(CLI::Range(1, 64));
     Command command{parser, [options](RunnerContext& context) { return writeFiles(context, *options); }};
     command.needsApplication = false;
