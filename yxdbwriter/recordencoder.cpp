@@ -410,6 +410,25 @@ const char* RecordEncoder::putUnits(int column, const char* units, int count)
     return setText(column, text);
 }
 
+quint32 RecordEncoder::entryHolding(const char* bytes, int size)
+{
+    quint32 entry = quint32(size) << 28;
+    for (int i = 0; i < size; ++i)
+        entry |= quint32(quint8(bytes[i])) << (8 * i);
+    return entry;
+}
+
+int RecordEncoder::writeLength(char* out, int size)
+{
+    if (size <= 127)
+    {
+        out[0] = char((size << 1) | 1);
+        return 1;
+    }
+    putLE<quint32>(out, quint32(size) << 1);
+    return 4;
+}
+
 const char* RecordEncoder::setVariable(int column, const char* bytes, int size, bool wide)
 {
     char* at = field(column);
@@ -418,13 +437,9 @@ const char* RecordEncoder::setVariable(int column, const char* bytes, int size, 
         putLE<quint32>(at, YxdbFormat::emptyEntry);
         return nullptr;
     }
-    // Short values live in the entry itself: one unit of wide text, up to 3 bytes else.
-    if (wide ? size == 2 : size <= 3)
+    if (inEntry(size, wide))
     {
-        quint32 entry = quint32(size) << 28;
-        for (int i = 0; i < size; ++i)
-            entry |= quint32(quint8(bytes[i])) << (8 * i);
-        putLE<quint32>(at, entry);
+        putLE<quint32>(at, entryHolding(bytes, size));
         return nullptr;
     }
     const qint64 distance = qint64(record.size()) - offsets[size_t(column)];
@@ -433,10 +448,7 @@ const char* RecordEncoder::setVariable(int column, const char* bytes, int size, 
         return "too large for a record";
     putLE<quint32>(field(column), quint32(distance));
     char word[4];
-    if (lengthBytes == 1)
-        word[0] = char((size << 1) | 1);
-    else
-        putLE<quint32>(word, quint32(size) << 1);
+    writeLength(word, size);
     record.insert(record.end(), word, word + lengthBytes);
     record.insert(record.end(), bytes, bytes + size);
     putLE<quint32>(record.data() + fixedSize, quint32(record.size() - fixedSize - 4));

@@ -35,6 +35,14 @@ public:
     static bool isDateBytes(const char* text, int size);
     static bool isTimeBytes(const char* text, int size);
 
+    // A variable field's value of size bytes: whether the entry itself holds it
+    // (one unit of wide text, up to 3 bytes else), and that entry.
+    static bool inEntry(int size, bool wide) { return size > 0 && (wide ? size == 2 : size <= 3); }
+    static quint32 entryHolding(const char* bytes, int size);
+    // The length before a value of size bytes in the variable part, at out;
+    // returns the bytes it takes (1 up to 127, else 4).
+    static int writeLength(char* out, int size);
+
     int columnCount() const { return int(types.size()); }
     YxdbFieldType type(int column) const { return types[size_t(column)]; }
     // Where a field starts in the record, and the size its declaration gives.

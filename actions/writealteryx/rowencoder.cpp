@@ -162,22 +162,13 @@ int placeVariable(char* out, int offset, int end, int size, bool wide, const cha
         store<quint32>(entry, 0);
         return end;
     }
-    if (wide ? size == 2 : size <= 3)
+    if (RecordEncoder::inEntry(size, wide))
     {
-        quint32 word = quint32(size) << 28;
-        for (int i = 0; i < size; ++i)
-            word |= quint32(quint8(bytes[i])) << (8 * i);
-        store<quint32>(entry, word);
+        store<quint32>(entry, RecordEncoder::entryHolding(bytes, size));
         return end;
     }
     store<quint32>(entry, quint32(end - offset));
-    if (size <= 127)
-    {
-        out[end] = char((size << 1) | 1);
-        return end + 1 + size;
-    }
-    store<quint32>(out + end, quint32(size) << 1);
-    return end + 4 + size;
+    return end + RecordEncoder::writeLength(out + end, size) + size;
 }
 } // namespace
 
