@@ -2,6 +2,7 @@
 
 #include "output.h"
 #include "yxdb/e2file.h"
+#include "yxdb/filedescription.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -54,6 +55,10 @@ QString FailureReport::yxdbSignatureHint(const QString& path, const QString& sho
         return QString();
     const QByteArray start = file.read(64);
     if (start.startsWith(yxdbSignature) || hasE2Signature(start.constData(), start.size()))
+        return QString();
+    // Writers may put their own text where the signature stands; a file whose
+    // header and metadata read is a .yxdb file, whatever else failed.
+    if (!describeYxdbFile(path).columns.isEmpty())
         return QString();
     return QStringLiteral("vostrel: %1 does not look like a .yxdb file (it does not begin with '%2')")
         .arg(shown, QLatin1String(yxdbSignature));

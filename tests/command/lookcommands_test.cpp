@@ -107,6 +107,7 @@ TEST(ReadCommand, LookReadCutsAreTheFullReadCut)
         EXPECT_EQ(bad.exitCode, 1);
         EXPECT_TRUE(bad.errors.contains(QStringLiteral("has no column 'price2'; its columns: 'id', 'name'")))
             << bad.errors.toStdString();
+        EXPECT_FALSE(bad.errors.contains(QStringLiteral("does not look like"))) << bad.errors.toStdString();
         EXPECT_EQ(runVostrel({"read", path, "--limit", "-1"}).exitCode, 2);
     }
 }

@@ -286,6 +286,7 @@ TEST(WriteCommand, OffsetLimitAndColumnsCutEveryKindOfInputAlike)
             {
                 EXPECT_EQ(run.exitCode, 1) << label.toStdString();
                 EXPECT_FALSE(QFile::exists(target)) << label.toStdString();
+                EXPECT_FALSE(run.errors.contains(QLatin1String("does not look like"))) << label.toStdString();
                 continue;
             }
             ASSERT_EQ(run.exitCode, 0) << label.toStdString() << ": " << run.errors.toStdString();
