@@ -4,9 +4,11 @@
 
 #include <QIODevice>
 #include <QtEndian>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <snappy-sinksource.h>
 #include <snappy.h>
 
 using namespace E2Layout;
@@ -78,18 +80,33 @@ E2Block::~E2Block()
 
 E2BlockSource::~E2BlockSource() = default;
 
+namespace
+{
+// Reads the block's stream up to bytes of it.
+E2BlockStatus readStream(QIODevice& device, E2Block* block, qint64 bytes)
+{
+    const qint64 more = bytes - block->payloadLength;
+    if (more > 0 && device.read(block->payload + block->payloadLength, more) != more)
+        return fail(block, E2BlockStatus::Unreadable);
+    block->payloadLength = qMax(block->payloadLength, bytes);
+    return E2BlockStatus::Ok;
+}
+} // namespace
+
 qint64 nextE2BlockAt(const E2Block& block)
 {
     return block.offset + headOf(block.type) - 1 + qint64(block.storedLength);
 }
 
-E2BlockStatus readE2Block(QIODevice& device, qint64 offset, qint64 end, E2Block* block)
+E2BlockStatus readE2Block(QIODevice& device, qint64 offset, qint64 end, E2Block* block, qint64 most)
 {
     block->offset = offset;
     block->status = E2BlockStatus::Ok;
     block->expand = false;
+    block->partial = false;
     block->length = 0;
     block->payloadLength = 0;
+    block->streamLength = 0;
     block->storedLength = 0;
     block->decodedLength = 0;
     if (offset >= end)
@@ -119,34 +136,128 @@ E2BlockStatus readE2Block(QIODevice& device, qint64 offset, qint64 end, E2Block*
         return device.seek(device.pos() + stream) ? E2BlockStatus::Ok : fail(block, E2BlockStatus::Unreadable);
     if (!reserve(&block->payload, &block->payloadCapacity, stream))
         return fail(block, E2BlockStatus::NoMemory, stream);
-    if (device.read(block->payload, stream) != stream)
-        return fail(block, E2BlockStatus::Unreadable);
-    block->payloadLength = stream;
+    block->streamLength = stream;
     block->expand = true;
+    return readStream(device, block, most >= 0 && block->type == recordBlock ? qMin(most, stream) : stream);
+}
+
+namespace
+{
+// The decoded length the stream's head gives, checked against the block before any buffer is taken.
+E2BlockStatus checkedDecodedLength(E2Block* block, size_t* decoded)
+{
+    if (!snappy::GetUncompressedLength(block->payload, size_t(block->payloadLength), decoded))
+        return fail(block, E2BlockStatus::Corrupt);
+    const qint64 bound = qMin<qint64>(maxDecodedLength, qMax<qint64>(block->streamLength, 1) * maxSnappyRatio);
+    if (*decoded > quint64(bound))
+        return fail(block, E2BlockStatus::TooLarge, qint64(qMin<quint64>(*decoded, quint64(std::numeric_limits<qint64>::max()))));
+    if (block->type == blobBlock ? *decoded != block->decodedLength : *decoded < size_t(recordBlockPrefix))
+        return fail(block, E2BlockStatus::LengthMismatch, qint64(*decoded));
     return E2BlockStatus::Ok;
 }
+
+E2BlockStatus checkedRecordPrefix(E2Block* block, size_t decoded)
+{
+    if (block->type == recordBlock && (le32At(block->bytes) & lengthMask) != quint32(decoded - recordBlockPrefix))
+        return fail(block, E2BlockStatus::LengthMismatch, qint64(decoded));
+    return E2BlockStatus::Ok;
+}
+
+// Takes the decoded bytes into the block's own, which has room for them all.
+class PrefixSink : public snappy::Sink
+{
+public:
+    PrefixSink(char* bytes, size_t room) : bytes(bytes), room(room) {}
+    void Append(const char* data, size_t n) override
+    {
+        n = std::min(n, room - made);
+        if (data != bytes + made)
+            std::memcpy(bytes + made, data, n);
+        made += n;
+    }
+    char* GetAppendBuffer(size_t length, char* scratch) override
+    {
+        return length <= room - made ? bytes + made : scratch;
+    }
+    size_t made = 0;
+
+private:
+    char* bytes;
+    size_t room;
+};
+
+// The end of the first records records of a record block's first length decoded
+// bytes; -1 when they are not all there.
+qint64 recordsEnd(const char* bytes, qint64 length, qint64 records)
+{
+    qint64 at = recordBlockPrefix;
+    if (length < at)
+        return -1;
+    for (qint64 i = 0; i < records; ++i)
+    {
+        if (length - at < recordPrefix)
+            return -1;
+        const qint64 size = le32At(bytes + at) & lengthMask;
+        if (size > length - at - recordPrefix)
+            return -1;
+        at += recordPrefix + size;
+    }
+    return at;
+}
+} // namespace
 
 E2BlockStatus expandE2Block(E2Block* block)
 {
     if (!block->expand)
         return block->status;
     block->expand = false;
+    block->partial = false;
     size_t decoded = 0;
-    if (!snappy::GetUncompressedLength(block->payload, size_t(block->payloadLength), &decoded))
-        return fail(block, E2BlockStatus::Corrupt);
-    const qint64 bound = qMin<qint64>(maxDecodedLength, qMax<qint64>(block->payloadLength, 1) * maxSnappyRatio);
-    if (decoded > quint64(bound))
-        return fail(block, E2BlockStatus::TooLarge, qint64(qMin<quint64>(decoded, quint64(std::numeric_limits<qint64>::max()))));
-    if (block->type == blobBlock ? decoded != block->decodedLength : decoded < size_t(recordBlockPrefix))
-        return fail(block, E2BlockStatus::LengthMismatch, qint64(decoded));
+    if (checkedDecodedLength(block, &decoded) != E2BlockStatus::Ok)
+        return block->status;
     if (!reserve(&block->bytes, &block->capacity, qint64(decoded)))
         return fail(block, E2BlockStatus::NoMemory, qint64(decoded));
     if (!snappy::RawUncompress(block->payload, size_t(block->payloadLength), block->bytes))
         return fail(block, E2BlockStatus::Corrupt);
     block->length = qint64(decoded);
-    if (block->type == recordBlock && (le32At(block->bytes) & lengthMask) != quint32(decoded - recordBlockPrefix))
-        return fail(block, E2BlockStatus::LengthMismatch, qint64(decoded));
-    return E2BlockStatus::Ok;
+    return checkedRecordPrefix(block, decoded);
+}
+
+E2BlockStatus expandE2RecordsPrefix(E2Block* block, qint64 records, QIODevice& device)
+{
+    if (block->expand && readStream(device, block, qMin<qint64>(block->streamLength, 64 * 1024)) != E2BlockStatus::Ok)
+        return block->status;
+    if (!block->expand || block->type != recordBlock || block->payloadLength == block->streamLength)
+        return expandE2Block(block);
+    size_t decoded = 0;
+    if (checkedDecodedLength(block, &decoded) != E2BlockStatus::Ok)
+        return block->status;
+    if (!reserve(&block->bytes, &block->capacity, qint64(decoded)))
+        return fail(block, E2BlockStatus::NoMemory, qint64(decoded));
+    // A first part tells the block's record count; the next is the records'
+    // share of the stream with room, and each after it four times larger.
+    const qint64 stream = block->streamLength;
+    qint64 part = block->payloadLength;
+    for (;;)
+    {
+        if (readStream(device, block, qMin(part, stream)) != E2BlockStatus::Ok)
+            return block->status;
+        if (part >= stream)
+            return expandE2Block(block);
+        snappy::ByteArraySource source(block->payload, size_t(part));
+        PrefixSink sink(block->bytes, decoded);
+        const size_t made = snappy::UncompressAsMuchAsPossible(&source, &sink);
+        const qint64 length = qint64(qMin(made, sink.made));
+        if (length >= recordBlockPrefix && recordsEnd(block->bytes, length, records) >= 0)
+        {
+            block->length = length;
+            block->partial = true;
+            return checkedRecordPrefix(block, decoded);
+        }
+        const qint64 count = length >= recordBlockPrefix ? le32At(block->bytes + 4) : 0;
+        const qint64 share = count > records ? qint64(double(stream) * double(records + 1) / double(count)) : stream;
+        part = qMax(part * 4, share + share / 8 + 4096);
+    }
 }
 
 QString e2BlockFailureMessage(const E2Block& block, const QString& path, qint64 record)
@@ -182,19 +293,45 @@ QString e2BlockFailureMessage(const E2Block& block, const QString& path, qint64 
     return QString();
 }
 
-DirectE2BlockSource::DirectE2BlockSource(QIODevice* device, qint64 firstBlockAt, qint64 end)
-    : device(device), at(firstBlockAt), end(end)
+const E2Block* E2BlockSource::wholeBlock(const E2Block* block)
 {
+    return block;
+}
+
+DirectE2BlockSource::DirectE2BlockSource(QIODevice* device, qint64 firstBlockAt, qint64 end, qint64 firstRecords)
+    : device(device), at(firstBlockAt), end(end), firstRecords(firstRecords)
+{
+}
+
+const E2Block* DirectE2BlockSource::wholeBlock(const E2Block* held)
+{
+    // The device is where the part of the stream read ends.
+    if (held == &block && block.partial && readStream(*device, &block, block.streamLength) == E2BlockStatus::Ok)
+        expandE2Block(&block);
+    return held;
 }
 
 const E2Block* DirectE2BlockSource::nextBlock()
 {
     if (block.status != E2BlockStatus::Ok)
         return &block;
-    if (readE2Block(*device, at, end, &block) == E2BlockStatus::Ok)
+    // After a block read in part, the device is moved to the next one.
+    if (block.payloadLength < block.streamLength && !device->seek(at))
+    {
+        block.status = E2BlockStatus::Unreadable;
+        block.offset = at;
+        return &block;
+    }
+    if (readE2Block(*device, at, end, &block, firstRecords >= 0 ? 0 : -1) == E2BlockStatus::Ok)
     {
         at = nextE2BlockAt(block);
-        expandE2Block(&block);
+        if (firstRecords >= 0 && block.type == recordBlock)
+        {
+            expandE2RecordsPrefix(&block, firstRecords, *device);
+            firstRecords = -1;
+        }
+        else
+            expandE2Block(&block);
     }
     return &block;
 }

@@ -149,14 +149,16 @@ bool RecordReader::openE2(const QString& path, const ReadAlteryxSettings& settin
         return fail(message);
     if (!file.seek(start.blockAt))
         return fail(QStringLiteral("Could not read file '%1' at byte %2").arg(path, QString::number(start.blockAt)));
-    // A window within one block is read on the run thread: workers would expand blocks it never takes.
-    const bool oneBlock = start.entry < description.blocks.size() &&
-                          window.end <= start.recordsBefore + description.blocks.at(start.entry).count;
+    // A window within one block is read on the run thread: workers would expand
+    // blocks it never takes; and of a block it ends within, only the part up to its end.
+    const qint64 blockCount = start.entry < description.blocks.size() ? description.blocks.at(start.entry).count : 0;
+    const bool oneBlock = start.entry < description.blocks.size() && window.end <= start.recordsBefore + blockCount;
+    const qint64 firstRecords = oneBlock && window.end < start.recordsBefore + blockCount ? window.end - start.recordsBefore : -1;
     const int workers = oneBlock ? 0 : BlockReadAhead::workersFor(threads);
     if (workers > 0)
         e2->blocks = std::make_unique<E2BlockReadAhead>(&file, start.blockAt, description.indexAt, workers);
     else
-        e2->blocks = std::make_unique<DirectE2BlockSource>(&file, start.blockAt, description.indexAt);
+        e2->blocks = std::make_unique<DirectE2BlockSource>(&file, start.blockAt, description.indexAt, firstRecords);
     e2->records = std::make_unique<E2RecordReader>(description, path, e2->blocks.get(), start);
     cursor.recordsRead = start.recordsBefore;
     currentRoad = Road::E2;

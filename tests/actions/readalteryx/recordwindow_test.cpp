@@ -79,18 +79,18 @@ struct WindowCase
     QStringList columns; // empty: every column
 };
 
-QVector<WindowCase> windowCases(const QStringList& names)
+QVector<WindowCase> windowCases(const QStringList& names, qint64 count)
 {
     const QVector<QStringList> choices{{}, {names.last(), names.first()}, {names.at(1)}, names};
     QVector<WindowCase> cases;
-    for (const qint64 offset : {0, 1, 7, 13, recordCount - 1, recordCount, recordCount + 5})
+    for (const qint64 offset : {qint64(0), qint64(1), qint64(7), qint64(13), count / 2, count - 1, count, count + 5})
         for (const qint64 limit : {-1, 0, 1, 5, 100})
             for (const QStringList& columns : choices)
                 cases.append({offset, limit, columns});
     return cases;
 }
 
-void expectCutsOfTheFullRead(const QByteArray& bytes)
+void expectCutsOfTheFullRead(const QByteArray& bytes, qint64 recordCount = ::recordCount)
 {
     FixtureFiles files;
     const QString path = files.write(bytes);
@@ -101,7 +101,7 @@ void expectCutsOfTheFullRead(const QByteArray& bytes)
         ASSERT_FALSE(full.failed) << full.lastMessage().toStdString();
         ASSERT_EQ(full.rowCount(), recordCount);
         const QStringList names(full.table.names.begin(), full.table.names.end());
-        for (const WindowCase& c : windowCases(names))
+        for (const WindowCase& c : windowCases(names, recordCount))
         {
             SCOPED_TRACE(QStringLiteral("threads %1, offset %2, limit %3, columns %4")
                              .arg(QLatin1String(threads))
@@ -135,6 +135,31 @@ void expectCutsOfTheFullRead(const QByteArray& bytes)
         }
     }
 }
+
+// Two record blocks of many records whose text does not compress: a window
+// within a block expands only the part of it up to the window's end.
+QByteArray e2LargeBlocksFile(qint64 count)
+{
+    const QVector<E2Writer::Column> columns{{QStringLiteral("i"), QStringLiteral("Int32")},
+                                            {QStringLiteral("v"), QStringLiteral("V_String"), 1000},
+                                            {QStringLiteral("d"), QStringLiteral("Double")}};
+    QVector<QByteArray> records;
+    quint32 seed = 34;
+    for (qint64 n = 0; n < count; ++n)
+    {
+        QByteArray text(int(100 + n % 200), Qt::Uninitialized);
+        for (char& c : text)
+        {
+            seed = seed * 1103515245u + 12345u;
+            c = char('!' + (seed >> 16) % 90);
+        }
+        records.append(E2Writer::Values::integer(quint64(n)) + E2Writer::Values::text(text) +
+                       E2Writer::Values::doubleValue(n / 8.0));
+    }
+    E2Writer::Options options;
+    options.blockSize = 400 * 1024;
+    return E2Writer::fileBytes(columns, records, options);
+}
 } // namespace
 
 TEST(ReadingLoop, WindowClassicVariableRecordsAcrossBlocksAreTheFullReadCut)
@@ -150,6 +175,11 @@ TEST(ReadingLoop, WindowClassicFixedRecordsAcrossBlocksAreTheFullReadCut)
 TEST(ReadingLoop, WindowE2RecordsOfManyBlocksAreTheFullReadCut)
 {
     expectCutsOfTheFullRead(e2File());
+}
+
+TEST(ReadingLoop, WindowE2RecordsWithinLargeBlocksAreTheFullReadCut)
+{
+    expectCutsOfTheFullRead(e2LargeBlocksFile(3000), 3000);
 }
 
 TEST(ReadingLoop, WindowAColumnTheFileLacksFailsTheRunNamingTheFilesColumns)
