@@ -163,7 +163,9 @@ E2BlockStatus checkedRecordPrefix(E2Block* block, size_t decoded)
     return E2BlockStatus::Ok;
 }
 
-// Takes the decoded bytes into the block's own, which has room for them all.
+// Gives the block's own bytes, which have room for the whole expansion, as the
+// one buffer to expand into, and counts the bytes the expansion says it wrote
+// there, a cut stream's too.
 class PrefixSink : public snappy::Sink
 {
 public:
@@ -178,6 +180,13 @@ public:
     char* GetAppendBuffer(size_t length, char* scratch) override
     {
         return length <= room - made ? bytes + made : scratch;
+    }
+    char* GetAppendBufferVariable(size_t minSize, size_t, char* scratch, size_t, size_t* allocated) override
+    {
+        if (minSize > room - made)
+            return *allocated = 0, scratch;
+        *allocated = room - made;
+        return bytes + made;
     }
     size_t made = 0;
 
@@ -244,10 +253,12 @@ E2BlockStatus expandE2RecordsPrefix(E2Block* block, qint64 records, QIODevice& d
             return block->status;
         if (part >= stream)
             return expandE2Block(block);
+        // A part of the stream ends inside it: the expansion fails there, after
+        // handing on what it wrote.
         snappy::ByteArraySource source(block->payload, size_t(part));
         PrefixSink sink(block->bytes, decoded);
-        const size_t made = snappy::UncompressAsMuchAsPossible(&source, &sink);
-        const qint64 length = qint64(qMin(made, sink.made));
+        snappy::Uncompress(&source, &sink);
+        const qint64 length = qint64(sink.made);
         if (length >= recordBlockPrefix && recordsEnd(block->bytes, length, records) >= 0)
         {
             block->length = length;
