@@ -119,6 +119,19 @@ bool RecordReader::declareColumns(const QVector<YxdbColumnDescription>& columns,
     return false;
 }
 
+qint64 RecordReader::e2BlocksEnd(const E2Description& description, const E2Start& start) const
+{
+    // Up to the record block after the window's last one, whose blob blocks come
+    // before it: small beside a record block. A window to the file's end reads
+    // up to the index, where the blocks' end is checked.
+    const QVector<E2IndexEntry>& entries = description.blocks;
+    qint64 before = start.recordsBefore;
+    int last = start.entry;
+    while (last + 1 < entries.size() && before + entries.at(last).count < window.end)
+        before += entries.at(last++).count;
+    return window.end < recordCount && last + 1 < entries.size() ? entries.at(last + 1).offset : description.indexAt;
+}
+
 bool RecordReader::openE2(const QString& path, const ReadAlteryxSettings& settings)
 {
     e2.reset(new (std::nothrow) E2Source);
@@ -156,7 +169,7 @@ bool RecordReader::openE2(const QString& path, const ReadAlteryxSettings& settin
     const qint64 firstRecords = oneBlock && window.end < start.recordsBefore + blockCount ? window.end - start.recordsBefore : -1;
     const int workers = oneBlock ? 0 : BlockReadAhead::workersFor(threads);
     if (workers > 0)
-        e2->blocks = std::make_unique<E2BlockReadAhead>(&file, start.blockAt, description.indexAt, workers);
+        e2->blocks = std::make_unique<E2BlockReadAhead>(&file, start.blockAt, e2BlocksEnd(description, start), workers);
     else
         e2->blocks = std::make_unique<DirectE2BlockSource>(&file, start.blockAt, description.indexAt, firstRecords);
     e2->records = std::make_unique<E2RecordReader>(description, path, e2->blocks.get(), start);
