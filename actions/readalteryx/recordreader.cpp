@@ -9,6 +9,7 @@
 #include "host/mainui.h"
 #include "host/onerow.h"
 #include "yxdb/blockreadahead.h"
+#include "yxdb/yxdbformat.h"
 #include "yxdb/yxdbheader.h"
 
 #include <QMutexLocker>
@@ -349,7 +350,13 @@ bool RecordReader::startBlockStream()
     // Records of no byte read no block.
     if (window.end > window.first && (cursor.fixedSize > 0 || hasVarPart))
     {
-        const int workers = BlockReadAhead::workersFor(threads);
+        // A window that ends before the file, whose records take less than a
+        // usual block, is read on the run thread: workers would expand blocks it
+        // never takes, and be waited for at its end.
+        const qint64 recordBytes = qint64(cursor.fixedSize) + (hasVarPart ? YxdbFormat::variableLengthSize : 0);
+        const bool withinABlock =
+            window.end < recordCount && window.end <= YxdbFormat::initialBlockCapacity / qMax<qint64>(recordBytes, 1);
+        const int workers = withinABlock ? 0 : BlockReadAhead::workersFor(threads);
         // One worker that also images falls behind a run thread left only
         // copying: it only expands, and the run thread images runs of fixed
         // records as alone.

@@ -165,7 +165,9 @@ void stopRerunOrDeleteInTheMiddle(const QString& path, int first = 0, int window
 TEST(ReadAhead, SeveralReadersStoppedRerunOrDeletedInTheMiddle)
 {
     FixtureFiles files;
-    stopRerunOrDeleteInTheMiddle(files.write(manyBlocks(20000)));
+    const QString path = files.write(manyBlocks(20000));
+    stopRerunOrDeleteInTheMiddle(path);
+    stopRerunOrDeleteInTheMiddle(path, 3000, 14000);
 }
 
 // e2 blocks expand on the workers alike; for a window that ends before the

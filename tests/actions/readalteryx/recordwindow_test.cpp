@@ -90,7 +90,9 @@ QVector<WindowCase> windowCases(const QStringList& names, qint64 count)
     return cases;
 }
 
-void expectCutsOfTheFullRead(const QByteArray& bytes, qint64 recordCount = ::recordCount)
+// Every case of cases (none: windowCases) against the full read.
+void expectCutsOfTheFullRead(const QByteArray& bytes, qint64 recordCount = ::recordCount,
+                             QVector<WindowCase> cases = QVector<WindowCase>())
 {
     FixtureFiles files;
     const QString path = files.write(bytes);
@@ -101,7 +103,7 @@ void expectCutsOfTheFullRead(const QByteArray& bytes, qint64 recordCount = ::rec
         ASSERT_FALSE(full.failed) << full.lastMessage().toStdString();
         ASSERT_EQ(full.rowCount(), recordCount);
         const QStringList names(full.table.names.begin(), full.table.names.end());
-        for (const WindowCase& c : windowCases(names, recordCount))
+        for (const WindowCase& c : cases.isEmpty() ? windowCases(names, recordCount) : cases)
         {
             SCOPED_TRACE(QStringLiteral("threads %1, offset %2, limit %3, columns %4")
                              .arg(QLatin1String(threads))
@@ -175,6 +177,33 @@ TEST(ReadingLoop, WindowClassicFixedRecordsAcrossBlocksAreTheFullReadCut)
 TEST(ReadingLoop, WindowE2RecordsOfManyBlocksAreTheFullReadCut)
 {
     expectCutsOfTheFullRead(e2File());
+}
+
+// Windows whose records take less than a block are read on the run thread,
+// longer ones with workers: both are the full read cut, fixed records or not.
+TEST(ReadingLoop, WindowClassicRecordsOfManyLargeBlocksAreTheFullReadCut)
+{
+    const Layout layout(columnsOf({"i:Int32", "d:Double", "v:V_String:100"}));
+    const qint64 count = 30000;
+    for (const bool variable : {false, true})
+    {
+        SCOPED_TRACE(variable ? "variable" : "fixed");
+        const Layout used = variable ? layout : Layout(columnsOf({"i:Int32", "d:Double"}));
+        QVector<Record> records;
+        for (qint64 n = 0; n < count; ++n)
+        {
+            Record record(used);
+            record.setInteger(0, int(n)).setDouble(1, n / 4.0);
+            if (variable)
+                record.setBytes(2, QByteArray::number(n * 31));
+            records.append(record);
+        }
+        Options options;
+        options.blockSizes = {70000, 33333};
+        const QVector<WindowCase> cases{{0, 100, {}},     {5, 3000, {QStringLiteral("d")}}, {0, 20000, {}},
+                                        {17000, 50, {}}, {29990, -1, {QStringLiteral("i")}}, {1000, 28000, {}}};
+        expectCutsOfTheFullRead(fileBytes(used, records, options), count, cases);
+    }
 }
 
 TEST(ReadingLoop, WindowE2RecordsWithinLargeBlocksAreTheFullReadCut)
