@@ -234,7 +234,7 @@ E2BlockStatus expandE2Block(E2Block* block)
 
 E2BlockStatus expandE2RecordsPrefix(E2Block* block, qint64 records, QIODevice& device)
 {
-    if (block->expand && readStream(device, block, qMin<qint64>(block->streamLength, 64 * 1024)) != E2BlockStatus::Ok)
+    if (block->expand && readStream(device, block, qMin<qint64>(block->streamLength, 4096)) != E2BlockStatus::Ok)
         return block->status;
     if (!block->expand || block->type != recordBlock || block->payloadLength == block->streamLength)
         return expandE2Block(block);
