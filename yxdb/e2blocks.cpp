@@ -10,6 +10,7 @@
 #include <limits>
 #include <snappy-sinksource.h>
 #include <snappy.h>
+#include <sys/mman.h>
 
 using namespace E2Layout;
 
@@ -36,6 +37,22 @@ quint32 le32At(const char* bytes)
     return qFromLittleEndian(v);
 }
 
+constexpr qint64 hugePage = qint64(1) << 21;
+
+// A buffer of a few large pages where it spans one: a block's bytes are written
+// or read into once, front to back, and each small page would fault on its own.
+char* takeBuffer(qint64 bytes)
+{
+    bytes = qMax<qint64>(bytes, 1);
+    if (bytes < hugePage)
+        return static_cast<char*>(std::malloc(size_t(bytes)));
+    void* buffer = nullptr;
+    if (posix_memalign(&buffer, size_t(hugePage), size_t(bytes)) != 0)
+        return nullptr;
+    madvise(buffer, size_t(bytes & ~(hugePage - 1)), MADV_HUGEPAGE);
+    return static_cast<char*>(buffer);
+}
+
 // Room for needed bytes; old contents are not kept. A quarter more is taken where
 // it fits, so that blocks of about one size share one buffer.
 bool reserve(char** buffer, qint64* capacity, qint64 needed)
@@ -45,11 +62,11 @@ bool reserve(char** buffer, qint64* capacity, qint64 needed)
     std::free(*buffer);
     const qint64 roomy = needed + needed / 4;
     qint64 allocated = roomy <= maxDecodedLength ? roomy : needed;
-    *buffer = static_cast<char*>(std::malloc(size_t(qMax<qint64>(allocated, 1))));
+    *buffer = takeBuffer(allocated);
     if (!*buffer && allocated > needed)
     {
         allocated = needed;
-        *buffer = static_cast<char*>(std::malloc(size_t(qMax<qint64>(allocated, 1))));
+        *buffer = takeBuffer(allocated);
     }
     *capacity = *buffer ? allocated : 0;
     return *buffer != nullptr;
