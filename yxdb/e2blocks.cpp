@@ -121,6 +121,7 @@ E2BlockStatus readE2Block(QIODevice& device, qint64 offset, qint64 end, E2Block*
     block->status = E2BlockStatus::Ok;
     block->expand = false;
     block->partial = false;
+    block->passRecords = 0;
     block->length = 0;
     block->payloadLength = 0;
     block->streamLength = 0;
@@ -212,23 +213,37 @@ private:
     size_t room;
 };
 
-// The end of the first records records of a record block's first length decoded
-// bytes; -1 when they are not all there.
-qint64 recordsEnd(const char* bytes, qint64 length, qint64 records)
+// Whether the first records records of a record block's first length decoded
+// bytes are all there; the first passed of them counted into the block's pass.
+bool holdsRecords(E2Block* block, qint64 length, qint64 records, qint64 passed)
 {
+    const char* bytes = block->bytes;
     qint64 at = recordBlockPrefix;
     if (length < at)
-        return -1;
+        return false;
+    quint32 flags = 0;
     for (qint64 i = 0; i < records; ++i)
     {
+        if (i == passed)
+        {
+            block->passEnd = at;
+            block->passRefers = (flags & refersToBlob) != 0;
+        }
         if (length - at < recordPrefix)
-            return -1;
-        const qint64 size = le32At(bytes + at) & lengthMask;
+            return false;
+        const quint32 word = le32At(bytes + at);
+        const qint64 size = word & lengthMask;
         if (size > length - at - recordPrefix)
-            return -1;
+            return false;
+        flags |= word;
         at += recordPrefix + size;
     }
-    return at;
+    if (passed == records)
+    {
+        block->passEnd = at;
+        block->passRefers = (flags & refersToBlob) != 0;
+    }
+    return true;
 }
 } // namespace
 
@@ -238,6 +253,7 @@ E2BlockStatus expandE2Block(E2Block* block)
         return block->status;
     block->expand = false;
     block->partial = false;
+    block->passRecords = 0;
     size_t decoded = 0;
     if (checkedDecodedLength(block, &decoded) != E2BlockStatus::Ok)
         return block->status;
@@ -249,8 +265,9 @@ E2BlockStatus expandE2Block(E2Block* block)
     return checkedRecordPrefix(block, decoded);
 }
 
-E2BlockStatus expandE2RecordsPrefix(E2Block* block, qint64 records, QIODevice& device)
+E2BlockStatus expandE2RecordsPrefix(E2Block* block, qint64 records, QIODevice& device, qint64 passed)
 {
+    block->passRecords = 0;
     if (block->expand && readStream(device, block, qMin<qint64>(block->streamLength, 4096)) != E2BlockStatus::Ok)
         return block->status;
     if (!block->expand || block->type != recordBlock || block->payloadLength == block->streamLength)
@@ -276,10 +293,11 @@ E2BlockStatus expandE2RecordsPrefix(E2Block* block, qint64 records, QIODevice& d
         PrefixSink sink(block->bytes, decoded);
         snappy::Uncompress(&source, &sink);
         const qint64 length = qint64(sink.made);
-        if (length >= recordBlockPrefix && recordsEnd(block->bytes, length, records) >= 0)
+        if (holdsRecords(block, length, records, qBound<qint64>(0, passed, records)))
         {
             block->length = length;
             block->partial = true;
+            block->passRecords = qBound<qint64>(0, passed, records);
             return checkedRecordPrefix(block, decoded);
         }
         const qint64 count = length >= recordBlockPrefix ? le32At(block->bytes + 4) : 0;
@@ -326,8 +344,8 @@ const E2Block* E2BlockSource::wholeBlock(const E2Block* block)
     return block;
 }
 
-DirectE2BlockSource::DirectE2BlockSource(QIODevice* device, qint64 firstBlockAt, qint64 end, qint64 firstRecords)
-    : device(device), at(firstBlockAt), end(end), firstRecords(firstRecords)
+DirectE2BlockSource::DirectE2BlockSource(QIODevice* device, qint64 firstBlockAt, qint64 end, qint64 firstRecords, qint64 firstPassed)
+    : device(device), at(firstBlockAt), end(end), firstRecords(firstRecords), firstPassed(firstPassed)
 {
 }
 
@@ -355,7 +373,7 @@ const E2Block* DirectE2BlockSource::nextBlock()
         at = nextE2BlockAt(block);
         if (firstRecords >= 0 && block.type == recordBlock)
         {
-            expandE2RecordsPrefix(&block, firstRecords, *device);
+            expandE2RecordsPrefix(&block, firstRecords, *device, firstPassed);
             firstRecords = -1;
         }
         else

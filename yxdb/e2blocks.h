@@ -49,6 +49,11 @@ struct E2Block
     // A record block expanded in part: bytes holds the first length of its
     // decoded bytes, and expand stays set for expandE2Block to expand it whole.
     bool partial = false;
+    // Of a partial block: where its first passRecords records end, and whether
+    // any of them is marked as referring to a blob block (0: none counted).
+    qint64 passRecords = 0;
+    qint64 passEnd = 0;
+    bool passRefers = false;
     char* bytes = nullptr;    // the decoded bytes [0, length)
     qint64 capacity = 0;
     qint64 length = 0;
@@ -78,9 +83,10 @@ E2BlockStatus expandE2Block(E2Block* block);
 // its first records records whole: a part of its Snappy stream, grown until they
 // are, the block then partial. More of the stream than was read is read from
 // device, where readE2Block left it. With the checks of expandE2Block; one whose
-// part reaches the stream's end, and any other block, is expanded whole. Returns
-// block->status.
-E2BlockStatus expandE2RecordsPrefix(E2Block* block, qint64 records, QIODevice& device);
+// part reaches the stream's end, and any other block, is expanded whole. Of a
+// partial block, the first passed records (at most records) are counted as
+// passRecords. Returns block->status.
+E2BlockStatus expandE2RecordsPrefix(E2Block* block, qint64 records, QIODevice& device, qint64 passed = 0);
 
 // The message of a failed block; path is the file name shown, record the number
 // of the record that would come next.
@@ -103,11 +109,11 @@ public:
 // device there) up to the index at end. With firstRecords, of the first record
 // block only a prefix that holds its first firstRecords records is expanded
 // (expandE2RecordsPrefix), until wholeBlock asks for the rest: for a reader
-// that takes no record past them.
+// that takes no record past them, and passes its first firstPassed ones by.
 class DirectE2BlockSource : public E2BlockSource
 {
 public:
-    DirectE2BlockSource(QIODevice* device, qint64 firstBlockAt, qint64 end, qint64 firstRecords = -1);
+    DirectE2BlockSource(QIODevice* device, qint64 firstBlockAt, qint64 end, qint64 firstRecords = -1, qint64 firstPassed = 0);
     const E2Block* nextBlock() override;
     const E2Block* wholeBlock(const E2Block* block) override;
 
@@ -116,5 +122,6 @@ private:
     qint64 at;
     const qint64 end;
     qint64 firstRecords;
+    const qint64 firstPassed;
     E2Block block;
 };

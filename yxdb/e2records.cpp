@@ -184,6 +184,17 @@ qint64 E2RecordReader::skip(qint64 count)
                 break;
             continue;
         }
+        // The records the block's part was walked for are passed in one step.
+        const qint64 pass = block->partial ? block->passRecords : 0;
+        if (pass > 0 && at == recordBlockPrefix && pass <= left && pass <= count - skipped)
+        {
+            anyRefers = anyRefers || block->passRefers;
+            at = block->passEnd;
+            left -= pass;
+            records += pass;
+            skipped += pass;
+            continue;
+        }
         if (!holdRecordAt())
             break;
         if (block->length - at < recordPrefix)

@@ -172,7 +172,8 @@ bool RecordReader::openE2(const QString& path, const ReadAlteryxSettings& settin
     if (workers > 0)
         e2->blocks = std::make_unique<E2BlockReadAhead>(&file, start.blockAt, e2BlocksEnd(description, start), workers);
     else
-        e2->blocks = std::make_unique<DirectE2BlockSource>(&file, start.blockAt, description.indexAt, firstRecords);
+        e2->blocks = std::make_unique<DirectE2BlockSource>(&file, start.blockAt, description.indexAt, firstRecords,
+                                                           window.first - start.recordsBefore);
     e2->records = std::make_unique<E2RecordReader>(description, path, e2->blocks.get(), start);
     cursor.recordsRead = start.recordsBefore;
     currentRoad = Road::E2;

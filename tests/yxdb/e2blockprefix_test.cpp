@@ -183,3 +183,66 @@ TEST(E2BlockPrefix, DamagePastThePartShowsOnceItIsRead)
     EXPECT_TRUE(reader.message().contains(QStringLiteral("runs past the end of its record block")))
         << reader.message().toStdString();
 }
+
+// The records a partial block was walked for are passed in one step: where they
+// end, and whether one of them is marked as referring to a blob block, are those
+// of passing them one by one.
+TEST(E2BlockPrefix, TheRecordsWalkedForThePartArePassedAsOneByOne)
+{
+    const QVector<E2Writer::Column> columns{{QStringLiteral("v"), QStringLiteral("V_String"), 1000}};
+    const qint64 count = 2000;
+    struct Case
+    {
+        qint64 marked; // the record marked as referring to a blob block (-1: none), one of the passed
+
+        qint64 passed;
+    };
+    // A marked record is passed, never read: its values refer to no blob block.
+    for (const Case c : {Case{-1, 1}, Case{0, 1}, Case{-1, 1000}, Case{5, 1000}, Case{999, 1000}})
+    {
+        SCOPED_TRACE(testing::Message() << "marked " << c.marked << ", passed " << c.passed);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        E2Writer::FileWriter writer(&out, columns);
+        QRandomGenerator random(11);
+        QVector<QByteArray> texts;
+        for (qint64 n = 0; n < count; ++n)
+        {
+            QByteArray text(200, Qt::Uninitialized);
+            for (char& ch : text)
+                ch = char('!' + random.bounded(90));
+            texts.append(text);
+            writer.addRecord(E2Writer::Values::text(text), n == c.marked);
+        }
+        ASSERT_TRUE(writer.finish());
+        Opened file(out.data());
+        ASSERT_FALSE(file.failed);
+        ASSERT_EQ(file.description.blocks.size(), 1);
+        const QByteArray whole = wholeBlocks(out.data()).at(0);
+        const qint64 firstRecords = qMin(c.passed + 3, count - 1);
+        {
+            Opened walked(out.data());
+            DirectE2BlockSource blocks(&walked.buffer, walked.description.firstBlockAt, walked.description.indexAt,
+                                       firstRecords, c.passed);
+            const E2Block* first = blocks.nextBlock();
+            ASSERT_EQ(first->status, E2BlockStatus::Ok);
+            ASSERT_TRUE(first->partial);
+            EXPECT_EQ(first->passRecords, c.passed);
+            EXPECT_EQ(first->passEnd, recordsEnd(whole, c.passed));
+            EXPECT_EQ(first->passRefers, c.marked >= 0 && c.marked < c.passed);
+        }
+        DirectE2BlockSource blocks(&file.buffer, file.description.firstBlockAt, file.description.indexAt, firstRecords,
+                                   c.passed);
+        E2RecordReader reader(file.description, QStringLiteral("marked.yxdb"), &blocks);
+        ASSERT_EQ(reader.skip(c.passed), c.passed);
+        qint64 n = c.passed;
+        while (const E2Value* values = reader.next())
+        {
+            ASSERT_LT(n, count);
+            EXPECT_EQ(referenceValue(values[0]), QJsonValue(QString::fromUtf8(texts.at(int(n)))));
+            ++n;
+        }
+        EXPECT_FALSE(reader.failed()) << reader.message().toStdString();
+        EXPECT_EQ(n, count);
+    }
+}
