@@ -222,13 +222,14 @@ bool holdsRecords(E2Block* block, qint64 length, qint64 records, qint64 passed)
     if (length < at)
         return false;
     quint32 flags = 0;
+    const auto markPass = [&] {
+        block->passEnd = at;
+        block->passRefers = (flags & refersToBlob) != 0;
+    };
     for (qint64 i = 0; i < records; ++i)
     {
         if (i == passed)
-        {
-            block->passEnd = at;
-            block->passRefers = (flags & refersToBlob) != 0;
-        }
+            markPass();
         if (length - at < recordPrefix)
             return false;
         const quint32 word = le32At(bytes + at);
@@ -239,10 +240,7 @@ bool holdsRecords(E2Block* block, qint64 length, qint64 records, qint64 passed)
         at += recordPrefix + size;
     }
     if (passed == records)
-    {
-        block->passEnd = at;
-        block->passRefers = (flags & refersToBlob) != 0;
-    }
+        markPass();
     return true;
 }
 } // namespace
