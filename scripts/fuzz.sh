@@ -28,6 +28,8 @@ build-fuzz/bin/lzf_fuzz_seeds "$corpus/lzf-seeds" "$corpus/yxdb/sample.yxdb" "${
 mkdir -p "$corpus/lzf"
 build/bin/yxdb_bench_file text 40 "$corpus/e2-seeds/text.yxdb" --e2
 build/bin/yxdb_bench_file numeric 40 "$corpus/e2-seeds/numeric.yxdb" --e2
+# A block whose stream is several times the first part a window expands.
+build/bin/yxdb_bench_file numeric 1000 "$corpus/e2-seeds/numeric-1000.yxdb" --e2
 e2Seeds=("$corpus/e2-seeds")
 [ -d ../shared/fixtures/e2 ] && e2Seeds+=(../shared/fixtures/e2)
 

@@ -4,10 +4,13 @@
 
 #include <QIODevice>
 #include <QtEndian>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <snappy-sinksource.h>
 #include <snappy.h>
+#include <sys/mman.h>
 
 using namespace E2Layout;
 
@@ -34,6 +37,22 @@ quint32 le32At(const char* bytes)
     return qFromLittleEndian(v);
 }
 
+constexpr qint64 hugePage = qint64(1) << 21;
+
+// A buffer of a few large pages where it spans one: a block's bytes are written
+// or read into once, front to back, and each small page would fault on its own.
+char* takeBuffer(qint64 bytes)
+{
+    bytes = qMax<qint64>(bytes, 1);
+    if (bytes < hugePage)
+        return static_cast<char*>(std::malloc(size_t(bytes)));
+    void* buffer = nullptr;
+    if (posix_memalign(&buffer, size_t(hugePage), size_t(bytes)) != 0)
+        return nullptr;
+    madvise(buffer, size_t(bytes & ~(hugePage - 1)), MADV_HUGEPAGE);
+    return static_cast<char*>(buffer);
+}
+
 // Room for needed bytes; old contents are not kept. A quarter more is taken where
 // it fits, so that blocks of about one size share one buffer.
 bool reserve(char** buffer, qint64* capacity, qint64 needed)
@@ -43,11 +62,11 @@ bool reserve(char** buffer, qint64* capacity, qint64 needed)
     std::free(*buffer);
     const qint64 roomy = needed + needed / 4;
     qint64 allocated = roomy <= maxDecodedLength ? roomy : needed;
-    *buffer = static_cast<char*>(std::malloc(size_t(qMax<qint64>(allocated, 1))));
+    *buffer = takeBuffer(allocated);
     if (!*buffer && allocated > needed)
     {
         allocated = needed;
-        *buffer = static_cast<char*>(std::malloc(size_t(qMax<qint64>(allocated, 1))));
+        *buffer = takeBuffer(allocated);
     }
     *capacity = *buffer ? allocated : 0;
     return *buffer != nullptr;
@@ -78,18 +97,34 @@ E2Block::~E2Block()
 
 E2BlockSource::~E2BlockSource() = default;
 
+namespace
+{
+// Reads the block's stream up to bytes of it.
+E2BlockStatus readStream(QIODevice& device, E2Block* block, qint64 bytes)
+{
+    const qint64 more = bytes - block->payloadLength;
+    if (more > 0 && device.read(block->payload + block->payloadLength, more) != more)
+        return fail(block, E2BlockStatus::Unreadable);
+    block->payloadLength = qMax(block->payloadLength, bytes);
+    return E2BlockStatus::Ok;
+}
+} // namespace
+
 qint64 nextE2BlockAt(const E2Block& block)
 {
     return block.offset + headOf(block.type) - 1 + qint64(block.storedLength);
 }
 
-E2BlockStatus readE2Block(QIODevice& device, qint64 offset, qint64 end, E2Block* block)
+E2BlockStatus readE2Block(QIODevice& device, qint64 offset, qint64 end, E2Block* block, qint64 most)
 {
     block->offset = offset;
     block->status = E2BlockStatus::Ok;
     block->expand = false;
+    block->partial = false;
+    block->passRecords = 0;
     block->length = 0;
     block->payloadLength = 0;
+    block->streamLength = 0;
     block->storedLength = 0;
     block->decodedLength = 0;
     if (offset >= end)
@@ -119,34 +154,154 @@ E2BlockStatus readE2Block(QIODevice& device, qint64 offset, qint64 end, E2Block*
         return device.seek(device.pos() + stream) ? E2BlockStatus::Ok : fail(block, E2BlockStatus::Unreadable);
     if (!reserve(&block->payload, &block->payloadCapacity, stream))
         return fail(block, E2BlockStatus::NoMemory, stream);
-    if (device.read(block->payload, stream) != stream)
-        return fail(block, E2BlockStatus::Unreadable);
-    block->payloadLength = stream;
+    block->streamLength = stream;
     block->expand = true;
+    return readStream(device, block, most >= 0 && block->type == recordBlock ? qMin(most, stream) : stream);
+}
+
+namespace
+{
+// The decoded length the stream's head gives, checked against the block before any buffer is taken.
+E2BlockStatus checkedDecodedLength(E2Block* block, size_t* decoded)
+{
+    if (!snappy::GetUncompressedLength(block->payload, size_t(block->payloadLength), decoded))
+        return fail(block, E2BlockStatus::Corrupt);
+    const qint64 bound = qMin<qint64>(maxDecodedLength, qMax<qint64>(block->streamLength, 1) * maxSnappyRatio);
+    if (*decoded > quint64(bound))
+        return fail(block, E2BlockStatus::TooLarge, qint64(qMin<quint64>(*decoded, quint64(std::numeric_limits<qint64>::max()))));
+    if (block->type == blobBlock ? *decoded != block->decodedLength : *decoded < size_t(recordBlockPrefix))
+        return fail(block, E2BlockStatus::LengthMismatch, qint64(*decoded));
     return E2BlockStatus::Ok;
 }
+
+E2BlockStatus checkedRecordPrefix(E2Block* block, size_t decoded)
+{
+    if (block->type == recordBlock && (le32At(block->bytes) & lengthMask) != quint32(decoded - recordBlockPrefix))
+        return fail(block, E2BlockStatus::LengthMismatch, qint64(decoded));
+    return E2BlockStatus::Ok;
+}
+
+// Gives the block's own bytes, which have room for the whole expansion, as the
+// one buffer to expand into, and counts the bytes the expansion says it wrote
+// there, a cut stream's too.
+class PrefixSink : public snappy::Sink
+{
+public:
+    PrefixSink(char* bytes, size_t room) : bytes(bytes), room(room) {}
+    void Append(const char* data, size_t n) override
+    {
+        n = std::min(n, room - made);
+        if (data != bytes + made)
+            std::memcpy(bytes + made, data, n);
+        made += n;
+    }
+    char* GetAppendBuffer(size_t length, char* scratch) override
+    {
+        return length <= room - made ? bytes + made : scratch;
+    }
+    char* GetAppendBufferVariable(size_t minSize, size_t, char* scratch, size_t, size_t* allocated) override
+    {
+        if (minSize > room - made)
+            return *allocated = 0, scratch;
+        *allocated = room - made;
+        return bytes + made;
+    }
+    size_t made = 0;
+
+private:
+    char* bytes;
+    size_t room;
+};
+
+// Whether the first records records of a record block's first length decoded
+// bytes are all there; the first passed of them counted into the block's pass.
+bool holdsRecords(E2Block* block, qint64 length, qint64 records, qint64 passed)
+{
+    const char* bytes = block->bytes;
+    qint64 at = recordBlockPrefix;
+    if (length < at)
+        return false;
+    quint32 flags = 0;
+    const auto markPass = [&] {
+        block->passEnd = at;
+        block->passRefers = (flags & refersToBlob) != 0;
+    };
+    for (qint64 i = 0; i < records; ++i)
+    {
+        if (i == passed)
+            markPass();
+        if (length - at < recordPrefix)
+            return false;
+        const quint32 word = le32At(bytes + at);
+        const qint64 size = word & lengthMask;
+        if (size > length - at - recordPrefix)
+            return false;
+        flags |= word;
+        at += recordPrefix + size;
+    }
+    if (passed == records)
+        markPass();
+    return true;
+}
+} // namespace
 
 E2BlockStatus expandE2Block(E2Block* block)
 {
     if (!block->expand)
         return block->status;
     block->expand = false;
+    block->partial = false;
+    block->passRecords = 0;
     size_t decoded = 0;
-    if (!snappy::GetUncompressedLength(block->payload, size_t(block->payloadLength), &decoded))
-        return fail(block, E2BlockStatus::Corrupt);
-    const qint64 bound = qMin<qint64>(maxDecodedLength, qMax<qint64>(block->payloadLength, 1) * maxSnappyRatio);
-    if (decoded > quint64(bound))
-        return fail(block, E2BlockStatus::TooLarge, qint64(qMin<quint64>(decoded, quint64(std::numeric_limits<qint64>::max()))));
-    if (block->type == blobBlock ? decoded != block->decodedLength : decoded < size_t(recordBlockPrefix))
-        return fail(block, E2BlockStatus::LengthMismatch, qint64(decoded));
+    if (checkedDecodedLength(block, &decoded) != E2BlockStatus::Ok)
+        return block->status;
     if (!reserve(&block->bytes, &block->capacity, qint64(decoded)))
         return fail(block, E2BlockStatus::NoMemory, qint64(decoded));
     if (!snappy::RawUncompress(block->payload, size_t(block->payloadLength), block->bytes))
         return fail(block, E2BlockStatus::Corrupt);
     block->length = qint64(decoded);
-    if (block->type == recordBlock && (le32At(block->bytes) & lengthMask) != quint32(decoded - recordBlockPrefix))
-        return fail(block, E2BlockStatus::LengthMismatch, qint64(decoded));
-    return E2BlockStatus::Ok;
+    return checkedRecordPrefix(block, decoded);
+}
+
+E2BlockStatus expandE2RecordsPrefix(E2Block* block, qint64 records, QIODevice& device, qint64 passed)
+{
+    block->passRecords = 0;
+    if (block->expand && readStream(device, block, qMin<qint64>(block->streamLength, 4096)) != E2BlockStatus::Ok)
+        return block->status;
+    if (!block->expand || block->type != recordBlock || block->payloadLength == block->streamLength)
+        return expandE2Block(block);
+    size_t decoded = 0;
+    if (checkedDecodedLength(block, &decoded) != E2BlockStatus::Ok)
+        return block->status;
+    if (!reserve(&block->bytes, &block->capacity, qint64(decoded)))
+        return fail(block, E2BlockStatus::NoMemory, qint64(decoded));
+    // A first part tells the block's record count; the next is the records'
+    // share of the stream with room, and each after it four times larger.
+    const qint64 stream = block->streamLength;
+    qint64 part = block->payloadLength;
+    for (;;)
+    {
+        if (readStream(device, block, qMin(part, stream)) != E2BlockStatus::Ok)
+            return block->status;
+        if (part >= stream)
+            return expandE2Block(block);
+        // A part of the stream ends inside it: the expansion fails there, after
+        // handing on what it wrote.
+        snappy::ByteArraySource source(block->payload, size_t(part));
+        PrefixSink sink(block->bytes, decoded);
+        snappy::Uncompress(&source, &sink);
+        const qint64 length = qint64(sink.made);
+        if (holdsRecords(block, length, records, qBound<qint64>(0, passed, records)))
+        {
+            block->length = length;
+            block->partial = true;
+            block->passRecords = qBound<qint64>(0, passed, records);
+            return checkedRecordPrefix(block, decoded);
+        }
+        const qint64 count = length >= recordBlockPrefix ? le32At(block->bytes + 4) : 0;
+        const qint64 share = count > records ? qint64(double(stream) * double(records + 1) / double(count)) : stream;
+        part = qMax(part * 4, share + share / 8 + 4096);
+    }
 }
 
 QString e2BlockFailureMessage(const E2Block& block, const QString& path, qint64 record)
@@ -182,19 +337,45 @@ QString e2BlockFailureMessage(const E2Block& block, const QString& path, qint64 
     return QString();
 }
 
-DirectE2BlockSource::DirectE2BlockSource(QIODevice* device, qint64 firstBlockAt, qint64 end)
-    : device(device), at(firstBlockAt), end(end)
+const E2Block* E2BlockSource::wholeBlock(const E2Block* block)
 {
+    return block;
+}
+
+DirectE2BlockSource::DirectE2BlockSource(QIODevice* device, qint64 firstBlockAt, qint64 end, qint64 firstRecords, qint64 firstPassed)
+    : device(device), at(firstBlockAt), end(end), firstRecords(firstRecords), firstPassed(firstPassed)
+{
+}
+
+const E2Block* DirectE2BlockSource::wholeBlock(const E2Block* held)
+{
+    // The device is where the part of the stream read ends.
+    if (held == &block && block.partial && readStream(*device, &block, block.streamLength) == E2BlockStatus::Ok)
+        expandE2Block(&block);
+    return held;
 }
 
 const E2Block* DirectE2BlockSource::nextBlock()
 {
     if (block.status != E2BlockStatus::Ok)
         return &block;
-    if (readE2Block(*device, at, end, &block) == E2BlockStatus::Ok)
+    // After a block read in part, the device is moved to the next one.
+    if (block.payloadLength < block.streamLength && !device->seek(at))
+    {
+        block.status = E2BlockStatus::Unreadable;
+        block.offset = at;
+        return &block;
+    }
+    if (readE2Block(*device, at, end, &block, firstRecords >= 0 ? 0 : -1) == E2BlockStatus::Ok)
     {
         at = nextE2BlockAt(block);
-        expandE2Block(&block);
+        if (firstRecords >= 0 && block.type == recordBlock)
+        {
+            expandE2RecordsPrefix(&block, firstRecords, *device, firstPassed);
+            firstRecords = -1;
+        }
+        else
+            expandE2Block(&block);
     }
     return &block;
 }

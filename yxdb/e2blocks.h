@@ -43,8 +43,17 @@ struct E2Block
     quint32 decodedLength = 0; // the blob and spatial blocks' own field
     char* payload = nullptr;  // the Snappy stream as read (L - 1 bytes)
     qint64 payloadCapacity = 0;
-    qint64 payloadLength = 0;
+    qint64 payloadLength = 0; // the stream's bytes read
+    qint64 streamLength = 0;  // ... of its L - 1
     bool expand = false;      // payload still to be expanded into bytes
+    // A record block expanded in part: bytes holds the first length of its
+    // decoded bytes, and expand stays set for expandE2Block to expand it whole.
+    bool partial = false;
+    // Of a partial block: where its first passRecords records end, and whether
+    // any of them is marked as referring to a blob block (0: none counted).
+    qint64 passRecords = 0;
+    qint64 passEnd = 0;
+    bool passRefers = false;
     char* bytes = nullptr;    // the decoded bytes [0, length)
     qint64 capacity = 0;
     qint64 length = 0;
@@ -57,8 +66,10 @@ struct E2Block
 // Reads the block at the device's position, which is offset, from the type byte
 // up to the next block (sequential reads; end is the index's offset). A record or
 // blob block's Snappy stream goes into block->payload with block->expand set; a
-// spatial block is passed by. Returns block->status, End at the index.
-E2BlockStatus readE2Block(QIODevice& device, qint64 offset, qint64 end, E2Block* block);
+// spatial block is passed by. Returns block->status, End at the index. With
+// most, a record block's stream is read only up to most bytes, the device left
+// after them for expandE2RecordsPrefix.
+E2BlockStatus readE2Block(QIODevice& device, qint64 offset, qint64 end, E2Block* block, qint64 most = -1);
 
 // The offset of the block after block (read Ok).
 qint64 nextE2BlockAt(const E2Block& block);
@@ -67,6 +78,15 @@ qint64 nextE2BlockAt(const E2Block& block);
 // block (at most 32 times its stored bytes, a blob block's own length, a record
 // block's prefix and length word) before and after. Returns block->status.
 E2BlockStatus expandE2Block(E2Block* block);
+
+// Expands, of a record block that readE2Block left, a prefix that holds at least
+// its first records records whole: a part of its Snappy stream, grown until they
+// are, the block then partial. More of the stream than was read is read from
+// device, where readE2Block left it. With the checks of expandE2Block; one whose
+// part reaches the stream's end, and any other block, is expanded whole. Of a
+// partial block, the first passed records (at most records) are counted as
+// passRecords. Returns block->status.
+E2BlockStatus expandE2RecordsPrefix(E2Block* block, qint64 records, QIODevice& device, qint64 passed = 0);
 
 // The message of a failed block; path is the file name shown, record the number
 // of the record that would come next.
@@ -80,19 +100,28 @@ public:
     // The next block, read and expanded, failed or End. It stays valid until the
     // next call; after a failure or End no further block is read.
     virtual const E2Block* nextBlock() = 0;
+    // The block nextBlock() handed out last, expanded whole where it was
+    // expanded in part (E2Block::partial); valid as it was.
+    virtual const E2Block* wholeBlock(const E2Block* block);
 };
 
 // Reads and expands every block on the calling thread, from firstBlockAt (the
-// device there) up to the index at end.
+// device there) up to the index at end. With firstRecords, of the first record
+// block only a prefix that holds its first firstRecords records is expanded
+// (expandE2RecordsPrefix), until wholeBlock asks for the rest: for a reader
+// that takes no record past them, and passes its first firstPassed ones by.
 class DirectE2BlockSource : public E2BlockSource
 {
 public:
-    DirectE2BlockSource(QIODevice* device, qint64 firstBlockAt, qint64 end);
+    DirectE2BlockSource(QIODevice* device, qint64 firstBlockAt, qint64 end, qint64 firstRecords = -1, qint64 firstPassed = 0);
     const E2Block* nextBlock() override;
+    const E2Block* wholeBlock(const E2Block* block) override;
 
 private:
     QIODevice* device;
     qint64 at;
     const qint64 end;
+    qint64 firstRecords;
+    const qint64 firstPassed;
     E2Block block;
 };

@@ -73,8 +73,22 @@ QString E2RecordReader::blockPlace() const
         .arg(path, QString::number(records + 1), QString::number(block->offset));
 }
 
+bool E2RecordReader::holdRecordAt()
+{
+    if (!block->partial)
+        return true;
+    if (block->length - at >= recordPrefix && (le32At(block->bytes + at) & lengthMask) <= block->length - at - recordPrefix)
+        return true;
+    block = blocks->wholeBlock(block);
+    if (block->status != E2BlockStatus::Ok)
+        return fail(e2BlockFailureMessage(*block, path, records + 1));
+    return true;
+}
+
 bool E2RecordReader::finishRecordBlock()
 {
+    if (block->partial && (block = blocks->wholeBlock(block))->status != E2BlockStatus::Ok)
+        return fail(e2BlockFailureMessage(*block, path, records + 1));
     if (at != block->length)
         return fail(QStringLiteral("%1 holds %2 bytes after its last record")
                         .arg(blockPlace(), QString::number(block->length - at)));
@@ -170,6 +184,19 @@ qint64 E2RecordReader::skip(qint64 count)
                 break;
             continue;
         }
+        // The records the block's part was walked for are passed in one step.
+        const qint64 pass = block->partial ? block->passRecords : 0;
+        if (pass > 0 && at == recordBlockPrefix && pass <= left && pass <= count - skipped)
+        {
+            anyRefers = anyRefers || block->passRefers;
+            at = block->passEnd;
+            left -= pass;
+            records += pass;
+            skipped += pass;
+            continue;
+        }
+        if (!holdRecordAt())
+            break;
         if (block->length - at < recordPrefix)
             return fail(QStringLiteral("File '%1', record %2: its length word runs past the end of its record block at byte %3")
                             .arg(path, QString::number(records + 1), QString::number(block->offset))),
@@ -201,6 +228,8 @@ const E2Value* E2RecordReader::next()
         if (!nextRecordBlock())
             return nullptr;
     }
+    if (!holdRecordAt())
+        return nullptr;
     const qint64 number = records + 1;
     const auto place = [&] { return QStringLiteral("File '%1', record %2").arg(path, QString::number(number)); };
     if (block->length - at < recordPrefix)

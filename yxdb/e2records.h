@@ -72,6 +72,9 @@ private:
 
     bool nextRecordBlock();
     bool finishRecordBlock();
+    // The record at at lies in the block's bytes, a block expanded in part then
+    // expanded whole where it does not; false on a failure.
+    bool holdRecordAt();
     bool fail(const QString& message);
     QString blockPlace() const;
 

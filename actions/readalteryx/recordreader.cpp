@@ -9,6 +9,7 @@
 #include "host/mainui.h"
 #include "host/onerow.h"
 #include "yxdb/blockreadahead.h"
+#include "yxdb/yxdbformat.h"
 #include "yxdb/yxdbheader.h"
 
 #include <QMutexLocker>
@@ -119,6 +120,19 @@ bool RecordReader::declareColumns(const QVector<YxdbColumnDescription>& columns,
     return false;
 }
 
+qint64 RecordReader::e2BlocksEnd(const E2Description& description, const E2Start& start) const
+{
+    // Up to the record block after the window's last one, whose blob blocks come
+    // before it: small beside a record block. A window to the file's end reads
+    // up to the index, where the blocks' end is checked.
+    const QVector<E2IndexEntry>& entries = description.blocks;
+    qint64 before = start.recordsBefore;
+    int last = start.entry;
+    while (last + 1 < entries.size() && before + entries.at(last).count < window.end)
+        before += entries.at(last++).count;
+    return window.end < recordCount && last + 1 < entries.size() ? entries.at(last + 1).offset : description.indexAt;
+}
+
 bool RecordReader::openE2(const QString& path, const ReadAlteryxSettings& settings)
 {
     e2.reset(new (std::nothrow) E2Source);
@@ -149,14 +163,17 @@ bool RecordReader::openE2(const QString& path, const ReadAlteryxSettings& settin
         return fail(message);
     if (!file.seek(start.blockAt))
         return fail(QStringLiteral("Could not read file '%1' at byte %2").arg(path, QString::number(start.blockAt)));
-    // A window within one block is read on the run thread: workers would expand blocks it never takes.
-    const bool oneBlock = start.entry < description.blocks.size() &&
-                          window.end <= start.recordsBefore + description.blocks.at(start.entry).count;
+    // A window within one block is read on the run thread: workers would expand
+    // blocks it never takes; and of a block it ends within, only the part up to its end.
+    const qint64 blockCount = start.entry < description.blocks.size() ? description.blocks.at(start.entry).count : 0;
+    const bool oneBlock = start.entry < description.blocks.size() && window.end <= start.recordsBefore + blockCount;
+    const qint64 firstRecords = oneBlock && window.end < start.recordsBefore + blockCount ? window.end - start.recordsBefore : -1;
     const int workers = oneBlock ? 0 : BlockReadAhead::workersFor(threads);
     if (workers > 0)
-        e2->blocks = std::make_unique<E2BlockReadAhead>(&file, start.blockAt, description.indexAt, workers);
+        e2->blocks = std::make_unique<E2BlockReadAhead>(&file, start.blockAt, e2BlocksEnd(description, start), workers);
     else
-        e2->blocks = std::make_unique<DirectE2BlockSource>(&file, start.blockAt, description.indexAt);
+        e2->blocks = std::make_unique<DirectE2BlockSource>(&file, start.blockAt, description.indexAt, firstRecords,
+                                                           window.first - start.recordsBefore);
     e2->records = std::make_unique<E2RecordReader>(description, path, e2->blocks.get(), start);
     cursor.recordsRead = start.recordsBefore;
     currentRoad = Road::E2;
@@ -334,7 +351,13 @@ bool RecordReader::startBlockStream()
     // Records of no byte read no block.
     if (window.end > window.first && (cursor.fixedSize > 0 || hasVarPart))
     {
-        const int workers = BlockReadAhead::workersFor(threads);
+        // A window that ends before the file, whose records take less than a
+        // usual block, is read on the run thread: workers would expand blocks it
+        // never takes, and be waited for at its end.
+        const qint64 recordBytes = qint64(cursor.fixedSize) + (hasVarPart ? YxdbFormat::variableLengthSize : 0);
+        const bool withinABlock =
+            window.end < recordCount && window.end <= YxdbFormat::initialBlockCapacity / qMax<qint64>(recordBytes, 1);
+        const int workers = withinABlock ? 0 : BlockReadAhead::workersFor(threads);
         // One worker that also images falls behind a run thread left only
         // copying: it only expands, and the run thread images runs of fixed
         // records as alone.

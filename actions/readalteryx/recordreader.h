@@ -14,7 +14,9 @@
 
 class BlockSource;
 class OneRow;
+struct E2Description;
 struct E2Source;
+struct E2Start;
 struct ShapeColumns;
 
 // One step of a record's decoding, in calling order (last column first): a
@@ -92,6 +94,8 @@ private:
     Step failed();
     Step ended();
     bool openE2(const QString& path, const ReadAlteryxSettings& settings);
+    // Where the read-ahead workers of an e2 file stop: no block past the window's is expanded.
+    qint64 e2BlocksEnd(const E2Description& description, const E2Start& start) const;
     // Declares the row's columns of the described columns by the settings.
     bool declareColumns(const QVector<YxdbColumnDescription>& columns, const ReadAlteryxSettings& settings,
                         const QString& path, DecodingLayout* layout);

@@ -79,6 +79,19 @@ struct RecordReader::Sources
         r.cellsOnImages = true;
     }
 
+    // An image into the slots: a few columns' take two 8-byte words, which may
+    // overlap, in place of a call.
+    static void copyImage(char* to, const char* image, qint32 size)
+    {
+        if (size > 16)
+            return (void)std::memcpy(to, image, size_t(size));
+        quint64 first, last;
+        std::memcpy(&first, image, 8);
+        std::memcpy(&last, image + size - 8, 8);
+        std::memcpy(to, &first, 8);
+        std::memcpy(to + size - 8, &last, 8);
+    }
+
     // A record of fixed numbers only: no decoder runs and nothing is allocated,
     // the slots are the whole record.
     static bool imagedWhole(RecordReader& r)
@@ -87,7 +100,7 @@ struct RecordReader::Sources
         {
             --r.imagedLeft;
             r.imagedRecord += r.cursor.fixedSize;
-            std::memcpy(r.cursor.valueSlots + r.imageFrom, r.imagedValues, size_t(r.imagePlan.imageSize));
+            copyImage(r.cursor.valueSlots + r.imageFrom, r.imagedValues, r.imagePlan.imageSize);
             r.imagedValues += r.imagePlan.imageSize;
             return false;
         }

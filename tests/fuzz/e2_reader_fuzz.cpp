@@ -2,7 +2,9 @@
 // opened and read to its last record with every value's bytes touched, and each
 // record written in the classic form, every byte of it touched. A file read
 // whole must have given the index's record count. Then read again from its
-// middle record, found by the index, the records before it in its block skipped.
+// middle record, found by the index, the records before it in its block skipped,
+// of that block first only the part that holds them and one more: the rest is
+// expanded when the record after it is read, and the read ends as the whole one.
 #include "yxdb/e2classicform.h"
 #include "yxdb/e2records.h"
 
@@ -56,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (start.recordsBefore > middle || !buffer.seek(start.blockAt))
         std::abort();
-    DirectE2BlockSource rest(&buffer, start.blockAt, description.indexAt);
+    DirectE2BlockSource rest(&buffer, start.blockAt, description.indexAt, middle - start.recordsBefore + 1);
     E2RecordReader window(description, QStringLiteral("fuzz.yxdb"), &rest, start);
     const qint64 skipped = window.skip(middle - start.recordsBefore);
     // Fewer only after a failure: the index counts at least as many.
@@ -65,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (window.next())
         ;
     if (window.failed() == window.message().isEmpty() || window.recordsRead() > description.recordCount)
+        std::abort();
+    if (!reader.failed() && (window.failed() || window.recordsRead() != description.recordCount))
         std::abort();
     return 0;
 }

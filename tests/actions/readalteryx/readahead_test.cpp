@@ -43,13 +43,13 @@ Settings withThreads(const char* threads)
     return settings;
 }
 
-// Steps a run, checking each row's numbers, until count rows or the end.
-int stepRows(SteppedRun& run, int count)
+// Steps a run, checking each row's numbers (from first on), until count rows or the end.
+int stepRows(SteppedRun& run, int count, int first = 0)
 {
     int rows = 0;
     while (rows < count && !run.step())
     {
-        if (run.outputCell(0).number != double(rows))
+        if (run.outputCell(0).number != double(first + rows))
             return -1;
         ++rows;
     }
@@ -100,9 +100,10 @@ TEST(ReadAhead, ACorruptBlockIsReportedAfterEveryRecordBeforeIt)
 
 namespace
 {
-// Readers of 20000 records of the file at path, each on a thread of its own,
-// stopped, rerun, deleted or run to the end in the middle of the file.
-void stopRerunOrDeleteInTheMiddle(const QString& path)
+// Readers of 20000 records of the file at path (or of the window of window
+// records from first on), each on a thread of its own, stopped, rerun, deleted
+// or run to the end in the middle of the file.
+void stopRerunOrDeleteInTheMiddle(const QString& path, int first = 0, int window = 20000)
 {
     enum Ending
     {
@@ -112,11 +113,19 @@ void stopRerunOrDeleteInTheMiddle(const QString& path)
         Finish,
     };
     const Ending endings[] = {Stop, Rerun, Delete, Finish, Stop, Rerun};
-    const int stopAfter[] = {0, 1, 37, 20000, 5000, 12000};
+    const int stopAfter[] = {0, 1, 37, window, 5000, 12000};
     const int readers = int(sizeof endings / sizeof endings[0]);
     std::vector<std::unique_ptr<SteppedRun>> runs;
     for (int i = 0; i < readers; ++i)
-        runs.push_back(std::make_unique<SteppedRun>(path, withThreads(i % 2 ? "3" : "2")));
+    {
+        Settings settings = withThreads(i % 2 ? "3" : "2");
+        if (first > 0 || window < 20000)
+        {
+            settings.insert(QStringLiteral("recordOffset"), QString::number(first));
+            settings.insert(QStringLiteral("recordLimit"), QString::number(window));
+        }
+        runs.push_back(std::make_unique<SteppedRun>(path, settings));
+    }
     std::vector<int> outcome(size_t(readers), -2);
     std::vector<std::thread> threads;
     for (int i = 0; i < readers; ++i)
@@ -124,7 +133,7 @@ void stopRerunOrDeleteInTheMiddle(const QString& path)
         threads.emplace_back([&, i] {
             SteppedRun* run = runs[size_t(i)].get();
             run->start();
-            int rows = stepRows(*run, stopAfter[i]);
+            int rows = stepRows(*run, stopAfter[i], first);
             switch (endings[i])
             {
             case Stop:
@@ -133,7 +142,7 @@ void stopRerunOrDeleteInTheMiddle(const QString& path)
             case Rerun:
                 // A new run in the middle of the old one starts from the first record.
                 run->start();
-                rows = stepRows(*run, 1 << 30);
+                rows = stepRows(*run, 1 << 30, first);
                 break;
             case Delete:
                 runs[size_t(i)].reset();
@@ -148,7 +157,7 @@ void stopRerunOrDeleteInTheMiddle(const QString& path)
     }
     for (std::thread& t : threads)
         t.join();
-    EXPECT_EQ(outcome, (std::vector<int>{0, 20000, 37, 20000, 5000, 20000}));
+    EXPECT_EQ(outcome, (std::vector<int>{0, window, 37, window, 5000, window}));
     EXPECT_TRUE(MainUI::takeLog().isEmpty());
 }
 } // namespace
@@ -156,10 +165,13 @@ void stopRerunOrDeleteInTheMiddle(const QString& path)
 TEST(ReadAhead, SeveralReadersStoppedRerunOrDeletedInTheMiddle)
 {
     FixtureFiles files;
-    stopRerunOrDeleteInTheMiddle(files.write(manyBlocks(20000)));
+    const QString path = files.write(manyBlocks(20000));
+    stopRerunOrDeleteInTheMiddle(path);
+    stopRerunOrDeleteInTheMiddle(path, 3000, 14000);
 }
 
-// e2 blocks expand on the workers alike.
+// e2 blocks expand on the workers alike; for a window that ends before the
+// file does, the workers stop at the block after the window's.
 TEST(ReadAhead, SeveralE2ReadersStoppedRerunOrDeletedInTheMiddle)
 {
     QVector<QByteArray> records;
@@ -169,8 +181,10 @@ TEST(ReadAhead, SeveralE2ReadersStoppedRerunOrDeletedInTheMiddle)
     E2Writer::Options options;
     options.blockSize = 3000;
     FixtureFiles files;
-    stopRerunOrDeleteInTheMiddle(
-        files.write(E2Writer::fileBytes({{"n", "Int32"}, {"s", "V_String", 100}, {"d", "Double"}}, records, options)));
+    const QString path =
+        files.write(E2Writer::fileBytes({{"n", "Int32"}, {"s", "V_String", 100}, {"d", "Double"}}, records, options));
+    stopRerunOrDeleteInTheMiddle(path);
+    stopRerunOrDeleteInTheMiddle(path, 3000, 14000);
 }
 
 TEST(ReadAhead, APipeIsReadLikeAFile)

@@ -79,18 +79,20 @@ struct WindowCase
     QStringList columns; // empty: every column
 };
 
-QVector<WindowCase> windowCases(const QStringList& names)
+QVector<WindowCase> windowCases(const QStringList& names, qint64 count)
 {
     const QVector<QStringList> choices{{}, {names.last(), names.first()}, {names.at(1)}, names};
     QVector<WindowCase> cases;
-    for (const qint64 offset : {0, 1, 7, 13, recordCount - 1, recordCount, recordCount + 5})
+    for (const qint64 offset : {qint64(0), qint64(1), qint64(7), qint64(13), count / 2, count - 1, count, count + 5})
         for (const qint64 limit : {-1, 0, 1, 5, 100})
             for (const QStringList& columns : choices)
                 cases.append({offset, limit, columns});
     return cases;
 }
 
-void expectCutsOfTheFullRead(const QByteArray& bytes)
+// Every case of cases (none: windowCases) against the full read.
+void expectCutsOfTheFullRead(const QByteArray& bytes, qint64 recordCount = ::recordCount,
+                             QVector<WindowCase> cases = QVector<WindowCase>())
 {
     FixtureFiles files;
     const QString path = files.write(bytes);
@@ -101,7 +103,7 @@ void expectCutsOfTheFullRead(const QByteArray& bytes)
         ASSERT_FALSE(full.failed) << full.lastMessage().toStdString();
         ASSERT_EQ(full.rowCount(), recordCount);
         const QStringList names(full.table.names.begin(), full.table.names.end());
-        for (const WindowCase& c : windowCases(names))
+        for (const WindowCase& c : cases.isEmpty() ? windowCases(names, recordCount) : cases)
         {
             SCOPED_TRACE(QStringLiteral("threads %1, offset %2, limit %3, columns %4")
                              .arg(QLatin1String(threads))
@@ -135,6 +137,31 @@ void expectCutsOfTheFullRead(const QByteArray& bytes)
         }
     }
 }
+
+// Two record blocks of many records whose text does not compress: a window
+// within a block expands only the part of it up to the window's end.
+QByteArray e2LargeBlocksFile(qint64 count)
+{
+    const QVector<E2Writer::Column> columns{{QStringLiteral("i"), QStringLiteral("Int32")},
+                                            {QStringLiteral("v"), QStringLiteral("V_String"), 1000},
+                                            {QStringLiteral("d"), QStringLiteral("Double")}};
+    QVector<QByteArray> records;
+    quint32 seed = 34;
+    for (qint64 n = 0; n < count; ++n)
+    {
+        QByteArray text(int(100 + n % 200), Qt::Uninitialized);
+        for (char& c : text)
+        {
+            seed = seed * 1103515245u + 12345u;
+            c = char('!' + (seed >> 16) % 90);
+        }
+        records.append(E2Writer::Values::integer(quint64(n)) + E2Writer::Values::text(text) +
+                       E2Writer::Values::doubleValue(n / 8.0));
+    }
+    E2Writer::Options options;
+    options.blockSize = 400 * 1024;
+    return E2Writer::fileBytes(columns, records, options);
+}
 } // namespace
 
 TEST(ReadingLoop, WindowClassicVariableRecordsAcrossBlocksAreTheFullReadCut)
@@ -150,6 +177,38 @@ TEST(ReadingLoop, WindowClassicFixedRecordsAcrossBlocksAreTheFullReadCut)
 TEST(ReadingLoop, WindowE2RecordsOfManyBlocksAreTheFullReadCut)
 {
     expectCutsOfTheFullRead(e2File());
+}
+
+// Windows whose records take less than a block are read on the run thread,
+// longer ones with workers: both are the full read cut, fixed records or not.
+TEST(ReadingLoop, WindowClassicRecordsOfManyLargeBlocksAreTheFullReadCut)
+{
+    const Layout layout(columnsOf({"i:Int32", "d:Double", "v:V_String:100"}));
+    const qint64 count = 30000;
+    for (const bool variable : {false, true})
+    {
+        SCOPED_TRACE(variable ? "variable" : "fixed");
+        const Layout used = variable ? layout : Layout(columnsOf({"i:Int32", "d:Double"}));
+        QVector<Record> records;
+        for (qint64 n = 0; n < count; ++n)
+        {
+            Record record(used);
+            record.setInteger(0, int(n)).setDouble(1, n / 4.0);
+            if (variable)
+                record.setBytes(2, QByteArray::number(n * 31));
+            records.append(record);
+        }
+        Options options;
+        options.blockSizes = {70000, 33333};
+        const QVector<WindowCase> cases{{0, 100, {}},     {5, 3000, {QStringLiteral("d")}}, {0, 20000, {}},
+                                        {17000, 50, {}}, {29990, -1, {QStringLiteral("i")}}, {1000, 28000, {}}};
+        expectCutsOfTheFullRead(fileBytes(used, records, options), count, cases);
+    }
+}
+
+TEST(ReadingLoop, WindowE2RecordsWithinLargeBlocksAreTheFullReadCut)
+{
+    expectCutsOfTheFullRead(e2LargeBlocksFile(3000), 3000);
 }
 
 TEST(ReadingLoop, WindowAColumnTheFileLacksFailsTheRunNamingTheFilesColumns)
