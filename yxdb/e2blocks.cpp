@@ -78,6 +78,11 @@ E2Block::~E2Block()
 
 E2BlockSource::~E2BlockSource() = default;
 
+const E2BlockImages* E2BlockSource::imagesFrom(qint64)
+{
+    return nullptr;
+}
+
 qint64 nextE2BlockAt(const E2Block& block)
 {
     return block.offset + headOf(block.type) - 1 + qint64(block.storedLength);

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 class QIODevice;
+struct E2BlockImages;
 
 // The blocks of an e2 file (e2layout.h), between the metadata and the index:
 // framed one by one in file order, every length checked against the bytes left
@@ -80,6 +81,11 @@ public:
     // The next block, read and expanded, failed or End. It stays valid until the
     // next call; after a failure or End no further block is read.
     virtual const E2Block* nextBlock() = 0;
+    // The images of the records of the block handed out last (a record block)
+    // whose run holds its index-th record (0 the first), made ahead where the
+    // source images (e2imaging.h); valid until the next call of either. Null
+    // where it has none: by default.
+    virtual const E2BlockImages* imagesFrom(qint64 index);
 };
 
 // Reads and expands every block on the calling thread, from firstBlockAt (the

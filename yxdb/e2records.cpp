@@ -1,5 +1,6 @@
 #include "e2records.h"
 
+#include "e2imaging.h"
 #include "e2layout.h"
 
 #include <QIODevice>
@@ -148,6 +149,7 @@ bool E2RecordReader::nextRecordBlock()
             anyRefers = false;
             at = recordBlockPrefix;
             left = count;
+            blockRecords = count;
             blobs.clear();
             for (const Held& h : held)
                 blobs.push_back({h.offset, h.bytes.data(), qint64(h.bytes.size())});
@@ -188,6 +190,26 @@ qint64 E2RecordReader::skip(qint64 count)
         ++skipped;
     }
     return skipped;
+}
+
+qint64 E2RecordReader::passImaged(qint64 most, const E2BlockImages** images, qint64* from)
+{
+    if (ended)
+        return 0;
+    while (!block || left == 0)
+    {
+        if (block && !finishRecordBlock())
+            return 0;
+        if (!nextRecordBlock())
+            return 0;
+    }
+    const qint64 next = blockRecords - left;
+    const E2BlockImages* run = most > 0 ? blocks->imagesFrom(next) : nullptr;
+    if (!run || next < run->first || next >= run->first + run->images.imageCount)
+        return 0;
+    *images = run;
+    *from = next - run->first;
+    return skip(qMin(most, run->first + run->images.imageCount - next));
 }
 
 const E2Value* E2RecordReader::next()

@@ -153,13 +153,24 @@ bool RecordReader::openE2(const QString& path, const ReadAlteryxSettings& settin
     const bool oneBlock = start.entry < description.blocks.size() &&
                           window.end <= start.recordsBefore + description.blocks.at(start.entry).count;
     const int workers = oneBlock ? 0 : BlockReadAhead::workersFor(threads);
-    if (workers > 0)
+    // Two workers or more image the records beside expanding the blocks; a
+    // single one only expands, and the run thread reads the values.
+    imaging = workers > 1 && imagePlan.imageSize > 0;
+    imagedLeft = 0;
+    cellsOnImages = false;
+    if (imaging)
+        e2->blocks = std::make_unique<E2ImagingReadAhead>(&file, start.blockAt, description.indexAt, workers, description,
+                                                          imagePlan);
+    else if (workers > 0)
         e2->blocks = std::make_unique<E2BlockReadAhead>(&file, start.blockAt, description.indexAt, workers);
     else
         e2->blocks = std::make_unique<DirectE2BlockSource>(&file, start.blockAt, description.indexAt);
     e2->records = std::make_unique<E2RecordReader>(description, path, e2->blocks.get(), start);
     cursor.recordsRead = start.recordsBefore;
-    currentRoad = Road::E2;
+    currentRoad = !imaging                 ? Road::E2
+                  : imagePlan.variable     ? Road::ImagedVariable
+                  : otherSteps.isEmpty()   ? Road::ImagedWhole
+                                           : Road::Imaged;
     return skipRecords();
 }
 

@@ -1,0 +1,128 @@
+#include "e2imaging.h"
+
+#include "e2blocks.h"
+#include "e2file.h"
+#include "e2layout.h"
+
+#include <QtEndian>
+#include <cstdlib>
+#include <cstring>
+
+using namespace E2Layout;
+
+namespace
+{
+quint32 le32At(const char* bytes)
+{
+    quint32 v;
+    std::memcpy(&v, bytes, sizeof v);
+    return qFromLittleEndian(v);
+}
+} // namespace
+
+E2BlockImager::E2BlockImager(const E2Description& description, const ImagePlan& plan)
+    : description(description), plan(plan), values(size_t(description.columns.size()))
+{
+    QString message;
+    usable = !form.start(description.columns, QString(), &message) && plan.imageSize > 0;
+    const size_t stagingBytes = (imageStagingBytes(plan) + 15) & ~size_t(15);
+    if (usable && stagingBytes > 0)
+    {
+        staging = static_cast<char*>(std::aligned_alloc(16, stagingBytes));
+        if (staging)
+            std::memset(staging, 0, stagingBytes);
+    }
+}
+
+E2BlockImager::~E2BlockImager()
+{
+    std::free(staging);
+}
+
+bool E2BlockImager::append(E2BlockImages* out, const char* bytes, qint64 size)
+{
+    StreamBlock& classic = out->classic;
+    if (size > classic.capacity - classic.length)
+    {
+        const qint64 capacity = qMax(2 * classic.capacity, classic.length + size + (64 << 10));
+        char* grown = static_cast<char*>(std::realloc(classic.bytes, size_t(capacity)));
+        if (!grown)
+            return false;
+        classic.bytes = grown;
+        classic.capacity = capacity;
+    }
+    std::memcpy(classic.bytes + classic.length, bytes, size_t(size));
+    classic.length += size;
+    return true;
+}
+
+void cutE2RecordRuns(const E2Block& block, qint64 maxRecords, qint64 maxBytes, std::vector<E2RecordRun>* runs)
+{
+    runs->clear();
+    if (block.type != recordBlock || block.length < recordBlockPrefix || (le32At(block.bytes) & refersToBlob) != 0)
+        return;
+    const qint64 count = le32At(block.bytes + 4);
+    qint64 at = recordBlockPrefix;
+    E2RecordRun run{at, 0, 0};
+    for (qint64 record = 0; record < count; ++record)
+    {
+        if (block.length - at < recordPrefix)
+            break;
+        const qint64 length = le32At(block.bytes + at) & lengthMask;
+        if (length > block.length - at - recordPrefix)
+            break;
+        at += recordPrefix + length;
+        if (++run.count == maxRecords || at - run.offset >= maxBytes)
+        {
+            runs->push_back(run);
+            run = E2RecordRun{at, record + 1, 0};
+        }
+    }
+    if (run.count > 0)
+        runs->push_back(run);
+}
+
+void E2BlockImager::image(const E2Block& block, const E2RecordRun& run, E2BlockImages* out)
+{
+    out->first = run.first;
+    out->records = 0;
+    out->classic.length = 0;
+    out->classic.status = BlockStatus::Ok;
+    out->images.imageCount = 0;
+    if (!usable)
+        return;
+    // Without a variable part the classic records lie a fixed part apart, as in
+    // a classic block; with one their sizes are known only as they are written:
+    // room for the run's records at the fixed part's size, grown as needed.
+    const qint64 guess = run.count * (qint64(form.fixedSize()) + 4);
+    if (guess > out->classic.capacity)
+    {
+        std::free(out->classic.bytes);
+        out->classic.bytes = static_cast<char*>(std::malloc(size_t(guess)));
+        out->classic.capacity = out->classic.bytes ? guess : 0;
+    }
+    const int columns = description.columns.size();
+    qint64 at = run.offset;
+    qint64 records = 0;
+    for (; records < run.count; ++records)
+    {
+        const quint32 word = le32At(block.bytes + at);
+        const qint64 length = word & lengthMask;
+        bool refers = false;
+        E2ValueError problem;
+        QString message;
+        if ((word & refersToBlob) != 0 ||
+            !decodeE2Record(description.columns.constData(), columns, block.bytes + at + recordPrefix, length, noBlobs,
+                            decimalText, values.data(), &refers, &problem) ||
+            refers || form.write(values.data(), run.first + records + 1, &message) ||
+            !append(out, form.recordStart(), plan.variable ? form.recordEnd() - form.recordStart() : form.fixedSize()))
+            break;
+        at += recordPrefix + length;
+    }
+    out->records = records;
+    if (records == 0)
+        return;
+    imageBlock(plan, 0, out->classic, &out->images, staging);
+    if (out->images.imageCount > records)
+        out->images.imageCount = records;
+}
