@@ -59,7 +59,8 @@ private:
     bool append(E2BlockImages* out, const char* bytes, qint64 size);
 
     const E2Description& description;
-    const ImagePlan& plan;
+    // The worker's own copy: the plan lies beside what the run thread writes for every record.
+    const ImagePlan plan;
     bool usable = false;
     E2ClassicForm form;
     std::vector<E2Value> values;
