@@ -3,6 +3,7 @@
 #include "e2blocks.h"
 #include "e2file.h"
 #include "e2layout.h"
+#include "streamedcopy.h"
 
 #include <QtEndian>
 #include <cstdlib>
@@ -39,20 +40,25 @@ E2BlockImager::~E2BlockImager()
     std::free(staging);
 }
 
-bool E2BlockImager::append(E2BlockImages* out, const char* bytes, qint64 size)
+bool E2BlockImager::reserve(qint64 bytes)
 {
-    StreamBlock& classic = out->classic;
-    if (size > classic.capacity - classic.length)
-    {
-        const qint64 capacity = qMax(2 * classic.capacity, classic.length + size + (64 << 10));
-        char* grown = static_cast<char*>(std::realloc(classic.bytes, size_t(capacity)));
-        if (!grown)
-            return false;
-        classic.bytes = grown;
-        classic.capacity = capacity;
-    }
-    std::memcpy(classic.bytes + classic.length, bytes, size_t(size));
-    classic.length += size;
+    if (bytes <= local.capacity)
+        return true;
+    const qint64 capacity = qMax(2 * local.capacity, bytes + (64 << 10));
+    char* grown = static_cast<char*>(std::realloc(local.bytes, size_t(capacity)));
+    if (!grown)
+        return false;
+    local.bytes = grown;
+    local.capacity = capacity;
+    return true;
+}
+
+bool E2BlockImager::append(const char* bytes, qint64 size)
+{
+    if (!reserve(local.length + size))
+        return false;
+    std::memcpy(local.bytes + local.length, bytes, size_t(size));
+    local.length += size;
     return true;
 }
 
@@ -91,16 +97,8 @@ void E2BlockImager::image(const E2Block& block, const E2RecordRun& run, E2BlockI
     out->images.imageCount = 0;
     if (!usable)
         return;
-    // Without a variable part the classic records lie a fixed part apart, as in
-    // a classic block; with one their sizes are known only as they are written:
-    // room for the run's records at the fixed part's size, grown as needed.
-    const qint64 guess = run.count * (qint64(form.fixedSize()) + 4);
-    if (guess > out->classic.capacity)
-    {
-        std::free(out->classic.bytes);
-        out->classic.bytes = static_cast<char*>(std::malloc(size_t(guess)));
-        out->classic.capacity = out->classic.bytes ? guess : 0;
-    }
+    local.length = 0;
+    local.status = BlockStatus::Ok;
     const int columns = description.columns.size();
     qint64 at = run.offset;
     qint64 records = 0;
@@ -111,18 +109,35 @@ void E2BlockImager::image(const E2Block& block, const E2RecordRun& run, E2BlockI
         bool refers = false;
         E2ValueError problem;
         QString message;
+        // Without a variable part the classic records lie a fixed part apart, as in a classic block.
         if ((word & refersToBlob) != 0 ||
             !decodeE2Record(description.columns.constData(), columns, block.bytes + at + recordPrefix, length, noBlobs,
                             decimalText, values.data(), &refers, &problem) ||
             refers || form.write(values.data(), run.first + records + 1, &message) ||
-            !append(out, form.recordStart(), plan.variable ? form.recordEnd() - form.recordStart() : form.fixedSize()))
+            !append(form.recordStart(), plan.variable ? form.recordEnd() - form.recordStart() : form.fixedSize()))
             break;
         at += recordPrefix + length;
     }
-    out->records = records;
     if (records == 0)
         return;
-    imageBlock(plan, 0, out->classic, &out->images, staging);
-    if (out->images.imageCount > records)
-        out->images.imageCount = records;
+    // Whole 16 bytes, as the stream copies them.
+    const qint64 room = (local.length + 15) & ~qint64(15);
+    if (!reserve(room))
+        return;
+    if (room > out->classic.capacity)
+    {
+        std::free(out->classic.bytes);
+        out->classic.bytes = static_cast<char*>(std::aligned_alloc(16, size_t(room + (64 << 10))));
+        out->classic.capacity = out->classic.bytes ? room + (64 << 10) : 0;
+        if (!out->classic.bytes)
+            return;
+    }
+    imageBlock(plan, 0, local, &out->images, staging);
+    out->images.imageCount = qMin(out->images.imageCount, records);
+    if (aligned16(local.bytes))
+        streamWhole16(out->classic.bytes, local.bytes, size_t(room));
+    else
+        std::memcpy(out->classic.bytes, local.bytes, size_t(local.length));
+    out->classic.length = local.length;
+    out->records = records;
 }

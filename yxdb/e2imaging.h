@@ -56,7 +56,8 @@ public:
     void image(const E2Block& block, const E2RecordRun& run, E2BlockImages* out);
 
 private:
-    bool append(E2BlockImages* out, const char* bytes, qint64 size);
+    bool reserve(qint64 bytes);
+    bool append(const char* bytes, qint64 size);
 
     const E2Description& description;
     // The worker's own copy: the plan lies beside what the run thread writes for every record.
@@ -67,4 +68,7 @@ private:
     std::vector<char> decimalText;
     const std::vector<E2HeldBlob> noBlobs;
     char* staging = nullptr;
+    // The classic records are written and imaged here, in this worker's cache,
+    // and then streamed into the run's buffer, which the run thread read last.
+    StreamBlock local;
 };

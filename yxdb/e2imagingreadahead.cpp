@@ -2,6 +2,25 @@
 
 #include "e2layout.h"
 
+#include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace
+{
+// Gives a buffer's whole pages back to the kernel, keeping the buffer: the
+// next block expanded there writes fresh pages, instead of taking each line
+// back from the caches of the cores that imaged the block before.
+void forgetPages(char* buffer, qint64 bytes)
+{
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(buffer) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(buffer) + uintptr_t(bytes)) & ~(page - 1);
+    if (buffer && to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+} // namespace
+
 E2ImagingReadAhead::E2ImagingReadAhead(QIODevice* device, qint64 firstBlockAt, qint64 end, int workerCount,
                                        const E2Description& description, const ImagePlan& plan)
     : device(device), end(end), description(description), plan(plan), at(firstBlockAt)
@@ -112,6 +131,7 @@ void E2ImagingReadAhead::work()
         deviceBusy = true;
         const qint64 offset = at;
         lock.unlock();
+        forgetPages(slot.block.bytes, slot.block.capacity);
         const E2BlockStatus read = readE2Block(*device, offset, end, &slot.block);
         lock.lock();
         deviceBusy = false;
