@@ -102,6 +102,7 @@ void E2BlockImager::image(const E2Block& block, const E2RecordRun& run, E2BlockI
     const int columns = description.columns.size();
     qint64 at = run.offset;
     qint64 records = 0;
+    ends.resize(size_t(run.count));
     for (; records < run.count; ++records)
     {
         const quint32 word = le32At(block.bytes + at);
@@ -117,6 +118,7 @@ void E2BlockImager::image(const E2Block& block, const E2RecordRun& run, E2BlockI
             !append(form.recordStart(), plan.variable ? form.recordEnd() - form.recordStart() : form.fixedSize()))
             break;
         at += recordPrefix + length;
+        ends[size_t(records)] = at;
     }
     if (records == 0)
         return;
@@ -134,6 +136,7 @@ void E2BlockImager::image(const E2Block& block, const E2RecordRun& run, E2BlockI
     }
     imageBlock(plan, 0, local, &out->images, staging);
     out->images.imageCount = qMin(out->images.imageCount, records);
+    out->imagedEnd = out->images.imageCount > 0 ? ends[size_t(out->images.imageCount - 1)] : run.offset;
     if (aligned16(local.bytes))
         streamWhole16(out->classic.bytes, local.bytes, size_t(room));
     else

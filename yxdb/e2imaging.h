@@ -24,6 +24,7 @@ struct E2BlockImages
     StreamBlock classic;
     qint64 records = 0;
     BlockImages images;
+    qint64 imagedEnd = 0; // the block offset after the last imaged record
 };
 
 // A run of a record block's records: the offset of its first record's length
@@ -71,4 +72,5 @@ private:
     // The classic records are written and imaged here, in this worker's cache,
     // and then streamed into the run's buffer, which the run thread read last.
     StreamBlock local;
+    std::vector<qint64> ends; // each record's end in the block
 };

@@ -8,10 +8,9 @@
 
 namespace
 {
-// Gives a buffer's whole pages back to the kernel, keeping the buffer: a
-// block's stored stream once expanded holds no memory, and the next block
-// expanded into a buffer writes fresh pages, instead of taking each line back
-// from the caches of the cores that imaged the block before.
+// Gives a buffer's whole pages back to the kernel, keeping the buffer: the
+// next block expanded there writes fresh pages, instead of taking each line
+// back from the caches of the cores that imaged the block before.
 void forgetPages(char* buffer, qint64 bytes)
 {
     static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
@@ -148,8 +147,6 @@ void E2ImagingReadAhead::work()
         {
             lock.unlock();
             const E2BlockStatus expanded = expandE2Block(&slot.block);
-            // The stored stream is not read again: its pages wait for the next read.
-            forgetPages(slot.block.payload, slot.block.payloadCapacity);
             if (expanded == E2BlockStatus::Ok && slot.block.type == E2Layout::recordBlock)
                 cutE2RecordRuns(slot.block, runRecords, runBytes, &slot.runs);
             lock.lock();

@@ -209,7 +209,14 @@ qint64 E2RecordReader::passImaged(qint64 most, const E2BlockImages** images, qin
         return 0;
     *images = run;
     *from = next - run->first;
-    return skip(qMin(most, run->first + run->images.imageCount - next));
+    const qint64 rest = run->first + run->images.imageCount - next;
+    if (most < rest)
+        return skip(most);
+    // The worker checked the rest's lengths, and that none refers to a blob block.
+    at = run->imagedEnd;
+    left -= rest;
+    records += rest;
+    return rest;
 }
 
 const E2Value* E2RecordReader::next()
