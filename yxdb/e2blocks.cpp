@@ -27,13 +27,6 @@ E2BlockStatus failAt(E2Block* block, E2BlockStatus status, quint8 found, qint64 
     return fail(block, status);
 }
 
-quint32 le32At(const char* bytes)
-{
-    quint32 v;
-    std::memcpy(&v, bytes, sizeof v);
-    return qFromLittleEndian(v);
-}
-
 // Room for needed bytes; old contents are not kept. A quarter more is taken where
 // it fits, so that blocks of about one size share one buffer.
 bool reserve(char** buffer, qint64* capacity, qint64 needed)
@@ -111,9 +104,9 @@ E2BlockStatus readE2Block(QIODevice& device, qint64 offset, qint64 end, E2Block*
         return fail(block, E2BlockStatus::PastIndex, offset + headSize);
     if (device.read(head + 1, headSize - 1) != headSize - 1)
         return fail(block, E2BlockStatus::Unreadable);
-    block->storedLength = le32At(head + storedLengthAt);
+    block->storedLength = u32At(head + storedLengthAt);
     if (headSize != recordHead)
-        block->decodedLength = le32At(head + decodedLengthAt);
+        block->decodedLength = u32At(head + decodedLengthAt);
     const quint8 codec = quint8(head[headSize - 1]);
     if (codec != snappyCodec)
         return failAt(block, E2BlockStatus::UnknownCodec, codec, offset + headSize - 1);
@@ -149,7 +142,7 @@ E2BlockStatus expandE2Block(E2Block* block)
     if (!snappy::RawUncompress(block->payload, size_t(block->payloadLength), block->bytes))
         return fail(block, E2BlockStatus::Corrupt);
     block->length = qint64(decoded);
-    if (block->type == recordBlock && (le32At(block->bytes) & lengthMask) != quint32(decoded - recordBlockPrefix))
+    if (block->type == recordBlock && (u32At(block->bytes) & lengthMask) != quint32(decoded - recordBlockPrefix))
         return fail(block, E2BlockStatus::LengthMismatch, qint64(decoded));
     return E2BlockStatus::Ok;
 }

@@ -11,16 +11,6 @@
 
 using namespace E2Layout;
 
-namespace
-{
-quint32 le32At(const char* bytes)
-{
-    quint32 v;
-    std::memcpy(&v, bytes, sizeof v);
-    return qFromLittleEndian(v);
-}
-} // namespace
-
 E2BlockImager::E2BlockImager(const E2Description& description, const ImagePlan& plan)
     : description(description), plan(plan), values(size_t(description.columns.size()))
 {
@@ -65,16 +55,16 @@ bool E2BlockImager::append(const char* bytes, qint64 size)
 void cutE2RecordRuns(const E2Block& block, qint64 maxRecords, qint64 maxBytes, std::vector<E2RecordRun>* runs)
 {
     runs->clear();
-    if (block.type != recordBlock || block.length < recordBlockPrefix || (le32At(block.bytes) & refersToBlob) != 0)
+    if (block.type != recordBlock || block.length < recordBlockPrefix || (u32At(block.bytes) & refersToBlob) != 0)
         return;
-    const qint64 count = le32At(block.bytes + 4);
+    const qint64 count = u32At(block.bytes + 4);
     qint64 at = recordBlockPrefix;
     E2RecordRun run{at, 0, 0};
     for (qint64 record = 0; record < count; ++record)
     {
         if (block.length - at < recordPrefix)
             break;
-        const qint64 length = le32At(block.bytes + at) & lengthMask;
+        const qint64 length = u32At(block.bytes + at) & lengthMask;
         if (length > block.length - at - recordPrefix)
             break;
         at += recordPrefix + length;
@@ -105,7 +95,7 @@ void E2BlockImager::image(const E2Block& block, const E2RecordRun& run, E2BlockI
     ends.resize(size_t(run.count));
     for (; records < run.count; ++records)
     {
-        const quint32 word = le32At(block.bytes + at);
+        const quint32 word = u32At(block.bytes + at);
         const qint64 length = word & lengthMask;
         bool refers = false;
         E2ValueError problem;

@@ -11,13 +11,6 @@ using namespace E2Layout;
 
 namespace
 {
-quint32 le32At(const char* bytes)
-{
-    quint32 v;
-    std::memcpy(&v, bytes, sizeof v);
-    return qFromLittleEndian(v);
-}
-
 QString hexByte(quint8 byte)
 {
     return QStringLiteral("0x%1").arg(uint(byte), 2, 16, QLatin1Char('0'));
@@ -43,7 +36,7 @@ bool findE2Start(QIODevice& device, const QString& path, const E2Description& de
                        .arg(path, QString::number(before));
         return true;
     }
-    const qint64 next = before + recordHead - 1 + qint64(le32At(head + storedLengthAt));
+    const qint64 next = before + recordHead - 1 + qint64(u32At(head + storedLengthAt));
     if (next > entries.at(start->entry).offset)
     {
         *message = QStringLiteral("File '%1' is damaged: the record block at byte %2 runs past the next one the index lists")
@@ -139,8 +132,8 @@ bool E2RecordReader::nextRecordBlock()
                                 .arg(blockPlace(), entry >= description.blocks.size()
                                                        ? QStringLiteral("none")
                                                        : QStringLiteral("at byte %1").arg(description.blocks.at(entry).offset)));
-            const quint32 word = le32At(b->bytes);
-            const qint64 count = le32At(b->bytes + 4);
+            const quint32 word = u32At(b->bytes);
+            const qint64 count = u32At(b->bytes + 4);
             if (count != description.blocks.at(entry).count)
                 return fail(QStringLiteral("%1 holds %2 records, its index entry %3")
                                 .arg(blockPlace(), QString::number(count), QString::number(description.blocks.at(entry).count)));
@@ -176,7 +169,7 @@ qint64 E2RecordReader::skip(qint64 count)
             return fail(QStringLiteral("File '%1', record %2: its length word runs past the end of its record block at byte %3")
                             .arg(path, QString::number(records + 1), QString::number(block->offset))),
                    skipped;
-        const quint32 word = le32At(block->bytes + at);
+        const quint32 word = u32At(block->bytes + at);
         const qint64 length = word & lengthMask;
         if (length > block->length - at - recordPrefix)
             return fail(QStringLiteral("File '%1', record %2: its length of %3 bytes runs past the end of its record block at byte %4")
@@ -236,7 +229,7 @@ const E2Value* E2RecordReader::next()
         return fail(QStringLiteral("%1: its length word runs past the end of its record block at byte %2")
                         .arg(place(), QString::number(block->offset))),
                nullptr;
-    const quint32 word = le32At(block->bytes + at);
+    const quint32 word = u32At(block->bytes + at);
     const qint64 length = word & lengthMask;
     if (length > block->length - at - recordPrefix)
         return fail(QStringLiteral("%1: its length of %2 bytes runs past the end of its record block at byte %3")

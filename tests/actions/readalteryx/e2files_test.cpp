@@ -258,6 +258,17 @@ BothLayouts everyType()
     return {e2.data(), YxdbWriter::fileBytes(layout, records)};
 }
 
+// The record blocks the index of the e2 file at path lists; none when it is refused.
+QVector<E2IndexEntry> indexOf(const QString& path)
+{
+    QFile file(path);
+    E2Description description;
+    QString message;
+    if (!file.open(QIODevice::ReadOnly) || readE2Description(file, path, &description, &message))
+        return {};
+    return description.blocks;
+}
+
 void expectSameTables(const ReadOutcome& e2, const ReadOutcome& classic)
 {
     ASSERT_FALSE(classic.failed) << classic.lastMessage().toStdString();
@@ -329,12 +340,7 @@ TEST(E2Files, ThreeRecordBlocksOnTheRunThreadAndOnWorkers)
     options.blockSize = 20000;
     FixtureFiles files;
     const QString path = files.write(E2Writer::fileBytes(columns, records, options));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    E2Description description;
-    QString message;
-    ASSERT_FALSE(readE2Description(file, path, &description, &message));
-    ASSERT_GE(description.blocks.size(), 3);
+    ASSERT_GE(indexOf(path).size(), 3);
     for (const char* threads : {"1", "2", "4", "0"})
     {
         SCOPED_TRACE(threads);
@@ -373,15 +379,9 @@ TEST(E2Files, RecordsImagedInRunsGiveTheRowsOfTheRunThread)
     options.blockSize = 700000;
     FixtureFiles files;
     const QString path = files.write(E2Writer::fileBytes(columns, records, options));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        E2Description description;
-        QString message;
-        ASSERT_FALSE(readE2Description(file, path, &description, &message));
-        ASSERT_GE(description.blocks.size(), 2);
-        ASSERT_GT(description.blocks.at(0).count, 2 * 4096);
-    }
+    const QVector<E2IndexEntry> blocks = indexOf(path);
+    ASSERT_GE(blocks.size(), 2);
+    ASSERT_GT(blocks.at(0).count, 2 * 4096);
     struct Window
     {
         const char* offset;
