@@ -3,7 +3,6 @@
 #include "yxdb/e2blocks.h"
 #include "yxdb/e2classicform.h"
 #include "yxdb/e2file.h"
-#include "yxdb/e2imagingreadahead.h"
 #include "yxdb/e2readahead.h"
 #include "yxdb/e2records.h"
 

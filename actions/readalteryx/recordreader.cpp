@@ -158,11 +158,9 @@ bool RecordReader::openE2(const QString& path, const ReadAlteryxSettings& settin
     imaging = workers > 1 && imagePlan.imageSize > 0;
     imagedLeft = 0;
     cellsOnImages = false;
-    if (imaging)
-        e2->blocks = std::make_unique<E2ImagingReadAhead>(&file, start.blockAt, description.indexAt, workers, description,
-                                                          imagePlan);
-    else if (workers > 0)
-        e2->blocks = std::make_unique<E2BlockReadAhead>(&file, start.blockAt, description.indexAt, workers);
+    if (workers > 0)
+        e2->blocks = std::make_unique<E2BlockReadAhead>(&file, start.blockAt, description.indexAt, workers,
+                                                        imaging ? &description : nullptr, &imagePlan);
     else
         e2->blocks = std::make_unique<DirectE2BlockSource>(&file, start.blockAt, description.indexAt);
     e2->records = std::make_unique<E2RecordReader>(description, path, e2->blocks.get(), start);
