@@ -11,13 +11,13 @@
 
 using namespace E2Layout;
 
-E2BlockImager::E2BlockImager(const E2Description& description, const ImagePlan& plan)
-    : description(description), plan(plan), values(size_t(description.columns.size()))
+E2BlockImager::E2BlockImager(const E2Description& description, const ImagePlan& plan, bool streamed)
+    : description(description), streamed(streamed), plan(plan), values(size_t(description.columns.size()))
 {
     QString message;
     usable = !form.start(description.columns, QString(), &message) && plan.imageSize > 0;
     const size_t stagingBytes = (imageStagingBytes(plan) + 15) & ~size_t(15);
-    if (usable && stagingBytes > 0)
+    if (usable && streamed && stagingBytes > 0)
     {
         staging = static_cast<char*>(std::aligned_alloc(16, stagingBytes));
         if (staging)
@@ -112,6 +112,18 @@ void E2BlockImager::image(const E2Block& block, const E2RecordRun& run, E2BlockI
     }
     if (records == 0)
         return;
+    if (!streamed)
+    {
+        imageBlock(plan, 0, local, &out->images);
+        out->images.imageCount = qMin(out->images.imageCount, records);
+        out->imagedEnd = out->images.imageCount > 0 ? ends[size_t(out->images.imageCount - 1)] : run.offset;
+        // The records stay where they were written: the buffers change places.
+        std::swap(out->classic.bytes, local.bytes);
+        std::swap(out->classic.capacity, local.capacity);
+        out->classic.length = local.length;
+        out->records = records;
+        return;
+    }
     // Whole 16 bytes, as the stream copies them.
     const qint64 room = (local.length + 15) & ~qint64(15);
     if (!reserve(room))
@@ -133,4 +145,35 @@ void E2BlockImager::image(const E2Block& block, const E2RecordRun& run, E2BlockI
         std::memcpy(out->classic.bytes, local.bytes, size_t(local.length));
     out->classic.length = local.length;
     out->records = records;
+}
+
+DirectE2ImagingSource::DirectE2ImagingSource(QIODevice* device, qint64 firstBlockAt, qint64 end,
+                                             const E2Description& description, const ImagePlan& plan)
+    : blocks(device, firstBlockAt, end), imager(description, plan, false)
+{
+}
+
+const E2Block* DirectE2ImagingSource::nextBlock()
+{
+    block = blocks.nextBlock();
+    runs.clear();
+    if (block->status == E2BlockStatus::Ok && block->type == recordBlock)
+        cutE2RecordRuns(*block, runRecords, qint64(runRecords) * 1024, &runs);
+    imaged = runs.size();
+    return block;
+}
+
+const E2BlockImages* DirectE2ImagingSource::imagesFrom(qint64 index)
+{
+    size_t run = imaged < runs.size() && runs[imaged].first <= index ? imaged : 0;
+    while (run < runs.size() && runs[run].first + runs[run].count <= index)
+        ++run;
+    if (run == runs.size() || runs[run].first > index)
+        return nullptr;
+    if (run != imaged)
+    {
+        imager.image(*block, runs[run], &images);
+        imaged = run;
+    }
+    return &images;
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "blocksource.h"
+#include "e2blocks.h"
 #include "e2classicform.h"
 #include "e2values.h"
 #include "recordimages.h"
 
 #include <vector>
 
-struct E2Block;
 struct E2Description;
 
 // The images of a run of an e2 record block's records, made by a read-ahead
@@ -42,11 +42,13 @@ struct E2RecordRun
 // to blob blocks, which the workers do not hold.
 void cutE2RecordRuns(const E2Block& block, qint64 maxRecords, qint64 maxBytes, std::vector<E2RecordRun>* runs);
 
-// One worker's maker of E2BlockImages for one plan.
+// One thread's maker of E2BlockImages for one plan. A worker's streams each
+// run into the run's buffers, which the run thread read last; the run thread's
+// own (streamed false) leaves them in its cache.
 class E2BlockImager
 {
 public:
-    E2BlockImager(const E2Description& description, const ImagePlan& plan);
+    E2BlockImager(const E2Description& description, const ImagePlan& plan, bool streamed = true);
     ~E2BlockImager();
     E2BlockImager(const E2BlockImager&) = delete;
     E2BlockImager& operator=(const E2BlockImager&) = delete;
@@ -61,6 +63,7 @@ private:
     bool append(const char* bytes, qint64 size);
 
     const E2Description& description;
+    const bool streamed;
     // The worker's own copy: the plan lies beside what the run thread writes for every record.
     const ImagePlan plan;
     bool usable = false;
@@ -73,4 +76,26 @@ private:
     // and then streamed into the run's buffer, which the run thread read last.
     StreamBlock local;
     std::vector<qint64> ends; // each record's end in the block
+};
+
+// The blocks of a DirectE2BlockSource, with the records of each record block
+// imaged on the calling thread a run of a few hundred at a time, as it asks
+// for them (imagesFrom), so that they are read back from the first-level cache.
+class DirectE2ImagingSource : public E2BlockSource
+{
+public:
+    DirectE2ImagingSource(QIODevice* device, qint64 firstBlockAt, qint64 end, const E2Description& description,
+                          const ImagePlan& plan);
+    const E2Block* nextBlock() override;
+    const E2BlockImages* imagesFrom(qint64 index) override;
+
+    static constexpr qint64 runRecords = 256;
+
+private:
+    DirectE2BlockSource blocks;
+    E2BlockImager imager;
+    const E2Block* block = nullptr;
+    std::vector<E2RecordRun> runs;
+    size_t imaged = 0; // the run images holds, runs.size() for none
+    E2BlockImages images;
 };

@@ -154,13 +154,18 @@ bool RecordReader::openE2(const QString& path, const ReadAlteryxSettings& settin
                           window.end <= start.recordsBefore + description.blocks.at(start.entry).count;
     const int workers = oneBlock ? 0 : BlockReadAhead::workersFor(threads);
     // Two workers or more image the records beside expanding the blocks; a
-    // single one only expands, and the run thread reads the values.
-    imaging = workers > 1 && imagePlan.imageSize > 0;
+    // single one only expands, and the run thread reads the values. Without
+    // workers, the run thread images runs of fixed records itself.
+    const bool runThreadImages = workers == 0 && imagePlan.imageSize > 0 && !imagePlan.variable;
+    imaging = (workers > 1 && imagePlan.imageSize > 0) || runThreadImages;
     imagedLeft = 0;
     cellsOnImages = false;
     if (workers > 0)
         e2->blocks = std::make_unique<E2BlockReadAhead>(&file, start.blockAt, description.indexAt, workers,
                                                         imaging ? &description : nullptr, &imagePlan);
+    else if (runThreadImages)
+        e2->blocks = std::make_unique<DirectE2ImagingSource>(&file, start.blockAt, description.indexAt, description,
+                                                             imagePlan);
     else
         e2->blocks = std::make_unique<DirectE2BlockSource>(&file, start.blockAt, description.indexAt);
     e2->records = std::make_unique<E2RecordReader>(description, path, e2->blocks.get(), start);
