@@ -267,14 +267,12 @@ YxdbFileDescription describedAhead(const Input& input)
 
 // Whether the reader's workers make most of the file's cells (shareThreads):
 // those of its text, beside a variable part, which they make unless a blob or
-// shape is among them.
+// shape is among them. Every text of an e2 file is variable in the form its
+// workers image.
 bool readerMakesText(const YxdbFileDescription& described)
 {
-    // An e2 file's cells are all made on the run thread.
-    if (described.e2)
-        return false;
     const YxdbColumnMix mix = columnMix(described.columns);
-    return mix.binary == 0 && mix.variableText > 0 && mix.text > mix.other;
+    return mix.binary == 0 && (described.e2 ? mix.text : mix.variableText) > 0 && mix.text > mix.other;
 }
 
 // The columns as the action's first step declares them, beside the metadata's

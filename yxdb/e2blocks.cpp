@@ -30,13 +30,6 @@ E2BlockStatus failAt(E2Block* block, E2BlockStatus status, quint8 found, qint64 
     return fail(block, status);
 }
 
-quint32 le32At(const char* bytes)
-{
-    quint32 v;
-    std::memcpy(&v, bytes, sizeof v);
-    return qFromLittleEndian(v);
-}
-
 constexpr qint64 hugePage = qint64(1) << 21;
 
 // A buffer of a few large pages where it spans one: a block's bytes are written
@@ -109,6 +102,10 @@ E2BlockStatus readStream(QIODevice& device, E2Block* block, qint64 bytes)
     return E2BlockStatus::Ok;
 }
 } // namespace
+const E2BlockImages* E2BlockSource::imagesFrom(qint64)
+{
+    return nullptr;
+}
 
 qint64 nextE2BlockAt(const E2Block& block)
 {
@@ -141,9 +138,9 @@ E2BlockStatus readE2Block(QIODevice& device, qint64 offset, qint64 end, E2Block*
         return fail(block, E2BlockStatus::PastIndex, offset + headSize);
     if (device.read(head + 1, headSize - 1) != headSize - 1)
         return fail(block, E2BlockStatus::Unreadable);
-    block->storedLength = le32At(head + storedLengthAt);
+    block->storedLength = u32At(head + storedLengthAt);
     if (headSize != recordHead)
-        block->decodedLength = le32At(head + decodedLengthAt);
+        block->decodedLength = u32At(head + decodedLengthAt);
     const quint8 codec = quint8(head[headSize - 1]);
     if (codec != snappyCodec)
         return failAt(block, E2BlockStatus::UnknownCodec, codec, offset + headSize - 1);
@@ -176,7 +173,7 @@ E2BlockStatus checkedDecodedLength(E2Block* block, size_t* decoded)
 
 E2BlockStatus checkedRecordPrefix(E2Block* block, size_t decoded)
 {
-    if (block->type == recordBlock && (le32At(block->bytes) & lengthMask) != quint32(decoded - recordBlockPrefix))
+    if (block->type == recordBlock && (u32At(block->bytes) & lengthMask) != quint32(decoded - recordBlockPrefix))
         return fail(block, E2BlockStatus::LengthMismatch, qint64(decoded));
     return E2BlockStatus::Ok;
 }
@@ -232,7 +229,7 @@ bool holdsRecords(E2Block* block, qint64 length, qint64 records, qint64 passed)
             markPass();
         if (length - at < recordPrefix)
             return false;
-        const quint32 word = le32At(bytes + at);
+        const quint32 word = u32At(bytes + at);
         const qint64 size = word & lengthMask;
         if (size > length - at - recordPrefix)
             return false;
@@ -298,7 +295,7 @@ E2BlockStatus expandE2RecordsPrefix(E2Block* block, qint64 records, QIODevice& d
             block->passRecords = qBound<qint64>(0, passed, records);
             return checkedRecordPrefix(block, decoded);
         }
-        const qint64 count = length >= recordBlockPrefix ? le32At(block->bytes + 4) : 0;
+        const qint64 count = length >= recordBlockPrefix ? u32At(block->bytes + 4) : 0;
         const qint64 share = count > records ? qint64(double(stream) * double(records + 1) / double(count)) : stream;
         part = qMax(part * 4, share + share / 8 + 4096);
     }

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 class QIODevice;
+struct E2BlockImages;
 
 // The blocks of an e2 file (e2layout.h), between the metadata and the index:
 // framed one by one in file order, every length checked against the bytes left
@@ -103,6 +104,11 @@ public:
     // The block nextBlock() handed out last, expanded whole where it was
     // expanded in part (E2Block::partial); valid as it was.
     virtual const E2Block* wholeBlock(const E2Block* block);
+    // The images of the records of the block handed out last (a record block)
+    // whose run holds its index-th record (0 the first), made ahead where the
+    // source images (e2imaging.h); valid until the next call of either. Null
+    // where it has none: by default.
+    virtual const E2BlockImages* imagesFrom(qint64 index);
 };
 
 // Reads and expands every block on the calling thread, from firstBlockAt (the

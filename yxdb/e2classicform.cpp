@@ -19,6 +19,8 @@ constexpr qint64 decimalRoom = 512;
 // layout's epoch (1899-12-30); 1970-01-01 in the same days.
 constexpr qint64 lastDay = 2958465;
 constexpr qint64 unixEpochDay = 25569;
+// The days E2ClassicForm keeps spelled: a power of two.
+constexpr size_t dayTexts = 1024;
 
 // A variable field's entry counts from the field to its value's length word and
 // stays below the bits that mark a value held in the entry itself.
@@ -110,6 +112,21 @@ bool E2ClassicForm::start(const QVector<E2Column>& columns, const QString& file,
     fixed = layout.fixedSize;
     length = 0;
     return false;
+}
+
+bool E2ClassicForm::putDay(char* at, qint64 day)
+{
+    if (days.empty())
+        days.resize(dayTexts);
+    DayText& known = days[size_t(day) & (dayTexts - 1)];
+    if (known.day != day)
+    {
+        if (!putDate(known.text, day))
+            return false;
+        known.day = day;
+    }
+    std::memcpy(at, known.text, sizeof known.text);
+    return true;
 }
 
 bool E2ClassicForm::refuse(QString* message, qint64 record, int column, const QString& what) const
@@ -204,7 +221,7 @@ bool E2ClassicForm::write(const E2Value* values, qint64 record, QString* message
         case YxdbFieldType::Date:
         case YxdbFieldType::DateTime:
         {
-            if (!putDate(field, v.integer))
+            if (!putDay(field, v.integer))
                 return refuse(message, record, i,
                               QStringLiteral("its date of day %1 from 1899-12-30 lies past 9999-12-31, the last a "
                                              "date holds")

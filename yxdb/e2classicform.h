@@ -52,6 +52,16 @@ private:
     QVector<Field> fields;
     QVector<int> variableFields;
     QVector<QString> names;
+    // Dates repeat in most files: the days spelled last, by the day's low bits,
+    // keep the calendar's arithmetic off most values.
+    struct DayText
+    {
+        qint64 day = -1;
+        char text[10];
+    };
+    bool putDay(char* at, qint64 day);
+
+    std::vector<DayText> days;
     QString path;
     qint32 fixed = 0;
     std::vector<char> bytes;

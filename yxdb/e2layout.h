@@ -103,6 +103,13 @@ constexpr std::uint64_t hundredthsPerDay = 8640000;
 constexpr std::uint8_t decimalSignBit = 0x80;
 constexpr std::uint8_t decimalScaleMask = 0x7F;
 
+// The little-endian u32 at bytes, as every length and count of the layout is stored.
+inline std::uint32_t u32At(const char* bytes)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+}
+
 // The decoded length a block may announce: within a signed 32-bit buffer, and
 // no more than raw Snappy can make of its stored bytes (its copies make at most
 // 11 bytes of 2 and 64 of 3; 32 per stored byte is a safe ceiling).

@@ -1,5 +1,6 @@
 #include "e2records.h"
 
+#include "e2imaging.h"
 #include "e2layout.h"
 
 #include <QIODevice>
@@ -10,13 +11,6 @@ using namespace E2Layout;
 
 namespace
 {
-quint32 le32At(const char* bytes)
-{
-    quint32 v;
-    std::memcpy(&v, bytes, sizeof v);
-    return qFromLittleEndian(v);
-}
-
 QString hexByte(quint8 byte)
 {
     return QStringLiteral("0x%1").arg(uint(byte), 2, 16, QLatin1Char('0'));
@@ -42,7 +36,7 @@ bool findE2Start(QIODevice& device, const QString& path, const E2Description& de
                        .arg(path, QString::number(before));
         return true;
     }
-    const qint64 next = before + recordHead - 1 + qint64(le32At(head + storedLengthAt));
+    const qint64 next = before + recordHead - 1 + qint64(u32At(head + storedLengthAt));
     if (next > entries.at(start->entry).offset)
     {
         *message = QStringLiteral("File '%1' is damaged: the record block at byte %2 runs past the next one the index lists")
@@ -77,7 +71,7 @@ bool E2RecordReader::holdRecordAt()
 {
     if (!block->partial)
         return true;
-    if (block->length - at >= recordPrefix && (le32At(block->bytes + at) & lengthMask) <= block->length - at - recordPrefix)
+    if (block->length - at >= recordPrefix && (u32At(block->bytes + at) & lengthMask) <= block->length - at - recordPrefix)
         return true;
     block = blocks->wholeBlock(block);
     if (block->status != E2BlockStatus::Ok)
@@ -152,8 +146,8 @@ bool E2RecordReader::nextRecordBlock()
                                 .arg(blockPlace(), entry >= description.blocks.size()
                                                        ? QStringLiteral("none")
                                                        : QStringLiteral("at byte %1").arg(description.blocks.at(entry).offset)));
-            const quint32 word = le32At(b->bytes);
-            const qint64 count = le32At(b->bytes + 4);
+            const quint32 word = u32At(b->bytes);
+            const qint64 count = u32At(b->bytes + 4);
             if (count != description.blocks.at(entry).count)
                 return fail(QStringLiteral("%1 holds %2 records, its index entry %3")
                                 .arg(blockPlace(), QString::number(count), QString::number(description.blocks.at(entry).count)));
@@ -162,6 +156,7 @@ bool E2RecordReader::nextRecordBlock()
             anyRefers = false;
             at = recordBlockPrefix;
             left = count;
+            blockRecords = count;
             blobs.clear();
             for (const Held& h : held)
                 blobs.push_back({h.offset, h.bytes.data(), qint64(h.bytes.size())});
@@ -201,7 +196,7 @@ qint64 E2RecordReader::skip(qint64 count)
             return fail(QStringLiteral("File '%1', record %2: its length word runs past the end of its record block at byte %3")
                             .arg(path, QString::number(records + 1), QString::number(block->offset))),
                    skipped;
-        const quint32 word = le32At(block->bytes + at);
+        const quint32 word = u32At(block->bytes + at);
         const qint64 length = word & lengthMask;
         if (length > block->length - at - recordPrefix)
             return fail(QStringLiteral("File '%1', record %2: its length of %3 bytes runs past the end of its record block at byte %4")
@@ -215,6 +210,33 @@ qint64 E2RecordReader::skip(qint64 count)
         ++skipped;
     }
     return skipped;
+}
+
+qint64 E2RecordReader::passImaged(qint64 most, const E2BlockImages** images, qint64* from)
+{
+    if (ended)
+        return 0;
+    while (!block || left == 0)
+    {
+        if (block && !finishRecordBlock())
+            return 0;
+        if (!nextRecordBlock())
+            return 0;
+    }
+    const qint64 next = blockRecords - left;
+    const E2BlockImages* run = most > 0 ? blocks->imagesFrom(next) : nullptr;
+    if (!run || next < run->first || next >= run->first + run->images.imageCount)
+        return 0;
+    *images = run;
+    *from = next - run->first;
+    const qint64 rest = run->first + run->images.imageCount - next;
+    if (most < rest)
+        return skip(most);
+    // The worker checked the rest's lengths, and that none refers to a blob block.
+    at = run->imagedEnd;
+    left -= rest;
+    records += rest;
+    return rest;
 }
 
 const E2Value* E2RecordReader::next()
@@ -236,7 +258,7 @@ const E2Value* E2RecordReader::next()
         return fail(QStringLiteral("%1: its length word runs past the end of its record block at byte %2")
                         .arg(place(), QString::number(block->offset))),
                nullptr;
-    const quint32 word = le32At(block->bytes + at);
+    const quint32 word = u32At(block->bytes + at);
     const qint64 length = word & lengthMask;
     if (length > block->length - at - recordPrefix)
         return fail(QStringLiteral("%1: its length of %2 bytes runs past the end of its record block at byte %3")

@@ -58,6 +58,12 @@ public:
     // not read; returns how many, fewer at the end of the records or after a
     // failure. The blocks are checked as next() checks them.
     qint64 skip(qint64 count);
+    // Passes by up to most records from the next one on, those that come with
+    // images from the block source (E2BlockSource::imagesFrom), as skip() does;
+    // returns how many, 0 when the next record has none (or at the end of the
+    // records, or after a failure: next() tells which). *images holds theirs,
+    // valid until the next call, the first at place *from of its run.
+    qint64 passImaged(qint64 most, const E2BlockImages** images, qint64* from);
     bool failed() const { return !error.isEmpty(); }
     const QString& message() const { return error; }
     // Records handed out so far.
@@ -84,6 +90,7 @@ private:
     const E2Block* block = nullptr; // the record block being read
     qint64 at = 0;                  // the next record's prefix in it
     qint64 left = 0;                // its records not yet read
+    qint64 blockRecords = 0;        // ... all its records
     bool blockRefers = false;       // its flag of blob references
     bool anyRefers = false;         // ... what its records' flags give
     int entry = 0;                  // the index entry of the next record block

@@ -29,65 +29,6 @@ quint64 leBytes(const char* bytes, int n)
     return v;
 }
 
-bool isText(YxdbFieldType type)
-{
-    return type == YxdbFieldType::String || type == YxdbFieldType::WString || type == YxdbFieldType::V_String ||
-           type == YxdbFieldType::V_WString;
-}
-
-// The widest integer tag a column's type takes, 0 for none.
-quint8 widestIntegerTag(YxdbFieldType type)
-{
-    switch (type)
-    {
-    case YxdbFieldType::Byte:
-        return integer1Tag;
-    case YxdbFieldType::Int16:
-        return integer2Tag;
-    case YxdbFieldType::Int32:
-    case YxdbFieldType::Int64:
-        return integer4Tag;
-    default:
-        return 0;
-    }
-}
-
-quint8 nullTagOf(YxdbFieldType type)
-{
-    switch (type)
-    {
-    case YxdbFieldType::String:
-    case YxdbFieldType::WString:
-    case YxdbFieldType::V_String:
-    case YxdbFieldType::V_WString:
-        return nullText;
-    case YxdbFieldType::Byte:
-        return nullByte;
-    case YxdbFieldType::Int16:
-        return nullInt16;
-    case YxdbFieldType::Int32:
-        return nullInt32;
-    case YxdbFieldType::Int64:
-        return nullInt64;
-    case YxdbFieldType::Float:
-        return nullFloat;
-    case YxdbFieldType::Double:
-        return nullDouble;
-    case YxdbFieldType::Date:
-        return nullDate;
-    case YxdbFieldType::DateTime:
-        return nullDateTime;
-    case YxdbFieldType::FixedDecimal:
-        return nullDecimal;
-    case YxdbFieldType::SpatialObj:
-        return nullSpatial;
-    case YxdbFieldType::Blob:
-        return nullBlob;
-    default:
-        return 0; // Bool's null is not known; Time holds no known tag
-    }
-}
-
 class Decoder
 {
 public:
@@ -133,6 +74,8 @@ private:
     bool text(const char* bytes, qint64 n, qint64 bytesAt, E2Value* v);
     bool fromBlob(E2ValueKind kind, bool checkText, E2Value* v);
     bool decimal(const E2Column& column, char* slot, E2Value* v);
+    // A value of an integer column, whose null is nullTag and whose widest tag widest.
+    bool integer(const E2Column& column, quint8 tag, quint8 nullTag, quint8 widest, E2Value* v);
 
     const char* record;
     const qint64 size;
@@ -239,6 +182,31 @@ bool Decoder::decimal(const E2Column& column, char* slot, E2Value* v)
     return true;
 }
 
+bool Decoder::integer(const E2Column& column, quint8 tag, quint8 nullTag, quint8 widest, E2Value* v)
+{
+    if (tag == nullTag)
+        return true;
+    int width;
+    if (tag == zeroTag)
+        width = 0;
+    else if (tag >= integer1Tag && tag <= widest)
+        width = tag == integer1Tag ? 1 : tag == integer2Tag ? 2 : 4;
+    else
+        return unknownTag(column, tag);
+    if (!need(width))
+        return false;
+    const quint64 n = width == 0 ? 0 : width == 1 ? quint8(record[at]) : width == 2 ? le<quint16>(record + at) : le<quint32>(record + at);
+    // The top bit of the 2- and 4-byte forms is never set in the samples: whether
+    // it is a sign is not known.
+    if (width > 1 && (n >> (8 * width - 1)) != 0)
+        return refuse(QStringLiteral("its %1-byte integer has the top bit set; how the layout stores such values is not known")
+                          .arg(width));
+    at += width;
+    v->kind = E2ValueKind::Integer;
+    v->integer = qint64(n);
+    return true;
+}
+
 bool Decoder::value(const E2Column& column, char* decimalSlot, E2Value* v, bool* inBlob)
 {
     *v = E2Value();
@@ -246,22 +214,24 @@ bool Decoder::value(const E2Column& column, char* decimalSlot, E2Value* v, bool*
     if (!need(1))
         return false;
     const quint8 tag = quint8(record[at++]);
-    const YxdbFieldType type = column.fieldType;
-    // The short text first: most values of most files are.
-    if (tag >= shortTextTag && isText(type))
+    // One test of the column's type, then of the tags it takes.
+    switch (column.fieldType)
     {
-        const qint64 n = tag & shortTextLengthMask;
-        if (!need(n))
-            return false;
-        at += n;
-        return text(record + at - n, n, at - n, v);
-    }
-    const quint8 nullTag = nullTagOf(type);
-    if (nullTag != 0 && tag == nullTag)
-        return true;
-
-    if (isText(type))
-    {
+    case YxdbFieldType::String:
+    case YxdbFieldType::WString:
+    case YxdbFieldType::V_String:
+    case YxdbFieldType::V_WString:
+        // The short text first: most values of most files are.
+        if (tag >= shortTextTag)
+        {
+            const qint64 n = tag & shortTextLengthMask;
+            if (!need(n))
+                return false;
+            at += n;
+            return text(record + at - n, n, at - n, v);
+        }
+        if (tag == nullText)
+            return true;
         if (tag == longTextTag)
         {
             if (!need(2))
@@ -276,34 +246,14 @@ bool Decoder::value(const E2Column& column, char* decimalSlot, E2Value* v, bool*
         if (tag == textInBlobTag)
             return *inBlob = true, fromBlob(E2ValueKind::Text, true, v);
         return unknownTag(column, tag);
-    }
-
-    const quint8 widest = widestIntegerTag(type);
-    if (widest != 0)
-    {
-        int width = 0;
-        if (tag == zeroTag)
-            width = 0;
-        else if (tag >= integer1Tag && tag <= widest)
-            width = tag == integer1Tag ? 1 : tag == integer2Tag ? 2 : 4;
-        else
-            return unknownTag(column, tag);
-        if (!need(width))
-            return false;
-        const quint64 n = leBytes(record + at, width);
-        // The top bit of the 2- and 4-byte forms is never set in the samples: whether
-        // it is a sign is not known.
-        if (width > 1 && (n >> (8 * width - 1)) != 0)
-            return refuse(QStringLiteral("its %1-byte integer has the top bit set; how the layout stores such values is not known")
-                              .arg(width));
-        at += width;
-        v->kind = E2ValueKind::Integer;
-        v->integer = qint64(n);
-        return true;
-    }
-
-    switch (type)
-    {
+    case YxdbFieldType::Byte:
+        return integer(column, tag, nullByte, integer1Tag, v);
+    case YxdbFieldType::Int16:
+        return integer(column, tag, nullInt16, integer2Tag, v);
+    case YxdbFieldType::Int32:
+        return integer(column, tag, nullInt32, integer4Tag, v);
+    case YxdbFieldType::Int64:
+        return integer(column, tag, nullInt64, integer4Tag, v);
     case YxdbFieldType::Bool:
         if (tag != falseTag && tag != trueTag)
             return unknownTag(column, tag);
@@ -311,6 +261,8 @@ bool Decoder::value(const E2Column& column, char* decimalSlot, E2Value* v, bool*
         v->integer = tag == trueTag;
         return true;
     case YxdbFieldType::Float:
+        if (tag == nullFloat)
+            return true;
         if (tag != floatTag)
             return unknownTag(column, tag);
         if (!need(4))
@@ -325,6 +277,8 @@ bool Decoder::value(const E2Column& column, char* decimalSlot, E2Value* v, bool*
         v->kind = E2ValueKind::Float;
         return true;
     case YxdbFieldType::Double:
+        if (tag == nullDouble)
+            return true;
         if (tag == zeroTag)
         {
             v->kind = E2ValueKind::Double;
@@ -342,6 +296,8 @@ bool Decoder::value(const E2Column& column, char* decimalSlot, E2Value* v, bool*
         v->kind = E2ValueKind::Double;
         return true;
     case YxdbFieldType::Date:
+        if (tag == nullDate)
+            return true;
         if (tag != dateTag)
             return unknownTag(column, tag);
         if (!need(3))
@@ -352,6 +308,8 @@ bool Decoder::value(const E2Column& column, char* decimalSlot, E2Value* v, bool*
         return true;
     case YxdbFieldType::DateTime:
     {
+        if (tag == nullDateTime)
+            return true;
         if (tag != dateTimeTag)
             return unknownTag(column, tag);
         if (!need(6))
@@ -367,10 +325,14 @@ bool Decoder::value(const E2Column& column, char* decimalSlot, E2Value* v, bool*
         return true;
     }
     case YxdbFieldType::FixedDecimal:
+        if (tag == nullDecimal)
+            return true;
         if (tag != decimalTag)
             return unknownTag(column, tag);
         return decimal(column, decimalSlot, v);
     case YxdbFieldType::SpatialObj:
+        if (tag == nullSpatial)
+            return true;
         if (tag == spatialInBlobTag)
             return *inBlob = true, fromBlob(E2ValueKind::Spatial, false, v);
         if (tag != spatialTag)
@@ -389,10 +351,13 @@ bool Decoder::value(const E2Column& column, char* decimalSlot, E2Value* v, bool*
         }
         return true;
     case YxdbFieldType::Blob:
+        if (tag == nullBlob)
+            return true;
         if (tag != blobInBlobTag)
             return unknownTag(column, tag);
         return *inBlob = true, fromBlob(E2ValueKind::Blob, false, v);
     default:
+        // Time holds no known tag; Bool's null is not known.
         return unknownTag(column, tag);
     }
 }

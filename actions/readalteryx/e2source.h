@@ -9,8 +9,9 @@
 #include <memory>
 
 // What a run of an e2 file reads its records through: the file's description,
-// its blocks (expanded by read-ahead workers or on the run thread), its records'
-// values and their classic form, which the classic field decoders take.
+// its blocks (expanded by read-ahead workers, which may image their records, or
+// on the run thread), its records' values and their classic form, which the
+// classic field decoders take.
 struct E2Source
 {
     E2Description description;

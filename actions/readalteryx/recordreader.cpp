@@ -169,14 +169,29 @@ bool RecordReader::openE2(const QString& path, const ReadAlteryxSettings& settin
     const bool oneBlock = start.entry < description.blocks.size() && window.end <= start.recordsBefore + blockCount;
     const qint64 firstRecords = oneBlock && window.end < start.recordsBefore + blockCount ? window.end - start.recordsBefore : -1;
     const int workers = oneBlock ? 0 : BlockReadAhead::workersFor(threads);
+    // Two workers or more image the records beside expanding the blocks; a
+    // single one only expands, and the run thread reads the values. Without
+    // workers, the run thread images runs of fixed records itself, except for a
+    // window within one block, which keeps its partial expansion and its skip.
+    const bool runThreadImages = workers == 0 && !oneBlock && imagePlan.imageSize > 0 && !imagePlan.variable;
+    imaging = (workers > 1 && imagePlan.imageSize > 0) || runThreadImages;
+    imagedLeft = 0;
+    cellsOnImages = false;
     if (workers > 0)
-        e2->blocks = std::make_unique<E2BlockReadAhead>(&file, start.blockAt, e2BlocksEnd(description, start), workers);
+        e2->blocks = std::make_unique<E2BlockReadAhead>(&file, start.blockAt, e2BlocksEnd(description, start), workers,
+                                                        imaging ? &description : nullptr, &imagePlan);
+    else if (runThreadImages)
+        e2->blocks = std::make_unique<DirectE2ImagingSource>(&file, start.blockAt, description.indexAt, description,
+                                                             imagePlan);
     else
         e2->blocks = std::make_unique<DirectE2BlockSource>(&file, start.blockAt, description.indexAt, firstRecords,
                                                            window.first - start.recordsBefore);
     e2->records = std::make_unique<E2RecordReader>(description, path, e2->blocks.get(), start);
     cursor.recordsRead = start.recordsBefore;
-    currentRoad = Road::E2;
+    currentRoad = !imaging                 ? Road::E2
+                  : imagePlan.variable     ? Road::ImagedVariable
+                  : otherSteps.isEmpty()   ? Road::ImagedWhole
+                                           : Road::Imaged;
     return skipRecords();
 }
 

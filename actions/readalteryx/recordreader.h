@@ -37,8 +37,8 @@ struct DecodeStep
 // over a record source: records decoded on the run thread, or records whose
 // cells the workers or the run thread imaged ahead, which fall back to decoding
 // any record without an image, or an e2 file's records (told by its signature),
-// written in the classic record form and decoded alike, so that both layouts
-// give the same cells under the same settings. road() tells which source a run
+// written in the classic record form and decoded alike, or imaged alike by the
+// workers, so that both layouts give the same cells under the same settings. road() tells which source a run
 // takes.
 //
 // Between rows a caller may read completion() and call close(); nothing else.

@@ -19,6 +19,8 @@ struct RecordReader::Sources
     // Frames, decodes and hands on the next record.
     Q_NEVER_INLINE static bool decode(RecordReader& r)
     {
+        if (r.e2)
+            return e2Record(r);
         RecordCursor& c = r.cursor;
         const RecordFramer::Frame frame = r.framer.next(&c.recordStart, &c.recordEnd);
         if (Q_UNLIKELY(frame != RecordFramer::Frame::Record))
@@ -48,6 +50,8 @@ struct RecordReader::Sources
     // whole records, or taken from those the workers made. False: the next record has none.
     Q_NEVER_INLINE static bool refill(RecordReader& r)
     {
+        if (r.e2)
+            return e2Refill(r);
         if (r.runImages)
         {
             const char* records = nullptr;
@@ -66,6 +70,27 @@ struct RecordReader::Sources
         // The decoders set the Bool cells again.
         r.cellsOnImages = false;
         return false;
+    }
+
+    // The images the workers made of an e2 record block, from the next record on.
+    static bool e2Refill(RecordReader& r)
+    {
+        const E2BlockImages* run = nullptr;
+        qint64 index = 0;
+        r.imagedLeft = r.e2->records->passImaged(r.window.end - r.cursor.recordsRead, &run, &index);
+        if (r.imagedLeft == 0)
+        {
+            r.cellsOnImages = false;
+            return false;
+        }
+        const E2BlockImages& images = *run;
+        const ImagePlan& plan = r.imagePlan;
+        r.imagedValues = images.images.images + index * plan.imageSize;
+        r.imagedFirst = images.classic.bytes;
+        r.imagedRecord = !plan.variable ? r.imagedFirst + index * plan.recordSize
+                         : index == 0   ? r.imagedFirst
+                                        : r.imagedFirst + imageEnd(plan, r.imagedValues - plan.imageSize);
+        return true;
     }
 
     // Imaged slots hold the Bool columns' Keys: their cells point there until a
@@ -217,7 +242,7 @@ struct RecordReader::Sources
 template <RecordReader::Road R> inline RecordReader::Step RecordReader::deliver()
 {
     if (cursor.recordsRead == window.end)
-        return R == Road::E2 && e2->records->recordsRead() == recordCount && Sources::e2Ended(*this) ? failed() : ended();
+        return e2 && e2->records->recordsRead() == recordCount && Sources::e2Ended(*this) ? failed() : ended();
     if (Sources::take<R>(*this))
         return failed();
     ++cursor.recordsRead;

@@ -56,6 +56,30 @@ TEST(E2ClassicForm, EveryDayFrom1899To9999IsTheCalendarsDate)
                                       "past 9999-12-31, the last a date holds"));
 }
 
+// Days that come again, and days that share the low bits of a day spelled
+// before, read as a form that meets each the first time spells them.
+TEST(E2ClassicForm, DaysMetAgainAreSpelledAsTheFirstTime)
+{
+    E2ClassicForm form;
+    QString message;
+    ASSERT_FALSE(form.start({column("d", "Date", YxdbFieldType::Date)}, QStringLiteral("f.yxdb"), &message));
+    for (const qint64 day : {45000, 45000 + 1024, 45000, 45000 + 2048, 0, 1024, 0, 2958465, 2958465 - 1024, 2958465, 45001})
+    {
+        E2ClassicForm fresh;
+        ASSERT_FALSE(fresh.start({column("d", "Date", YxdbFieldType::Date)}, QStringLiteral("f.yxdb"), &message));
+        const E2Value v = dayValue(E2ValueKind::Date, day);
+        ASSERT_FALSE(form.write(&v, 1, &message)) << day;
+        ASSERT_FALSE(fresh.write(&v, 1, &message)) << day;
+        EXPECT_EQ(QByteArray(form.recordStart(), 11), QByteArray(fresh.recordStart(), 11)) << day;
+    }
+    // A refused day leaves what was spelled before.
+    const E2Value past = dayValue(E2ValueKind::Date, 2958465 + 1024);
+    EXPECT_TRUE(form.write(&past, 2, &message));
+    const E2Value last = dayValue(E2ValueKind::Date, 2958465);
+    ASSERT_FALSE(form.write(&last, 3, &message));
+    EXPECT_EQ(QByteArray(form.recordStart(), 10), QByteArray("9999-12-31"));
+}
+
 TEST(E2ClassicForm, DateTimesAreWholeSecondsAndNullsSetTheFlag)
 {
     E2ClassicForm form;

@@ -258,6 +258,17 @@ BothLayouts everyType()
     return {e2.data(), YxdbWriter::fileBytes(layout, records)};
 }
 
+// The record blocks the index of the e2 file at path lists; none when it is refused.
+QVector<E2IndexEntry> indexOf(const QString& path)
+{
+    QFile file(path);
+    E2Description description;
+    QString message;
+    if (!file.open(QIODevice::ReadOnly) || readE2Description(file, path, &description, &message))
+        return {};
+    return description.blocks;
+}
+
 void expectSameTables(const ReadOutcome& e2, const ReadOutcome& classic)
 {
     ASSERT_FALSE(classic.failed) << classic.lastMessage().toStdString();
@@ -329,12 +340,7 @@ TEST(E2Files, ThreeRecordBlocksOnTheRunThreadAndOnWorkers)
     options.blockSize = 20000;
     FixtureFiles files;
     const QString path = files.write(E2Writer::fileBytes(columns, records, options));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    E2Description description;
-    QString message;
-    ASSERT_FALSE(readE2Description(file, path, &description, &message));
-    ASSERT_GE(description.blocks.size(), 3);
+    ASSERT_GE(indexOf(path).size(), 3);
     for (const char* threads : {"1", "2", "4", "0"})
     {
         SCOPED_TRACE(threads);
@@ -345,6 +351,98 @@ TEST(E2Files, ThreeRecordBlocksOnTheRunThreadAndOnWorkers)
         {
             ASSERT_EQ(read.cell(i, 0).number, double(i));
             ASSERT_EQ(read.cell(i, 1).text, QStringLiteral("record %1").arg(i));
+        }
+    }
+}
+
+// Blocks of many thousand records, which workers image in runs, and the run
+// thread alone in runs of fixed records: every run, window and thread count
+// gives the rows of values read on the run thread (one worker, which only
+// expands), with text and without, and a value refused in a later run of a
+// block stops the run at its record with the same message after the same rows.
+TEST(E2Files, RecordsImagedInRunsGiveTheRowsOfTheRunThread)
+{
+    for (const bool withText : {true, false})
+    {
+        SCOPED_TRACE(withText ? "with text" : "fixed numbers and dates");
+        QVector<E2Writer::Column> columns = {{"n", "Int32"}, {"big", "Int64"}, {"d", "Double"},  {"f", "Float"},
+                                             {"b", "Bool"},  {"y", "Byte"},    {"day", "Date"}, {"at", "DateTime"}};
+        if (withText)
+            columns.insert(6, {"t", "V_String", 100});
+        const auto record = [withText](int i, qint64 day) {
+            const QByteArray text =
+                !withText ? QByteArray() : i % 97 == 0 ? V::null(0x41) : V::text(i % 11 ? "t\xc3\xa9xt " + QByteArray::number(i) : QByteArray());
+            if (i % 97 == 0)
+                return V::null(0x49) + V::null(0x4A) + V::null(0x4C) + V::null(0x4B) + V::boolean(false) + V::null(0x47) +
+                       text + V::null(0x4D) + V::null(0x4E);
+            return V::integer(quint64(i)) + V::integer(quint64(i) * 7919) + V::doubleValue(i * 0.25) +
+                   V::singleFloat(float(i % 1000) / 8.0f) + V::boolean(i % 3 == 1) + V::integer(quint64(i & 255)) + text +
+                   V::date(day) + V::dateTime(day, (i % 86400) * 100);
+        };
+        QVector<QByteArray> records;
+        for (int i = 0; i < 30000; ++i)
+            records.append(record(i, 40000 + i % 5000));
+        E2Writer::Options options;
+        options.blockSize = 700000;
+        FixtureFiles files;
+        const QString path = files.write(E2Writer::fileBytes(columns, records, options));
+        const QVector<E2IndexEntry> blocks = indexOf(path);
+        ASSERT_GE(blocks.size(), 2);
+        ASSERT_GT(blocks.at(0).count, 2 * 4096);
+        struct Window
+        {
+            const char* offset;
+            const char* limit;
+        };
+        const Window windows[] = {{nullptr, nullptr}, {"4095", "3"},     {"4096", "5000"},
+                                  {"9000", "20000"},  {"29999", nullptr}, {"12345", "1"}};
+        const Settings asText = {{QStringLiteral("int64AsText"), QStringLiteral("1")}};
+        for (const Settings& base : {Settings(), asText})
+            for (const Window& window : windows)
+            {
+                Settings settings = base;
+                if (window.offset)
+                    settings.insert(QStringLiteral("recordOffset"), QLatin1String(window.offset));
+                if (window.limit)
+                    settings.insert(QStringLiteral("recordLimit"), QLatin1String(window.limit));
+                Settings oneWorker = settings;
+                oneWorker.insert(QStringLiteral("threads"), QStringLiteral("2"));
+                const ReadOutcome expected = readYxdbFile(path, oneWorker);
+                ASSERT_FALSE(expected.failed) << expected.lastMessage().toStdString();
+                ASSERT_GT(expected.rowCount(), 0);
+                for (const char* threads : {"1", "3", "5", "0"})
+                {
+                    SCOPED_TRACE(std::string(threads) + " threads, offset " + (window.offset ? window.offset : "-") +
+                                 ", limit " + (window.limit ? window.limit : "-") +
+                                 (base.isEmpty() ? "" : ", Int64 as text"));
+                    settings.insert(QStringLiteral("threads"), QLatin1String(threads));
+                    expectSameTables(readYxdbFile(path, settings), expected);
+                }
+            }
+
+        // A date past 9999-12-31 in the third run of the first block.
+        records[9000] = record(9000, 3000000);
+        const QString refused = files.write(E2Writer::fileBytes(columns, records, options), QStringLiteral("refused.yxdb"));
+        const ReadOutcome expected = readYxdbFile(refused, {{QStringLiteral("threads"), QStringLiteral("2")}});
+        ASSERT_TRUE(expected.failed);
+        ASSERT_EQ(expected.rowCount(), 9000);
+        EXPECT_TRUE(expected.lastMessage().contains(QLatin1String("record 9001, column 'day'")))
+            << expected.lastMessage().toStdString();
+        for (const char* threads : {"1", "3", "5"})
+        {
+            SCOPED_TRACE(threads);
+            const ReadOutcome read = readYxdbFile(refused, {{QStringLiteral("threads"), QLatin1String(threads)}});
+            EXPECT_TRUE(read.failed);
+            EXPECT_EQ(read.lastMessage(), expected.lastMessage());
+            ASSERT_EQ(read.rowCount(), expected.rowCount());
+            for (int r = 0; r < read.rowCount(); ++r)
+                for (int c = 0; c < columns.size(); ++c)
+                {
+                    ASSERT_EQ(read.cell(r, c).kind, expected.cell(r, c).kind) << r << " " << c;
+                    ASSERT_EQ(read.cell(r, c).text, expected.cell(r, c).text) << r << " " << c;
+                    ASSERT_EQ(read.cell(r, c).key, expected.cell(r, c).key) << r << " " << c;
+                    ASSERT_EQ(read.cell(r, c).bits, expected.cell(r, c).bits) << r << " " << c;
+                }
         }
     }
 }

@@ -170,21 +170,27 @@ TEST(ReadAhead, SeveralReadersStoppedRerunOrDeletedInTheMiddle)
     stopRerunOrDeleteInTheMiddle(path, 3000, 14000);
 }
 
-// e2 blocks expand on the workers alike; for a window that ends before the
-// file does, the workers stop at the block after the window's.
+// e2 blocks expand on the workers alike, and two workers or more image their
+// records, in one run per small block and in several per large one; for a
+// window that ends before the file does, the workers stop at the block after
+// the window's.
 TEST(ReadAhead, SeveralE2ReadersStoppedRerunOrDeletedInTheMiddle)
 {
     QVector<QByteArray> records;
     for (int n = 0; n < 20000; ++n)
         records.append(E2Writer::Values::integer(quint64(n)) + E2Writer::Values::text("value " + QByteArray::number(n)) +
                        E2Writer::Values::doubleValue(n * 0.5));
-    E2Writer::Options options;
-    options.blockSize = 3000;
-    FixtureFiles files;
-    const QString path =
-        files.write(E2Writer::fileBytes({{"n", "Int32"}, {"s", "V_String", 100}, {"d", "Double"}}, records, options));
-    stopRerunOrDeleteInTheMiddle(path);
-    stopRerunOrDeleteInTheMiddle(path, 3000, 14000);
+    for (const qint64 blockSize : {3000, 150000})
+    {
+        SCOPED_TRACE(blockSize);
+        E2Writer::Options options;
+        options.blockSize = blockSize;
+        FixtureFiles files;
+        const QString path =
+            files.write(E2Writer::fileBytes({{"n", "Int32"}, {"s", "V_String", 100}, {"d", "Double"}}, records, options));
+        stopRerunOrDeleteInTheMiddle(path);
+        stopRerunOrDeleteInTheMiddle(path, 3000, 14000);
+    }
 }
 
 TEST(ReadAhead, APipeIsReadLikeAFile)
