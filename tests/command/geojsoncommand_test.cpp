@@ -274,5 +274,5 @@ TEST(GeoJsonCommand, TheSettingIsOneOfTheReadersSettings)
     EXPECT_EQ(saved.exitCode, 0) << saved.errors.toStdString();
     EXPECT_TRUE(saved.output.contains("fileName='a.yxdb' spatialAsGeoJSON='1'/>")) << saved.output.toStdString();
     const CommandRun list = runVostrel({"settings", "ReadAlteryx", "--list"});
-    EXPECT_TRUE(list.output.contains("spatialAsGeoJSON  boolean (default 0)")) << list.output.toStdString();
+    EXPECT_TRUE(list.output.contains("spatialAsGeoJSON   boolean (default 0)")) << list.output.toStdString();
 }
