@@ -9,6 +9,7 @@
 #include "host/mainui.h"
 #include "host/onerow.h"
 #include "yxdb/blockreadahead.h"
+#include "yxdb/yxdbformat.h"
 #include "yxdb/yxdbheader.h"
 
 #include <QMutexLocker>
@@ -73,6 +74,7 @@ bool RecordReader::open(const QString& path, const ReadAlteryxSettings& settings
         return fail(message);
     recordCount = description.header.recordCount;
     compressed = description.header.compressed;
+    firstBlockAt = YxdbFormat::headerSize + 2 * qint64(description.header.metadataUnits);
     window = recordWindow(settings, recordCount);
 
     DecodingLayout layout;
@@ -352,9 +354,9 @@ bool RecordReader::startBlockStream()
         }
         if (workers > 0)
             blocks = std::make_unique<BlockReadAhead>(&file, compressed, workers,
-                                                      imaging && workersImage ? imagePlan : ImagePlan());
+                                                      imaging && workersImage ? imagePlan : ImagePlan(), firstBlockAt);
         else
-            blocks = std::make_unique<DirectBlockSource>(&file, compressed);
+            blocks = std::make_unique<DirectBlockSource>(&file, compressed, firstBlockAt);
     }
     return framer.start(blocks.get(), cursor.fixedSize, hasVarPart);
 }
