@@ -55,6 +55,13 @@ void TableWriter::setGeometryColumn(int column)
         features->setGeometryColumn(column);
 }
 
+void TableWriter::setNumberTextColumns(const QSet<QString>& names)
+{
+    numberTextNames = names;
+    if (features)
+        features->setNumberTextColumns(names);
+}
+
 TableWriter::~TableWriter()
 {
     finish();

@@ -51,9 +51,9 @@ public:
     void setGeometryColumn(int column);
     // CSV: lines end in LF alone rather than CRLF. Set before the first row.
     void endCsvLinesWithLf() { lfOnly = true; }
-    // The String columns, by name, whose texts are exact numbers: JSONL writes
-    // them as numbers. Set before the first row.
-    void setNumberTextColumns(const QSet<QString>& names) { numberTextNames = names; }
+    // The String columns, by name, whose texts are exact numbers: JSONL and
+    // GeoJSON write them as numbers. Set before the first row.
+    void setNumberTextColumns(const QSet<QString>& names);
 
 private:
     void consumeRow(const OneRow& row);
