@@ -64,6 +64,29 @@ qint64 imageRecords(const ImagePlan& plan, const char* records, qint64 count, ch
     return count;
 }
 
+qint64 imageFixedRecords(const ImagePlan& plan, const char* records, qint64 count, char* images, char* cells)
+{
+    count = imageRecords(plan, records, count, images);
+    if (plan.texts.empty() || !plan.imageTexts)
+        return count;
+    ImagingPlace place{plan.texts.data(), nullptr, nullptr, plan.recordSize, cells, cells + count * plan.textRoom};
+    for (qint64 i = 0; i < count; ++i)
+    {
+        const char* record = records + i * plan.recordSize;
+        place.start = record;
+        place.end = record + plan.recordSize;
+        if (plan.imageTexts(plan, place, reinterpret_cast<const char**>(images + i * plan.imageSize + plan.slotsSize),
+                            record))
+            return i;
+    }
+    return count;
+}
+
+size_t imageRunBytes(const ImagePlan& plan)
+{
+    return size_t(recordsPerImagedRun) * (size_t(plan.imageSize) + size_t(plan.textRoom));
+}
+
 namespace
 {
 // Records and cell bytes of a staged run with a variable part: together in the
@@ -214,17 +237,22 @@ void imageBlock(const ImagePlan& plan, qint64 first, const StreamBlock& blockHel
     // Zeroed once, so that bytes no field covers are never unset.
     if (!replaceBlockBuffer(&out->images, &out->imagesCapacity, imageBytes, imageBytes, true))
         return;
+    // The texts' cells are written where the run thread reads them.
+    const qint64 cellBytes = records * plan.textRoom;
+    if (cellBytes > 0 && !replaceBlockBuffer(&out->cells, &out->cellsCapacity, cellBytes, cellBytes))
+        return;
     const char* firstRecord = (bytes ? bytes : block->bytes) + first;
     if (!staging || !aligned16(out->images))
     {
-        out->imageCount = imageRecords(plan, firstRecord, records, out->images);
+        out->imageCount = imageFixedRecords(plan, firstRecord, records, out->images, out->cells);
         return;
     }
     qint64 done = 0;
     while (done < records)
     {
         const qint64 run = std::min(recordsPerImagedRun, records - done);
-        const qint64 imaged = imageRecords(plan, firstRecord + done * plan.recordSize, run, staging);
+        const qint64 imaged = imageFixedRecords(plan, firstRecord + done * plan.recordSize, run, staging,
+                                                out->cells + done * plan.textRoom);
         streamWhole16(out->images + done * plan.imageSize, staging, size_t(round16(imaged * plan.imageSize)));
         done += imaged;
         if (imaged < run)

@@ -53,7 +53,9 @@ struct RecordReader::Sources
             const char* records = nullptr;
             const qint64 whole = r.framer.wholeRecords(recordsPerImagedRun, &records);
             // A refused value stops the run before its record, which the decoders then refuse.
-            r.imagedLeft = whole > 0 ? imageRecords(r.imagePlan, records, whole, r.runImages) : 0;
+            r.imagedLeft = whole > 0 ? imageFixedRecords(r.imagePlan, records, whole, r.runImages,
+                                                         imageRunCells(r.imagePlan, r.runImages))
+                                     : 0;
             r.framer.skipRecords(r.imagedLeft);
             r.imagedRecord = records;
             r.imagedValues = r.runImages;
@@ -79,15 +81,26 @@ struct RecordReader::Sources
         r.cellsOnImages = true;
     }
 
-    // A record of fixed numbers only: no decoder runs and nothing is allocated,
-    // the slots are the whole record.
+    // The imaged text cells of a record, put in the row as they are.
+    static void putImagedTexts(RecordReader& r, const char** cells, const char* image)
+    {
+        const char* const* texts = imagedCells(r.imagePlan, image);
+        const qint32* columns = r.textColumns.constData();
+        for (qint32 i = 0, n = r.textColumns.size(); i < n; ++i)
+            cells[columns[i]] = texts[i];
+    }
+
+    // A record of fixed numbers and the texts of numbers only: no decoder runs
+    // and nothing is allocated, the image is the whole record.
     static bool imagedWhole(RecordReader& r)
     {
         if (Q_LIKELY(r.imagedLeft > 0 && r.cellsOnImages))
         {
             --r.imagedLeft;
             r.imagedRecord += r.cursor.fixedSize;
-            std::memcpy(r.cursor.valueSlots + r.imageFrom, r.imagedValues, size_t(r.imagePlan.imageSize));
+            std::memcpy(r.cursor.valueSlots + r.imageFrom, r.imagedValues, size_t(r.imagePlan.slotsSize));
+            if (!r.textColumns.isEmpty())
+                putImagedTexts(r, r.row->getAllColForWrite(), r.imagedValues);
             r.imagedValues += r.imagePlan.imageSize;
             return false;
         }
@@ -111,7 +124,8 @@ struct RecordReader::Sources
         r.imagedValues += r.imagePlan.imageSize;
         if (r.otherSteps.isEmpty())
         {
-            std::memcpy(c.valueSlots + r.imageFrom, image, size_t(r.imagePlan.imageSize));
+            std::memcpy(c.valueSlots + r.imageFrom, image, size_t(r.imagePlan.slotsSize));
+            putImagedTexts(r, cells, image);
             return false;
         }
         // In the steps' order, so that a refused value leaves the slots as decoding would.
@@ -142,10 +156,7 @@ struct RecordReader::Sources
         const char** cells = r.row->getAllColForWrite();
         putBoolCellsOnSlots(r, cells);
         std::memcpy(c.valueSlots + r.imageFrom, image, size_t(r.imagePlan.slotsSize));
-        const char* const* texts = imagedCells(r.imagePlan, image);
-        const qint32* columns = r.textColumns.constData();
-        for (qint32 i = 0, n = r.textColumns.size(); i < n; ++i)
-            cells[columns[i]] = texts[i];
+        putImagedTexts(r, cells, image);
         return false;
     }
 
