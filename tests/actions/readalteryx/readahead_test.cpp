@@ -359,12 +359,17 @@ TEST(ReadAhead, RecordsImagedAheadGiveTheRowsOfTheRunThread)
         }
         const QString path = files.write(fileBytes(layout, records, oddBlocks()));
         const QString referencePath = files.write(fileBytes(decoded, references, oddBlocks()), QStringLiteral("reference.yxdb"));
-        for (const bool keys : {false, true})
+        // As doubles, as keys, and Int64 and FixedDecimal as their texts.
+        for (const char* variant : {"", "keys", "texts"})
         {
+            const bool keys = variant == std::string("keys");
             Settings settings;
             if (keys)
                 settings[QStringLiteral("int16ToKey")] = settings[QStringLiteral("int32ToKey")] =
                     settings[QStringLiteral("int64ToKey")] = QStringLiteral("True");
+            if (variant == std::string("texts"))
+                settings[QStringLiteral("int64AsText")] = settings[QStringLiteral("fixedDecimalAsText")] =
+                    QStringLiteral("True");
             settings[QStringLiteral("threads")] = QStringLiteral("1");
             ReadOutcome reference = readYxdbFile(referencePath, settings);
             ASSERT_FALSE(reference.failed) << reference.lastMessage().toStdString();
@@ -376,7 +381,7 @@ TEST(ReadAhead, RecordsImagedAheadGiveTheRowsOfTheRunThread)
                 settings[QStringLiteral("threads")] = QString::fromLatin1(threads);
                 const ReadOutcome read = readYxdbFile(path, settings);
                 EXPECT_FALSE(read.failed) << threads;
-                EXPECT_EQ(firstDifference(reference, read), -1) << threads << (withText ? " text" : "") << (keys ? " keys" : "");
+                EXPECT_EQ(firstDifference(reference, read), -1) << threads << (withText ? " text " : " ") << variant;
             }
         }
     }
@@ -591,7 +596,13 @@ TEST(ReadAhead, SeveralImagingReadersStoppedOrDeletedInTheMiddle)
     // Made here, as the host makes its actions on one thread.
     std::vector<std::unique_ptr<SteppedRun>> runs;
     for (int i = 0; i < readers; ++i)
-        runs.push_back(std::make_unique<SteppedRun>(path, withThreads(i % 2 ? "4" : "3")));
+    {
+        // The last three also image their Int64 texts.
+        Settings settings = withThreads(i % 2 ? "4" : "3");
+        if (i >= 2)
+            settings[QStringLiteral("int64AsText")] = QStringLiteral("True");
+        runs.push_back(std::make_unique<SteppedRun>(path, settings));
+    }
     std::vector<int> outcome(size_t(readers), -2);
     std::vector<std::thread> threads;
     for (int i = 0; i < readers; ++i)
