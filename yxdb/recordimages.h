@@ -144,8 +144,10 @@ public:
 qint64 imageRecords(const ImagePlan& plan, const char* records, qint64 count, char* images);
 
 // As imageRecords, for a plan without a variable part, and with its texts: their
-// cells in cells, room of count * plan.textRoom bytes (none without texts).
-qint64 imageFixedRecords(const ImagePlan& plan, const char* records, qint64 count, char* images, char* cells);
+// cells in cells, room of count * plan.textRoom bytes (none without texts), the
+// last ending before *cellsEnd (when given).
+qint64 imageFixedRecords(const ImagePlan& plan, const char* records, qint64 count, char* images, char* cells,
+                         char** cellsEnd = nullptr);
 
 // The run thread's own room for a run of recordsPerImagedRun images of a plan
 // without a variable part, and the room of their cells within it.
