@@ -82,6 +82,30 @@ inline void streamPair(char* at, quint64 first, quint64 second)
     std::memcpy(at + 8, &second, 8);
 }
 
+// A number text's slot in a packed row: its cell's bytes, a one-byte prefix and its units.
+constexpr size_t textSlotBytes = 48;
+static_assert(1 + 2 * TableFormatter::numberTextSlotUnits <= textSlotBytes && textSlotBytes % 16 == 0);
+
+// A number text's cell as the general path writes it: in CSV and TSV as any
+// text, in JSON as a number when it has a number's form.
+inline char* putNumberText(char* out, const char* cell, TableFormat format)
+{
+    quint32 n;
+    const int prefix = Cells::readPrefix(cell, &n);
+    if (n == 0)
+        return format == TableFormat::Jsonl ? put(out, nullPiece, 4) : out;
+    const uchar* const units = reinterpret_cast<const uchar*>(cell + prefix);
+    const size_t count = n - 1;
+    switch (format)
+    {
+    case TableFormat::Csv: return writeCsvText(out, units, count);
+    case TableFormat::Tsv: return writeTsvText(out, units, count);
+    case TableFormat::Jsonl:
+    case TableFormat::GeoJson: break;
+    }
+    return isJsonNumber(units, count) ? putNumberUnits(out, units, count) : writeJsonText(out, units, count);
+}
+
 // A packed row of fixed cells placed side by side is assembled here when its
 // cells have moved: at most this many bytes.
 constexpr size_t sideBySideRoom = 256;
@@ -168,18 +192,46 @@ inline void copyCell(char* out, const char* cell, size_t size)
     }
 }
 
-size_t stringCellSize(const char* cell)
+inline size_t stringCellSize(const char* cell)
 {
     quint32 n;
     const int prefix = Cells::readPrefix(cell, &n);
     return size_t(prefix) + (n ? 2 * size_t(n - 1) : 0);
 }
 
+// The 8 bytes of a cell of size bytes from at (< size), zeros past its end:
+// no byte past the end is read.
+inline quint64 cellWord(const char* cell, size_t size, size_t at)
+{
+    quint64 word = 0;
+    const size_t left = size - at;
+    if (left >= 8)
+    {
+        std::memcpy(&word, cell + at, 8);
+        return word;
+    }
+    if (size >= 8)
+    {
+        std::memcpy(&word, cell + size - 8, 8);
+        return word >> (8 * (8 - left));
+    }
+    if (size >= 4)
+    {
+        quint32 low, high;
+        std::memcpy(&low, cell, 4);
+        std::memcpy(&high, cell + size - 4, 4);
+        return quint64(low) | (quint64(high) >> (8 * (8 - size))) << 32;
+    }
+    // One to three bytes: a cell holds at least its length's prefix.
+    return quint64(quint8(cell[0])) | quint64(quint8(cell[size / 2])) << (8 * (size / 2)) |
+           quint64(quint8(cell[size - 1])) << (8 * (size - 1));
+}
+
 std::atomic<quint64> nextSerial{1};
 } // namespace
 
 TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names, const QVector<MetaTypeColumn>& types,
-                               bool lfOnly, const QVector<bool>& numberTexts)
+                               bool lfOnly, const QVector<bool>& numberTexts, bool numberTextSlots)
     : format(format), serialNumber(nextSerial++), types(types.begin(), types.end())
 {
     const bool json = format == TableFormat::Jsonl;
@@ -190,8 +242,11 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
         return at;
     };
     rowStart = addPiece(json ? "{" : "");
+    const auto slotted = [&](int i) { return numberTextSlots && types.at(i) == MetaTypeString && numberTexts.value(i); };
+    fixedOnly = true;
     for (int i = 0; i < types.size(); ++i)
     {
+        fixedOnly = fixedOnly && (types.at(i) != MetaTypeString || slotted(i));
         fixedCellBytes += types.at(i) == MetaTypeString ? 0 : 8;
         std::string piece;
         if (i)
@@ -204,11 +259,10 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
         const std::pair<size_t, size_t> at = addPiece(piece);
         before.push_back({quint32(at.first), quint32(at.second), types.at(i),
                           types.at(i) == MetaTypeString && numberTexts.value(i)});
-        rowRoom += doubleRoom + 2;
+        rowRoom += doubleRoom + 2 + (slotted(i) ? textRoom(numberTextSlotUnits) : 0);
     }
     const std::string end = json ? "}\n" : format == TableFormat::Csv && !lfOnly ? "\r\n" : "\n";
     rowEnd = addPiece(end);
-    fixedOnly = std::find(this->types.begin(), this->types.end(), MetaTypeString) == this->types.end();
     if (fixedOnly)
     {
         for (int i = 0; i < types.size(); ++i)
@@ -217,9 +271,14 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
             if (i == 0)
                 fixedPieces.append(pieces, rowStart.first, rowStart.second);
             fixedPieces.append(pieces, before[size_t(i)].at, before[size_t(i)].size);
-            fixedCells.push_back({at, quint32(fixedPieces.size() - at), 0, types.at(i) == MetaTypeKey});
+            const bool text = types.at(i) == MetaTypeString;
+            fixedCells.push_back({at, quint32(fixedPieces.size() - at), 0, types.at(i) == MetaTypeKey, text});
             if (types.at(i) == MetaTypeKey && i < 64)
                 keyColumns |= quint64(1) << i;
+            if (text && i < 64)
+                textColumns |= quint64(1) << i;
+            (text ? textCellIndex : numberCellIndex).push_back(quint32(i));
+            textSlots += text ? 1 : 0;
         }
         fixedPieces.append(pieceSlack, '\0');
         placeFixedCells(nullptr);
@@ -236,8 +295,9 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
     headerLine += end;
 }
 
-TableFormatter::TableFormatter(TableFormat format, const OneRow& row, bool lfOnly, const QVector<bool>& numberTexts)
-    : TableFormatter(format, row.getColNamesDeep(), typesOf(row), lfOnly, numberTexts)
+TableFormatter::TableFormatter(TableFormat format, const OneRow& row, bool lfOnly, const QVector<bool>& numberTexts,
+                               bool numberTextSlots)
+    : TableFormatter(format, row.getColNamesDeep(), typesOf(row), lfOnly, numberTexts, numberTextSlots)
 {
     typesStamp = row.layoutStamp();
     if (fixedOnly)
@@ -249,43 +309,58 @@ void TableFormatter::placeFixedCells(const OneRow* row)
     const size_t count = fixedCells.size();
     for (size_t i = 0; i < count; ++i)
         fixedCells[i].packedAt = quint32(8 * i);
-    cellsInOrder = packedInOrder();
     // Whole 16 bytes, so that every row of a batch stays aligned for streaming.
-    fixedCellBytes = (8 * count + 15) & ~size_t(15);
+    size_t numberBytes = (8 * count + 15) & ~size_t(15);
     sideBySide.clear();
     sideBySideFrom = nullptr;
     sideBySideBytes = 0;
-    if (!row || !row->cellAddresses || count == 0 || count > sideBySideRoom / 4)
-        return;
-    const char* const* cells = row->cellAddresses;
-    std::vector<size_t> order(count);
+    // The numbers side by side when one copy takes them; the texts' slots after them.
+    const auto placeTexts = [&]() {
+        cellsInOrder = packedInOrder();
+        fixedNumberBytes = numberBytes;
+        fixedCellBytes = numberBytes;
+        for (FixedCell& cell : fixedCells)
+            if (cell.text)
+            {
+                cell.packedAt = quint32(fixedCellBytes);
+                fixedCellBytes += textSlotBytes;
+            }
+    };
+    std::vector<size_t> order;
     for (size_t i = 0; i < count; ++i)
-        order[i] = i;
+        if (!fixedCells[i].text)
+            order.push_back(i);
+    if (!row || !row->cellAddresses || order.empty() || order.size() > sideBySideRoom / 4)
+        return placeTexts();
+    const char* const* cells = row->cellAddresses;
     const auto address = [cells](size_t i) { return reinterpret_cast<uintptr_t>(cells[i]); };
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return address(a) < address(b); });
     const uintptr_t from = address(order.front());
     if (from == 0)
-        return;
-    // One copy reads the bytes between the cells too: only a gap of at most 4
-    // bytes (the rest of a Key's 8-byte slot) is allowed, which lies on the
-    // page of a cell beside it; cells may not overlap.
+        return placeTexts();
+    // One copy reads the bytes between the cells too: only a gap of at most 8
+    // bytes (the rest of a Key's 8-byte slot, or the slot of a number text's
+    // column) is allowed, which lies on the page of a cell beside it and, where
+    // allocations are kept apart, within theirs; cells may not overlap.
     uintptr_t end = from;
     for (const size_t i : order)
     {
         const uintptr_t at = address(i);
-        if (at < end || at - end > 4 || (at - from) % 4 != 0)
-            return;
+        if (at < end || at - end > 8 || (at - from) % 4 != 0)
+            return placeTexts();
         end = at + (fixedCells[i].key ? 4 : 8);
     }
     if (end - from > sideBySideRoom)
-        return;
-    for (size_t i = 0; i < count; ++i)
+        return placeTexts();
+    for (const size_t i : order)
         fixedCells[i].packedAt = quint32(address(i) - from);
-    cellsInOrder = packedInOrder();
-    sideBySide.assign(cells, cells + count);
+    for (size_t i = 0; i < count; ++i)
+        if (!fixedCells[i].text)
+            sideBySide.push_back(cells[i]);
     sideBySideFrom = cells[order.front()];
     sideBySideBytes = size_t(end - from);
-    fixedCellBytes = (sideBySideBytes + 15) & ~size_t(15);
+    numberBytes = (sideBySideBytes + 15) & ~size_t(15);
+    placeTexts();
 }
 
 bool TableFormatter::packedInOrder() const
@@ -293,7 +368,25 @@ bool TableFormatter::packedInOrder() const
     if (fixedCells.size() > 64)
         return false;
     for (size_t i = 0; i < fixedCells.size(); ++i)
-        if (fixedCells[i].packedAt != 8 * i)
+        if (!fixedCells[i].text && fixedCells[i].packedAt != 8 * i)
+            return false;
+    return true;
+}
+
+bool TableFormatter::numbersInPlace(const OneRow& row) const
+{
+    uintptr_t moved = 0;
+    const char* const* const wanted = sideBySide.data();
+    const size_t count = sideBySide.size();
+    for (size_t k = 0; k < count; ++k)
+        moved |= reinterpret_cast<uintptr_t>(row.cellAddresses[numberCellIndex[k]]) ^ reinterpret_cast<uintptr_t>(wanted[k]);
+    return moved == 0;
+}
+
+bool TableFormatter::textsFitSlots(const OneRow& row) const
+{
+    for (const quint32 i : textCellIndex)
+        if (stringCellSize(row.cellAddresses[i]) > textSlotBytes)
             return false;
     return true;
 }
@@ -303,7 +396,7 @@ void TableFormatter::header(TextBuffer& out) const
     out.append(headerLine.data(), headerLine.size());
 }
 
-template<bool json, bool packed, bool inOrder, size_t fixedCount>
+template<bool json, bool packed, bool inOrder, bool texts, size_t fixedCount>
 const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, const char* next) const
 {
     const size_t count = fixedCount ? fixedCount : fixedCells.size();
@@ -318,6 +411,8 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
     const FixedCell* const cells = fixedCells.data();
     const char* const piecesAt = fixedPieces.data();
     const quint64 keys = keyColumns;
+    const quint64 textBits = texts ? textColumns : 0;
+    const TableFormat form = format;
     char* p = out.room(rowRoom);
     if constexpr (!json)
     {
@@ -329,14 +424,21 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
         {
             if constexpr (inOrder)
             {
-                const char* const at = packed ? next + 8 * i : cellAt[i];
-                p = (keys >> i) & 1 ? putKey(p, at, false) : putFloat<packed>(p, at, false);
+                if (texts && (textBits >> i) & 1)
+                    p = putNumberText(p, packed ? next + cells[i].packedAt : cellAt[i], form);
+                else
+                {
+                    const char* const at = packed ? next + 8 * i : cellAt[i];
+                    p = (keys >> i) & 1 ? putKey(p, at, false) : putFloat<packed>(p, at, false);
+                }
             }
             else
             {
                 const FixedCell cell = cells[i];
                 const char* const at = packed ? next + cell.packedAt : cellAt[i];
-                p = cell.key ? putKey(p, at, false) : putFloat<packed>(p, at, false);
+                p = cell.text  ? putNumberText(p, at, form)
+                    : cell.key ? putKey(p, at, false)
+                               : putFloat<packed>(p, at, false);
             }
             *p++ = separator;
         }
@@ -352,13 +454,20 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
         p = put(p, piecesAt + cell.pieceAt, cell.pieceSize);
         if constexpr (inOrder)
         {
-            const char* const at = packed ? next + 8 * i : cellAt[i];
-            p = (keys >> i) & 1 ? putKey(p, at, json) : putFloat<packed>(p, at, json);
+            if (texts && (textBits >> i) & 1)
+                p = putNumberText(p, packed ? next + cell.packedAt : cellAt[i], form);
+            else
+            {
+                const char* const at = packed ? next + 8 * i : cellAt[i];
+                p = (keys >> i) & 1 ? putKey(p, at, json) : putFloat<packed>(p, at, json);
+            }
         }
         else
         {
             const char* const at = packed ? next + cell.packedAt : cellAt[i];
-            p = cell.key ? putKey(p, at, json) : putFloat<packed>(p, at, json);
+            p = cell.text  ? putNumberText(p, at, form)
+                : cell.key ? putKey(p, at, json)
+                           : putFloat<packed>(p, at, json);
         }
     }
     p = put(p, pieces.data() + rowEnd.first, rowEnd.second);
@@ -439,17 +548,31 @@ template<bool packed>
 const char* TableFormatter::writeRow(TextBuffer& out, const OneRow* row, const char* next) const
 {
     const bool json = format == TableFormat::Jsonl;
-    if (!fixedCells.empty())
+    bool fixed = !fixedCells.empty();
+    if constexpr (!packed)
+        if (fixed && textSlots)
+        {
+            // The room a row asks for holds texts as long as the slots' only.
+            if (!sameTypes(*row))
+                return nullptr;
+            fixed = textsFitSlots(*row);
+        }
+    if (fixed)
     {
         // Cells in column order, 8 bytes apart, as the reader's value slots lie:
         // each cell's place and kind without the table. Packed, such rows go
         // through packedRows' loops and never come here.
         if constexpr (!packed)
             if (cellsInOrder)
-                return json ? writeFixedRow<true, false, true>(out, row, next)
-                            : writeFixedRow<false, false, true>(out, row, next);
-        return json ? writeFixedRow<true, packed, false>(out, row, next)
-                    : writeFixedRow<false, packed, false>(out, row, next);
+            {
+                if (textSlots)
+                    return json ? writeFixedRow<true, false, true, true>(out, row, next)
+                                : writeFixedRow<false, false, true, true>(out, row, next);
+                return json ? writeFixedRow<true, false, true, false>(out, row, next)
+                            : writeFixedRow<false, false, true, false>(out, row, next);
+            }
+        return json ? writeFixedRow<true, packed, false, true>(out, row, next)
+                    : writeFixedRow<false, packed, false, true>(out, row, next);
     }
     switch (format)
     {
@@ -477,7 +600,8 @@ bool TableFormatter::pack(TextBuffer& out, const OneRow& row) const
     char* p = out.room(fixedCellBytes);
     if (fixedOnly)
     {
-        packFixed(p, row);
+        if (!packFixed(p, row))
+            return false;
         out.commit(p + fixedCellBytes);
         return true;
     }
@@ -513,7 +637,7 @@ bool TableFormatter::pack(TextBuffer& out, const OneRow& row) const
     return true;
 }
 
-void TableFormatter::packFixed(char* p, const OneRow& row) const
+bool TableFormatter::packFixed(char* p, const OneRow& row) const
 {
     const char* const* const cells = row.cellAddresses;
     const size_t count = fixedCells.size();
@@ -521,30 +645,57 @@ void TableFormatter::packFixed(char* p, const OneRow& row) const
     if (sideBySideBytes)
     {
         if (cellsInPlace(row))
-            return streamCopy(p, sideBySideFrom, sideBySideBytes);
-        alignas(16) char assembled[sideBySideRoom];
-        std::memset(assembled, 0, fixedCellBytes);
-        for (size_t i = 0; i < count; ++i)
-            std::memcpy(assembled + placed[i].packedAt, cells[i], placed[i].key ? 4 : 8);
-        return streamCopy(p, assembled, fixedCellBytes);
+            streamCopy(p, sideBySideFrom, sideBySideBytes);
+        else
+        {
+            alignas(16) char assembled[sideBySideRoom];
+            std::memset(assembled, 0, fixedNumberBytes);
+            for (size_t i = 0; i < count; ++i)
+                if (!placed[i].text)
+                    std::memcpy(assembled + placed[i].packedAt, cells[i], placed[i].key ? 4 : 8);
+            streamCopy(p, assembled, fixedNumberBytes);
+        }
+        return packTexts(p, cells);
     }
     const auto bitsOf = [&](size_t i) {
         quint64 bits = 0;
         if (placed[i].key)
             std::memcpy(&bits, cells[i], 4);
-        else
+        else if (!placed[i].text)
             std::memcpy(&bits, cells[i], 8);
         return bits;
     };
     for (size_t i = 0; i < count; i += 2)
         streamPair(p + 8 * i, bitsOf(i), i + 1 < count ? bitsOf(i + 1) : 0);
+    return packTexts(p, cells);
 }
 
-template<bool json, size_t fixedCount>
+bool TableFormatter::packTexts(char* p, const char* const* cells) const
+{
+    const FixedCell* const placed = fixedCells.data();
+    // A text's cell as it lies, its prefix and UTF-16 units, in words made in
+    // registers: a slot assembled in memory would be stored in pieces and read
+    // back whole, which stalls. The whole slot is streamed, so that the row's
+    // lines are written from end to end.
+    for (const quint32 i : textCellIndex)
+    {
+        const char* const cell = cells[i];
+        const size_t size = stringCellSize(cell);
+        if (size > textSlotBytes)
+            return false;
+        char* const slot = p + placed[i].packedAt;
+        for (size_t at = 0; at < textSlotBytes; at += 16)
+            streamPair(slot + at, at < size ? cellWord(cell, size, at) : 0,
+                       at + 8 < size ? cellWord(cell, size, at + 8) : 0);
+    }
+    return true;
+}
+
+template<bool json, bool texts, size_t fixedCount>
 const char* TableFormatter::fixedRowsInOrder(TextBuffer& out, const char* packed, size_t rows) const
 {
     for (size_t i = 0; i < rows; ++i)
-        packed = writeFixedRow<json, true, true, fixedCount>(out, nullptr, packed);
+        packed = writeFixedRow<json, true, true, texts, fixedCount>(out, nullptr, packed);
     return packed;
 }
 
@@ -554,9 +705,12 @@ const char* TableFormatter::packedRows(TextBuffer& out, const char* packed, size
     {
         // Chosen once a batch; for tables of a few numbers, as most are, a loop
         // over a row's cells that knows their count as it is compiled, unrolled.
-        static constexpr auto separated = rowsWriters<false>(std::make_index_sequence<9>());
-        static constexpr auto jsonLines = rowsWriters<true>(std::make_index_sequence<9>());
-        const auto& writers = format == TableFormat::Jsonl ? jsonLines : separated;
+        static constexpr auto separated = rowsWriters<false, false>(std::make_index_sequence<9>());
+        static constexpr auto jsonLines = rowsWriters<true, false>(std::make_index_sequence<9>());
+        static constexpr auto separatedTexts = rowsWriters<false, true>(std::make_index_sequence<9>());
+        static constexpr auto jsonLinesTexts = rowsWriters<true, true>(std::make_index_sequence<9>());
+        const bool json = format == TableFormat::Jsonl;
+        const auto& writers = textSlots ? (json ? jsonLinesTexts : separatedTexts) : json ? jsonLines : separated;
         const size_t count = fixedCells.size();
         return (this->*writers[count < writers.size() ? count : 0])(out, packed, rows);
     }

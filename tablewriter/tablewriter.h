@@ -97,6 +97,9 @@ private:
     bool lfOnly = false;
     QSet<QString> numberTextNames;
     QVector<bool> numberTexts; // the current columns'
+    // Whether number texts are packed in slots of their own (TableFormatter): not
+    // after one too long for its slot, until the columns change.
+    bool numberTextSlots = true;
 };
 
 // Threads for the command's work by default: the calling thread and one
