@@ -49,8 +49,11 @@ inline char* putKey(char* out, const char* cell, bool json)
 // short decimal is written without a call: for the loops over a batch's rows;
 // the row-at-a-time loop keeps the call, and runs slower without it
 // (bench/runner/table_format_bench).
+// Always inline: in the loops that also write number texts the compiler would
+// otherwise call it, and rows of numbers take a third longer
+// (bench/runner/table_format_bench).
 template<bool inlineShort = false>
-inline char* putFloat(char* out, const char* cell, bool json)
+Q_ALWAYS_INLINE char* putFloat(char* out, const char* cell, bool json)
 {
     quint64 bits;
     std::memcpy(&bits, cell, 8);
@@ -82,20 +85,20 @@ inline void streamPair(char* at, quint64 first, quint64 second)
     std::memcpy(at + 8, &second, 8);
 }
 
-// A number text's slot in a packed row: its cell's bytes, a one-byte prefix and its units.
-constexpr size_t textSlotBytes = 48;
-static_assert(1 + 2 * TableFormatter::numberTextSlotUnits <= textSlotBytes && textSlotBytes % 16 == 0);
+// Most bytes of a number text's cell on the fast path: a one-byte prefix and its units.
+constexpr size_t textSlotBytes = 1 + 2 * TableFormatter::numberTextSlotUnits;
 
 // A number text's cell as the general path writes it: in CSV and TSV as any
-// text, in JSON as a number when it has a number's form.
-inline char* putNumberText(char* out, const char* cell, TableFormat format)
+// text, in JSON as a number when it has a number's form. *end: the cell's end.
+inline char* putNumberText(char* out, const char* cell, TableFormat format, const char** end)
 {
     quint32 n;
     const int prefix = Cells::readPrefix(cell, &n);
+    const size_t count = n ? n - 1 : 0;
+    *end = cell + prefix + 2 * count;
     if (n == 0)
         return format == TableFormat::Jsonl ? put(out, nullPiece, 4) : out;
     const uchar* const units = reinterpret_cast<const uchar*>(cell + prefix);
-    const size_t count = n - 1;
     switch (format)
     {
     case TableFormat::Csv: return writeCsvText(out, units, count);
@@ -227,6 +230,12 @@ inline quint64 cellWord(const char* cell, size_t size, size_t at)
            quint64(quint8(cell[size - 1])) << (8 * (size - 1));
 }
 
+// Whole 16 bytes: what a number text's cell takes in a packed row.
+inline size_t paddedCellSize(size_t size)
+{
+    return (size + 15) & ~size_t(15);
+}
+
 std::atomic<quint64> nextSerial{1};
 } // namespace
 
@@ -309,22 +318,19 @@ void TableFormatter::placeFixedCells(const OneRow* row)
     const size_t count = fixedCells.size();
     for (size_t i = 0; i < count; ++i)
         fixedCells[i].packedAt = quint32(8 * i);
-    // Whole 16 bytes, so that every row of a batch stays aligned for streaming.
-    size_t numberBytes = (8 * count + 15) & ~size_t(15);
+    // Whole 16 bytes, so that every row of a batch stays aligned for streaming;
+    // texts follow the numbers, each in whole 16 bytes too.
+    const auto padded = [](size_t bytes) { return (bytes + 15) & ~size_t(15); };
+    size_t numberBytes = padded(8 * count);
     sideBySide.clear();
+    numberAddresses.clear();
+    numberMask.clear();
     sideBySideFrom = nullptr;
     sideBySideBytes = 0;
-    // The numbers side by side when one copy takes them; the texts' slots after them.
+    // The numbers side by side when one copy takes them.
     const auto placeTexts = [&]() {
         cellsInOrder = packedInOrder();
-        fixedNumberBytes = numberBytes;
         fixedCellBytes = numberBytes;
-        for (FixedCell& cell : fixedCells)
-            if (cell.text)
-            {
-                cell.packedAt = quint32(fixedCellBytes);
-                fixedCellBytes += textSlotBytes;
-            }
     };
     std::vector<size_t> order;
     for (size_t i = 0; i < count; ++i)
@@ -357,9 +363,15 @@ void TableFormatter::placeFixedCells(const OneRow* row)
     for (size_t i = 0; i < count; ++i)
         if (!fixedCells[i].text)
             sideBySide.push_back(cells[i]);
+    if (textSlots)
+        for (size_t i = 0; i < count; ++i)
+        {
+            numberAddresses.push_back(fixedCells[i].text ? nullptr : cells[i]);
+            numberMask.push_back(fixedCells[i].text ? 0 : ~uintptr_t(0));
+        }
     sideBySideFrom = cells[order.front()];
     sideBySideBytes = size_t(end - from);
-    numberBytes = (sideBySideBytes + 15) & ~size_t(15);
+    numberBytes = padded(sideBySideBytes);
     placeTexts();
 }
 
@@ -369,24 +381,6 @@ bool TableFormatter::packedInOrder() const
         return false;
     for (size_t i = 0; i < fixedCells.size(); ++i)
         if (!fixedCells[i].text && fixedCells[i].packedAt != 8 * i)
-            return false;
-    return true;
-}
-
-bool TableFormatter::numbersInPlace(const OneRow& row) const
-{
-    uintptr_t moved = 0;
-    const char* const* const wanted = sideBySide.data();
-    const size_t count = sideBySide.size();
-    for (size_t k = 0; k < count; ++k)
-        moved |= reinterpret_cast<uintptr_t>(row.cellAddresses[numberCellIndex[k]]) ^ reinterpret_cast<uintptr_t>(wanted[k]);
-    return moved == 0;
-}
-
-bool TableFormatter::textsFitSlots(const OneRow& row) const
-{
-    for (const quint32 i : textCellIndex)
-        if (stringCellSize(row.cellAddresses[i]) > textSlotBytes)
             return false;
     return true;
 }
@@ -413,6 +407,10 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
     const quint64 keys = keyColumns;
     const quint64 textBits = texts ? textColumns : 0;
     const TableFormat form = format;
+    // Packed, each text's cell follows the one before, after the numbers, in
+    // whole 16 bytes from the row's start.
+    const char* textAt = packed ? next + fixedCellBytes : nullptr;
+    const auto afterText = [next](const char* end) { return next + paddedCellSize(size_t(end - next)); };
     char* p = out.room(rowRoom);
     if constexpr (!json)
     {
@@ -425,7 +423,12 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
             if constexpr (inOrder)
             {
                 if (texts && (textBits >> i) & 1)
-                    p = putNumberText(p, packed ? next + cells[i].packedAt : cellAt[i], form);
+                    {
+                    const char* end;
+                    p = putNumberText(p, packed ? textAt : cellAt[i], form, &end);
+                    if (packed)
+                        textAt = afterText(end);
+                }
                 else
                 {
                     const char* const at = packed ? next + 8 * i : cellAt[i];
@@ -435,10 +438,18 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
             else
             {
                 const FixedCell cell = cells[i];
-                const char* const at = packed ? next + cell.packedAt : cellAt[i];
-                p = cell.text  ? putNumberText(p, at, form)
-                    : cell.key ? putKey(p, at, false)
-                               : putFloat<packed>(p, at, false);
+                if (cell.text)
+                    {
+                    const char* end;
+                    p = putNumberText(p, packed ? textAt : cellAt[i], form, &end);
+                    if (packed)
+                        textAt = afterText(end);
+                }
+                else
+                {
+                    const char* const at = packed ? next + cell.packedAt : cellAt[i];
+                    p = cell.key ? putKey(p, at, false) : putFloat<packed>(p, at, false);
+                }
             }
             *p++ = separator;
         }
@@ -446,7 +457,7 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
             p = put(first, quotedEmpty, 3);
         p = put(p - 1, pieces.data() + rowEnd.first, rowEnd.second);
         out.commit(p);
-        return packed ? next + fixedCellBytes : piecesAt;
+        return packed ? texts && textSlots ? textAt : next + fixedCellBytes : piecesAt;
     }
     for (size_t i = 0; i < count; ++i)
     {
@@ -455,7 +466,12 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
         if constexpr (inOrder)
         {
             if (texts && (textBits >> i) & 1)
-                p = putNumberText(p, packed ? next + cell.packedAt : cellAt[i], form);
+                {
+                    const char* end;
+                    p = putNumberText(p, packed ? textAt : cellAt[i], form, &end);
+                    if (packed)
+                        textAt = afterText(end);
+                }
             else
             {
                 const char* const at = packed ? next + 8 * i : cellAt[i];
@@ -464,15 +480,23 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
         }
         else
         {
-            const char* const at = packed ? next + cell.packedAt : cellAt[i];
-            p = cell.text  ? putNumberText(p, at, form)
-                : cell.key ? putKey(p, at, json)
-                           : putFloat<packed>(p, at, json);
+            if (cell.text)
+                {
+                    const char* end;
+                    p = putNumberText(p, packed ? textAt : cellAt[i], form, &end);
+                    if (packed)
+                        textAt = afterText(end);
+                }
+            else
+            {
+                const char* const at = packed ? next + cell.packedAt : cellAt[i];
+                p = cell.key ? putKey(p, at, json) : putFloat<packed>(p, at, json);
+            }
         }
     }
     p = put(p, pieces.data() + rowEnd.first, rowEnd.second);
     out.commit(p);
-    return packed ? next + fixedCellBytes : piecesAt;
+    return packed ? texts && textSlots ? textAt : next + fixedCellBytes : piecesAt;
 }
 
 template<TableFormat form, bool packed>
@@ -548,16 +572,9 @@ template<bool packed>
 const char* TableFormatter::writeRow(TextBuffer& out, const OneRow* row, const char* next) const
 {
     const bool json = format == TableFormat::Jsonl;
-    bool fixed = !fixedCells.empty();
-    if constexpr (!packed)
-        if (fixed && textSlots)
-        {
-            // The room a row asks for holds texts as long as the slots' only.
-            if (!sameTypes(*row))
-                return nullptr;
-            fixed = textsFitSlots(*row);
-        }
-    if (fixed)
+    // A host row with number texts is written by the general path, which is
+    // as quick for it: the fast one carries them for the packing.
+    if (!fixedCells.empty() && (packed || !textSlots))
     {
         // Cells in column order, 8 bytes apart, as the reader's value slots lie:
         // each cell's place and kind without the table. Packed, such rows go
@@ -597,11 +614,12 @@ bool TableFormatter::pack(TextBuffer& out, const OneRow& row) const
     const MetaTypeColumn* const wanted = types.data();
     const char* const* const cells = row.cellAddresses;
     // One room for the fixed cells; each text asks for its own.
+    if (fixedOnly && textSlots)
+        return packWithTexts(out, row);
     char* p = out.room(fixedCellBytes);
     if (fixedOnly)
     {
-        if (!packFixed(p, row))
-            return false;
+        packFixed(p, row);
         out.commit(p + fixedCellBytes);
         return true;
     }
@@ -637,7 +655,7 @@ bool TableFormatter::pack(TextBuffer& out, const OneRow& row) const
     return true;
 }
 
-bool TableFormatter::packFixed(char* p, const OneRow& row) const
+void TableFormatter::packFixed(char* p, const OneRow& row) const
 {
     const char* const* const cells = row.cellAddresses;
     const size_t count = fixedCells.size();
@@ -645,49 +663,67 @@ bool TableFormatter::packFixed(char* p, const OneRow& row) const
     if (sideBySideBytes)
     {
         if (cellsInPlace(row))
-            streamCopy(p, sideBySideFrom, sideBySideBytes);
-        else
-        {
-            alignas(16) char assembled[sideBySideRoom];
-            std::memset(assembled, 0, fixedNumberBytes);
-            for (size_t i = 0; i < count; ++i)
-                if (!placed[i].text)
-                    std::memcpy(assembled + placed[i].packedAt, cells[i], placed[i].key ? 4 : 8);
-            streamCopy(p, assembled, fixedNumberBytes);
-        }
-        return packTexts(p, cells);
+            return streamCopy(p, sideBySideFrom, sideBySideBytes);
+        alignas(16) char assembled[sideBySideRoom];
+        std::memset(assembled, 0, fixedCellBytes);
+        for (size_t i = 0; i < count; ++i)
+            std::memcpy(assembled + placed[i].packedAt, cells[i], placed[i].key ? 4 : 8);
+        return streamCopy(p, assembled, fixedCellBytes);
     }
     const auto bitsOf = [&](size_t i) {
         quint64 bits = 0;
         if (placed[i].key)
             std::memcpy(&bits, cells[i], 4);
-        else if (!placed[i].text)
+        else
             std::memcpy(&bits, cells[i], 8);
         return bits;
     };
     for (size_t i = 0; i < count; i += 2)
         streamPair(p + 8 * i, bitsOf(i), i + 1 < count ? bitsOf(i + 1) : 0);
-    return packTexts(p, cells);
 }
 
-bool TableFormatter::packTexts(char* p, const char* const* cells) const
+bool TableFormatter::packWithTexts(TextBuffer& out, const OneRow& row) const
 {
+    const char* const* const cells = row.cellAddresses;
     const FixedCell* const placed = fixedCells.data();
-    // A text's cell as it lies, its prefix and UTF-16 units, in words made in
-    // registers: a slot assembled in memory would be stored in pieces and read
-    // back whole, which stalls. The whole slot is streamed, so that the row's
-    // lines are written from end to end.
+    char* const p = out.room(fixedCellBytes + textSlots * paddedCellSize(textSlotBytes));
+    if (sideBySideBytes && cellsInPlace(row))
+        streamCopy(p, sideBySideFrom, sideBySideBytes);
+    else
+    {
+        const auto bitsOf = [&](size_t i) {
+            quint64 bits = 0;
+            if (i < fixedCells.size() && !placed[i].text)
+                std::memcpy(&bits, cells[i], placed[i].key ? 4 : 8);
+            return bits;
+        };
+        if (sideBySideBytes)
+        {
+            alignas(16) char assembled[sideBySideRoom];
+            std::memset(assembled, 0, fixedCellBytes);
+            for (const quint32 i : numberCellIndex)
+                std::memcpy(assembled + placed[i].packedAt, cells[i], placed[i].key ? 4 : 8);
+            streamCopy(p, assembled, fixedCellBytes);
+        }
+        else
+            for (size_t i = 0; i < fixedCells.size(); i += 2)
+                streamPair(p + 8 * i, bitsOf(i), bitsOf(i + 1));
+    }
+    // Each text's cell as it lies, its prefix and UTF-16 units, in words made
+    // in registers (a cell gathered in memory would be stored in pieces and
+    // read back whole, which stalls), streamed as the numbers are.
+    char* at = p + fixedCellBytes;
     for (const quint32 i : textCellIndex)
     {
         const char* const cell = cells[i];
         const size_t size = stringCellSize(cell);
         if (size > textSlotBytes)
             return false;
-        char* const slot = p + placed[i].packedAt;
-        for (size_t at = 0; at < textSlotBytes; at += 16)
-            streamPair(slot + at, at < size ? cellWord(cell, size, at) : 0,
-                       at + 8 < size ? cellWord(cell, size, at + 8) : 0);
+        for (size_t word = 0; word < size; word += 16)
+            streamPair(at + word, cellWord(cell, size, word), word + 8 < size ? cellWord(cell, size, word + 8) : 0);
+        at += paddedCellSize(size);
     }
+    out.commit(at);
     return true;
 }
 

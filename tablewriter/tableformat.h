@@ -109,6 +109,9 @@ public:
     // Whether pack() writes rows of these columns with streaming stores itself
     // (fixed cells only), a whole 16 bytes at a time.
     bool packsStreamed() const { return fixedOnly; }
+    // Whether rows of these columns are rows of fixed cells (Float, Key and
+    // number texts in slots), whose numbers pack() may copy at once (placesCellsOf).
+    bool packsFixedCells() const { return fixedOnly; }
     // Tells formatters apart: a copy has its original's, no other formatter of
     // the process has it (an address may be reused, this never is).
     quint64 serial() const { return serialNumber; }
@@ -137,20 +140,27 @@ private:
     // in the row it was made from when those cells allow one copy, else 8
     // bytes apart.
     void placeFixedCells(const OneRow* row);
-    // A row of fixed cells only, packed as placed, streamed at p; false (p's
-    // bytes undefined) when a number text is longer than its slot.
-    bool packFixed(char* p, const OneRow& row) const;
-    // Every number text of the row has numberTextSlotUnits units at most.
-    bool textsFitSlots(const OneRow& row) const;
-    // Streams the number texts of a row of fixed cells to their slots; false
-    // when one is longer than its slot.
-    bool packTexts(char* p, const char* const* cells) const;
+    // A row of Float and Key cells only, packed as placed, streamed at p.
+    void packFixed(char* p, const OneRow& row) const;
+    // A row of fixed cells with number texts, streamed: its numbers as placed,
+    // then its texts' cells one after the other, each in whole 16 bytes; false
+    // (nothing committed) when a text is longer than numberTextSlotUnits.
+    bool packWithTexts(TextBuffer& out, const OneRow& row) const;
     // The row's cells are where the one copy of them expects them.
     bool cellsInPlace(const OneRow& row) const
     {
         return textSlots ? numbersInPlace(row) : sameAddresses(row.cellAddresses, sideBySide.data(), sideBySide.size());
     }
-    bool numbersInPlace(const OneRow& row) const;
+    // Without a branch per cell, as sameAddresses.
+    bool numbersInPlace(const OneRow& row) const
+    {
+        uintptr_t moved = 0;
+        const size_t count = numberAddresses.size();
+        for (size_t i = 0; i < count; ++i)
+            moved |= (reinterpret_cast<uintptr_t>(row.cellAddresses[i]) ^
+                      reinterpret_cast<uintptr_t>(numberAddresses[i])) & numberMask[i];
+        return moved == 0;
+    }
     // One row, from the host's row or from its packed cells at next; returns
     // the end of the packed cells, or null when the host's row does not fit.
     template<bool packed>
@@ -180,8 +190,8 @@ private:
     quint64 serialNumber;
     std::vector<MetaTypeColumn> types;
     quint64 typesStamp = 0; // of the row these types were read from (0: none)
-    size_t fixedCellBytes = 0; // of the Key and Float cells of a row, packed (rows of fixed cells only: padded)
-    bool fixedOnly = false;    // no String cell but slotted number texts: a row's packed size is fixedCellBytes, padded
+    size_t fixedCellBytes = 0; // of the Key and Float cells of a row, packed (rows of numbers only: padded)
+    bool fixedOnly = false;    // no String cell but number texts in slots: a row's numbers take fixedCellBytes
     // What comes around the cells (separators, keys), as offset and size in pieces.
     std::string pieces;
     // For each column, the piece before its cell and its type, side by side for the row's loop.
@@ -215,11 +225,14 @@ private:
     size_t textSlots = 0; // number texts among the fixed cells
     std::vector<quint32> textCellIndex;   // their columns
     std::vector<quint32> numberCellIndex; // the other fixed cells' columns
-    size_t fixedNumberBytes = 0;          // of those, packed and padded: the texts' slots follow
     bool packedInOrder() const;
     // The cells packed by one copy: the row's cell addresses, and the bytes
     // from the first of them that hold them all (0: no such copy).
     std::vector<const char*> sideBySide;
+    // With number texts, the row's cell addresses for the copy, a text's null, and
+    // which of them count.
+    std::vector<const char*> numberAddresses;
+    std::vector<uintptr_t> numberMask;
     const char* sideBySideFrom = nullptr;
     size_t sideBySideBytes = 0;
     std::string fixedPieces;

@@ -199,7 +199,7 @@ void TableWriter::consumeRow(const OneRow& row)
         // start, when one copy can take them there. A row that no copy can take
         // (a record decoded, whose Bool cells are constants) keeps the formatter
         // of the rows around it, which mostly lie as before.
-        if (formatter->packsStreamed() && !formatter->placesCellsOf(row))
+        if (formatter->packsFixedCells() && !formatter->placesCellsOf(row))
         {
             auto placed = std::make_shared<const TableFormatter>(format, row, lfOnly, numberTexts, numberTextSlots);
             if (placed->placesCellsOf(row))
