@@ -3,6 +3,7 @@
 #include "actions/readalteryx/readersettings.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -138,10 +139,15 @@ QString SettingTable::problem(const QString& actionType, const QString& name, co
 
 QString SettingTable::listing(const QString& actionType)
 {
+    const QVector<Setting> settings = settingsOf(actionType);
+    // The names' column as wide as the longest, so that every type starts in one column.
+    int width = 0;
+    for (const Setting& setting : settings)
+        width = qMax(width, int(std::strlen(setting.name)));
     QString text;
-    for (const Setting& setting : settingsOf(actionType))
+    for (const Setting& setting : settings)
         text += QStringLiteral("  %1 %2 (default %3): %4\n")
-                    .arg(QLatin1String(setting.name), -17)
+                    .arg(QLatin1String(setting.name), -width)
                     .arg(QLatin1String(setting.type), -7)
                     .arg(*setting.defaultValue ? QLatin1String(setting.defaultValue) : QLatin1String("empty"))
                     .arg(QLatin1String(setting.meaning));

@@ -25,6 +25,49 @@ inline size_t textRoom(size_t count)
     return 6 * count + 2;
 }
 
+// Whether the units spell a JSON number: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+inline bool isJsonNumber(const uchar* units, size_t count)
+{
+    size_t i = 0;
+    const auto at = [&](size_t k) -> int { return k < count && units[2 * k + 1] == 0 ? units[2 * k] : -1; };
+    const auto digit = [&](size_t k) { return at(k) >= '0' && at(k) <= '9'; };
+    const auto digits = [&]() {
+        const size_t from = i;
+        while (digit(i))
+            ++i;
+        return i > from;
+    };
+    if (at(i) == '-')
+        ++i;
+    if (at(i) == '0')
+        ++i;
+    else if (!digits())
+        return false;
+    if (at(i) == '.')
+    {
+        ++i;
+        if (!digits())
+            return false;
+    }
+    if (at(i) == 'e' || at(i) == 'E')
+    {
+        ++i;
+        if (at(i) == '+' || at(i) == '-')
+            ++i;
+        if (!digits())
+            return false;
+    }
+    return i == count;
+}
+
+// ASCII units as their bytes: a number's text as JSON writes it.
+inline char* putNumberUnits(char* out, const uchar* units, size_t count)
+{
+    for (size_t k = 0; k < count; ++k)
+        *out++ = char(units[2 * k]);
+    return out;
+}
+
 // The forms below for any text, out of line.
 namespace CellTextInFull
 {

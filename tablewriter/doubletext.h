@@ -5,6 +5,7 @@
 #include "decimaldigits.h"
 #include "shortdecimal.h"
 
+#include <QtGlobal>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,8 +37,9 @@ inline char* writeNotWholeDoubleInline(char* out, double value, bool quoteNotFin
 // writeDouble of the double with these bits, inline while it is a whole number
 // below 2^53 or zero; any other value goes to notWhole(out, bits), which returns
 // the end: there the caller may tell apart bits of its own, such as a missing cell's.
+// Always inline, as the formatters' loops need it to be, whatever else they write.
 template <typename NotWhole>
-inline char* writeDoubleBits(char* out, uint64_t bits, NotWhole notWhole)
+Q_ALWAYS_INLINE char* writeDoubleBits(char* out, uint64_t bits, NotWhole notWhole)
 {
     // Whole numbers read as integers (not 1e+05), and are quicker to write:
     // inline, since a table of numbers holds mostly them. Told from the bits,

@@ -33,7 +33,7 @@ void jsonText(TextBuffer& out, const uchar* units, size_t count)
     out.commit(writeJsonText(out.room(textRoom(count)), units, count));
 }
 
-void property(TextBuffer& out, MetaTypeColumn type, const char* cell)
+void property(TextBuffer& out, MetaTypeColumn type, const char* cell, bool numberText)
 {
     switch (type)
     {
@@ -41,10 +41,12 @@ void property(TextBuffer& out, MetaTypeColumn type, const char* cell)
     {
         const uchar* units;
         size_t count;
-        if (unitsOf(cell, &units, &count))
-            jsonText(out, units, count);
-        else
+        if (!unitsOf(cell, &units, &count))
             put(out, "null");
+        else if (numberText && isJsonNumber(units, count))
+            out.commit(putNumberUnits(out.room(count), units, count));
+        else
+            jsonText(out, units, count);
         return;
     }
     case MetaTypeKey:
@@ -98,6 +100,7 @@ void GeoJsonWriter::columns(const OneRow& row)
         jsonText(key, reinterpret_cast<const uchar*>(units.data()), units.size());
         keys.emplace_back(key.data(), key.size());
         keys.back() += ':';
+        numberTexts.push_back(numberTextNames.contains(name));
     }
 }
 
@@ -133,7 +136,7 @@ void GeoJsonWriter::consume(const OneRow& row)
         first = false;
         const std::string& key = size_t(i) < keys.size() ? keys[size_t(i)] : std::string("\"\":");
         buffer.append(key.data(), key.size());
-        property(buffer, row.getMetaType(i).type, row.cellAddresses[i]);
+        property(buffer, row.getMetaType(i).type, row.cellAddresses[i], size_t(i) < numberTexts.size() && numberTexts[size_t(i)]);
     }
     put(buffer, "}}");
     if (buffer.size() >= flushSize)

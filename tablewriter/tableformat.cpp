@@ -49,8 +49,11 @@ inline char* putKey(char* out, const char* cell, bool json)
 // short decimal is written without a call: for the loops over a batch's rows;
 // the row-at-a-time loop keeps the call, and runs slower without it
 // (bench/runner/table_format_bench).
+// Always inline: in the loops that also write number texts the compiler would
+// otherwise call it, and rows of numbers take a third longer
+// (bench/runner/table_format_bench).
 template<bool inlineShort = false>
-inline char* putFloat(char* out, const char* cell, bool json)
+Q_ALWAYS_INLINE char* putFloat(char* out, const char* cell, bool json)
 {
     quint64 bits;
     std::memcpy(&bits, cell, 8);
@@ -82,6 +85,30 @@ inline void streamPair(char* at, quint64 first, quint64 second)
     std::memcpy(at + 8, &second, 8);
 }
 
+// Most bytes of a number text's cell on the fast path: a one-byte prefix and its units.
+constexpr size_t textSlotBytes = 1 + 2 * TableFormatter::numberTextSlotUnits;
+
+// A number text's cell as the general path writes it: in CSV and TSV as any
+// text, in JSON as a number when it has a number's form. *end: the cell's end.
+inline char* putNumberText(char* out, const char* cell, TableFormat format, const char** end)
+{
+    quint32 n;
+    const int prefix = Cells::readPrefix(cell, &n);
+    const size_t count = n ? n - 1 : 0;
+    *end = cell + prefix + 2 * count;
+    if (n == 0)
+        return format == TableFormat::Jsonl ? put(out, nullPiece, 4) : out;
+    const uchar* const units = reinterpret_cast<const uchar*>(cell + prefix);
+    switch (format)
+    {
+    case TableFormat::Csv: return writeCsvText(out, units, count);
+    case TableFormat::Tsv: return writeTsvText(out, units, count);
+    case TableFormat::Jsonl:
+    case TableFormat::GeoJson: break;
+    }
+    return isJsonNumber(units, count) ? putNumberUnits(out, units, count) : writeJsonText(out, units, count);
+}
+
 // A packed row of fixed cells placed side by side is assembled here when its
 // cells have moved: at most this many bytes.
 constexpr size_t sideBySideRoom = 256;
@@ -104,49 +131,6 @@ QVector<MetaTypeColumn> typesOf(const OneRow& row)
     for (int i = 0; i < row.numberOfColumns; ++i)
         types[i] = row.getMetaType(i).type;
     return types;
-}
-
-// Whether the UTF-16 units spell a JSON number: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
-bool isJsonNumber(const uchar* units, size_t count)
-{
-    size_t i = 0;
-    const auto at = [&](size_t k) -> int { return k < count && units[2 * k + 1] == 0 ? units[2 * k] : -1; };
-    const auto digit = [&](size_t k) { return at(k) >= '0' && at(k) <= '9'; };
-    const auto digits = [&]() {
-        const size_t from = i;
-        while (digit(i))
-            ++i;
-        return i > from;
-    };
-    if (at(i) == '-')
-        ++i;
-    if (at(i) == '0')
-        ++i;
-    else if (!digits())
-        return false;
-    if (at(i) == '.')
-    {
-        ++i;
-        if (!digits())
-            return false;
-    }
-    if (at(i) == 'e' || at(i) == 'E')
-    {
-        ++i;
-        if (at(i) == '+' || at(i) == '-')
-            ++i;
-        if (!digits())
-            return false;
-    }
-    return i == count;
-}
-
-// ASCII units as their bytes.
-inline char* putNumberUnits(char* out, const uchar* units, size_t count)
-{
-    for (size_t k = 0; k < count; ++k)
-        *out++ = char(units[2 * k]);
-    return out;
 }
 
 // A text in a form known as it is compiled; GeoJSON's properties are JSON text.
@@ -211,18 +195,52 @@ inline void copyCell(char* out, const char* cell, size_t size)
     }
 }
 
-size_t stringCellSize(const char* cell)
+inline size_t stringCellSize(const char* cell)
 {
     quint32 n;
     const int prefix = Cells::readPrefix(cell, &n);
     return size_t(prefix) + (n ? 2 * size_t(n - 1) : 0);
 }
 
+// The 8 bytes of a cell of size bytes from at (< size), zeros past its end:
+// no byte past the end is read.
+inline quint64 cellWord(const char* cell, size_t size, size_t at)
+{
+    quint64 word = 0;
+    const size_t left = size - at;
+    if (left >= 8)
+    {
+        std::memcpy(&word, cell + at, 8);
+        return word;
+    }
+    if (size >= 8)
+    {
+        std::memcpy(&word, cell + size - 8, 8);
+        return word >> (8 * (8 - left));
+    }
+    if (size >= 4)
+    {
+        quint32 low, high;
+        std::memcpy(&low, cell, 4);
+        std::memcpy(&high, cell + size - 4, 4);
+        return quint64(low) | (quint64(high) >> (8 * (8 - size))) << 32;
+    }
+    // One to three bytes: a cell holds at least its length's prefix.
+    return quint64(quint8(cell[0])) | quint64(quint8(cell[size / 2])) << (8 * (size / 2)) |
+           quint64(quint8(cell[size - 1])) << (8 * (size - 1));
+}
+
+// Whole 16 bytes: what a number text's cell takes in a packed row.
+inline size_t paddedCellSize(size_t size)
+{
+    return (size + 15) & ~size_t(15);
+}
+
 std::atomic<quint64> nextSerial{1};
 } // namespace
 
 TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names, const QVector<MetaTypeColumn>& types,
-                               bool lfOnly, const QVector<bool>& numberTexts)
+                               bool lfOnly, const QVector<bool>& numberTexts, bool numberTextSlots)
     : format(format), serialNumber(nextSerial++), types(types.begin(), types.end())
 {
     const bool json = format == TableFormat::Jsonl;
@@ -233,8 +251,11 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
         return at;
     };
     rowStart = addPiece(json ? "{" : "");
+    const auto slotted = [&](int i) { return numberTextSlots && types.at(i) == MetaTypeString && numberTexts.value(i); };
+    fixedOnly = true;
     for (int i = 0; i < types.size(); ++i)
     {
+        fixedOnly = fixedOnly && (types.at(i) != MetaTypeString || slotted(i));
         fixedCellBytes += types.at(i) == MetaTypeString ? 0 : 8;
         std::string piece;
         if (i)
@@ -247,11 +268,10 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
         const std::pair<size_t, size_t> at = addPiece(piece);
         before.push_back({quint32(at.first), quint32(at.second), types.at(i),
                           types.at(i) == MetaTypeString && numberTexts.value(i)});
-        rowRoom += doubleRoom + 2;
+        rowRoom += doubleRoom + 2 + (slotted(i) ? textRoom(numberTextSlotUnits) : 0);
     }
     const std::string end = json ? "}\n" : format == TableFormat::Csv && !lfOnly ? "\r\n" : "\n";
     rowEnd = addPiece(end);
-    fixedOnly = std::find(this->types.begin(), this->types.end(), MetaTypeString) == this->types.end();
     if (fixedOnly)
     {
         for (int i = 0; i < types.size(); ++i)
@@ -260,9 +280,14 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
             if (i == 0)
                 fixedPieces.append(pieces, rowStart.first, rowStart.second);
             fixedPieces.append(pieces, before[size_t(i)].at, before[size_t(i)].size);
-            fixedCells.push_back({at, quint32(fixedPieces.size() - at), 0, types.at(i) == MetaTypeKey});
+            const bool text = types.at(i) == MetaTypeString;
+            fixedCells.push_back({at, quint32(fixedPieces.size() - at), 0, types.at(i) == MetaTypeKey, text});
             if (types.at(i) == MetaTypeKey && i < 64)
                 keyColumns |= quint64(1) << i;
+            if (text && i < 64)
+                textColumns |= quint64(1) << i;
+            (text ? textCellIndex : numberCellIndex).push_back(quint32(i));
+            textSlots += text ? 1 : 0;
         }
         fixedPieces.append(pieceSlack, '\0');
         placeFixedCells(nullptr);
@@ -279,8 +304,9 @@ TableFormatter::TableFormatter(TableFormat format, const QVector<QString>& names
     headerLine += end;
 }
 
-TableFormatter::TableFormatter(TableFormat format, const OneRow& row, bool lfOnly, const QVector<bool>& numberTexts)
-    : TableFormatter(format, row.getColNamesDeep(), typesOf(row), lfOnly, numberTexts)
+TableFormatter::TableFormatter(TableFormat format, const OneRow& row, bool lfOnly, const QVector<bool>& numberTexts,
+                               bool numberTextSlots)
+    : TableFormatter(format, row.getColNamesDeep(), typesOf(row), lfOnly, numberTexts, numberTextSlots)
 {
     typesStamp = row.layoutStamp();
     if (fixedOnly)
@@ -292,43 +318,61 @@ void TableFormatter::placeFixedCells(const OneRow* row)
     const size_t count = fixedCells.size();
     for (size_t i = 0; i < count; ++i)
         fixedCells[i].packedAt = quint32(8 * i);
-    cellsInOrder = packedInOrder();
-    // Whole 16 bytes, so that every row of a batch stays aligned for streaming.
-    fixedCellBytes = (8 * count + 15) & ~size_t(15);
+    // Whole 16 bytes, so that every row of a batch stays aligned for streaming;
+    // texts follow the numbers, each in whole 16 bytes too.
+    const auto padded = [](size_t bytes) { return (bytes + 15) & ~size_t(15); };
+    size_t numberBytes = padded(8 * count);
     sideBySide.clear();
+    numberAddresses.clear();
+    numberMask.clear();
     sideBySideFrom = nullptr;
     sideBySideBytes = 0;
-    if (!row || !row->cellAddresses || count == 0 || count > sideBySideRoom / 4)
-        return;
-    const char* const* cells = row->cellAddresses;
-    std::vector<size_t> order(count);
+    // The numbers side by side when one copy takes them.
+    const auto placeTexts = [&]() {
+        cellsInOrder = packedInOrder();
+        fixedCellBytes = numberBytes;
+    };
+    std::vector<size_t> order;
     for (size_t i = 0; i < count; ++i)
-        order[i] = i;
+        if (!fixedCells[i].text)
+            order.push_back(i);
+    if (!row || !row->cellAddresses || order.empty() || order.size() > sideBySideRoom / 4)
+        return placeTexts();
+    const char* const* cells = row->cellAddresses;
     const auto address = [cells](size_t i) { return reinterpret_cast<uintptr_t>(cells[i]); };
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return address(a) < address(b); });
     const uintptr_t from = address(order.front());
     if (from == 0)
-        return;
-    // One copy reads the bytes between the cells too: only a gap of at most 4
-    // bytes (the rest of a Key's 8-byte slot) is allowed, which lies on the
-    // page of a cell beside it; cells may not overlap.
+        return placeTexts();
+    // One copy reads the bytes between the cells too: only a gap of at most 8
+    // bytes (the rest of a Key's 8-byte slot, or the slot of a number text's
+    // column) is allowed, which lies on the page of a cell beside it and, where
+    // allocations are kept apart, within theirs; cells may not overlap.
     uintptr_t end = from;
     for (const size_t i : order)
     {
         const uintptr_t at = address(i);
-        if (at < end || at - end > 4 || (at - from) % 4 != 0)
-            return;
+        if (at < end || at - end > 8 || (at - from) % 4 != 0)
+            return placeTexts();
         end = at + (fixedCells[i].key ? 4 : 8);
     }
     if (end - from > sideBySideRoom)
-        return;
-    for (size_t i = 0; i < count; ++i)
+        return placeTexts();
+    for (const size_t i : order)
         fixedCells[i].packedAt = quint32(address(i) - from);
-    cellsInOrder = packedInOrder();
-    sideBySide.assign(cells, cells + count);
+    for (size_t i = 0; i < count; ++i)
+        if (!fixedCells[i].text)
+            sideBySide.push_back(cells[i]);
+    if (textSlots)
+        for (size_t i = 0; i < count; ++i)
+        {
+            numberAddresses.push_back(fixedCells[i].text ? nullptr : cells[i]);
+            numberMask.push_back(fixedCells[i].text ? 0 : ~uintptr_t(0));
+        }
     sideBySideFrom = cells[order.front()];
     sideBySideBytes = size_t(end - from);
-    fixedCellBytes = (sideBySideBytes + 15) & ~size_t(15);
+    numberBytes = padded(sideBySideBytes);
+    placeTexts();
 }
 
 bool TableFormatter::packedInOrder() const
@@ -336,7 +380,7 @@ bool TableFormatter::packedInOrder() const
     if (fixedCells.size() > 64)
         return false;
     for (size_t i = 0; i < fixedCells.size(); ++i)
-        if (fixedCells[i].packedAt != 8 * i)
+        if (!fixedCells[i].text && fixedCells[i].packedAt != 8 * i)
             return false;
     return true;
 }
@@ -346,7 +390,7 @@ void TableFormatter::header(TextBuffer& out) const
     out.append(headerLine.data(), headerLine.size());
 }
 
-template<bool json, bool packed, bool inOrder, size_t fixedCount>
+template<bool json, bool packed, bool inOrder, bool texts, size_t fixedCount>
 const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, const char* next) const
 {
     const size_t count = fixedCount ? fixedCount : fixedCells.size();
@@ -361,6 +405,12 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
     const FixedCell* const cells = fixedCells.data();
     const char* const piecesAt = fixedPieces.data();
     const quint64 keys = keyColumns;
+    const quint64 textBits = texts ? textColumns : 0;
+    const TableFormat form = format;
+    // Packed, each text's cell follows the one before, after the numbers, in
+    // whole 16 bytes from the row's start.
+    const char* textAt = packed ? next + fixedCellBytes : nullptr;
+    const auto afterText = [next](const char* end) { return next + paddedCellSize(size_t(end - next)); };
     char* p = out.room(rowRoom);
     if constexpr (!json)
     {
@@ -372,14 +422,34 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
         {
             if constexpr (inOrder)
             {
-                const char* const at = packed ? next + 8 * i : cellAt[i];
-                p = (keys >> i) & 1 ? putKey(p, at, false) : putFloat<packed>(p, at, false);
+                if (texts && (textBits >> i) & 1)
+                    {
+                    const char* end;
+                    p = putNumberText(p, packed ? textAt : cellAt[i], form, &end);
+                    if (packed)
+                        textAt = afterText(end);
+                }
+                else
+                {
+                    const char* const at = packed ? next + 8 * i : cellAt[i];
+                    p = (keys >> i) & 1 ? putKey(p, at, false) : putFloat<packed>(p, at, false);
+                }
             }
             else
             {
                 const FixedCell cell = cells[i];
-                const char* const at = packed ? next + cell.packedAt : cellAt[i];
-                p = cell.key ? putKey(p, at, false) : putFloat<packed>(p, at, false);
+                if (cell.text)
+                    {
+                    const char* end;
+                    p = putNumberText(p, packed ? textAt : cellAt[i], form, &end);
+                    if (packed)
+                        textAt = afterText(end);
+                }
+                else
+                {
+                    const char* const at = packed ? next + cell.packedAt : cellAt[i];
+                    p = cell.key ? putKey(p, at, false) : putFloat<packed>(p, at, false);
+                }
             }
             *p++ = separator;
         }
@@ -387,7 +457,7 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
             p = put(first, quotedEmpty, 3);
         p = put(p - 1, pieces.data() + rowEnd.first, rowEnd.second);
         out.commit(p);
-        return packed ? next + fixedCellBytes : piecesAt;
+        return packed ? texts && textSlots ? textAt : next + fixedCellBytes : piecesAt;
     }
     for (size_t i = 0; i < count; ++i)
     {
@@ -395,18 +465,38 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
         p = put(p, piecesAt + cell.pieceAt, cell.pieceSize);
         if constexpr (inOrder)
         {
-            const char* const at = packed ? next + 8 * i : cellAt[i];
-            p = (keys >> i) & 1 ? putKey(p, at, json) : putFloat<packed>(p, at, json);
+            if (texts && (textBits >> i) & 1)
+                {
+                    const char* end;
+                    p = putNumberText(p, packed ? textAt : cellAt[i], form, &end);
+                    if (packed)
+                        textAt = afterText(end);
+                }
+            else
+            {
+                const char* const at = packed ? next + 8 * i : cellAt[i];
+                p = (keys >> i) & 1 ? putKey(p, at, json) : putFloat<packed>(p, at, json);
+            }
         }
         else
         {
-            const char* const at = packed ? next + cell.packedAt : cellAt[i];
-            p = cell.key ? putKey(p, at, json) : putFloat<packed>(p, at, json);
+            if (cell.text)
+                {
+                    const char* end;
+                    p = putNumberText(p, packed ? textAt : cellAt[i], form, &end);
+                    if (packed)
+                        textAt = afterText(end);
+                }
+            else
+            {
+                const char* const at = packed ? next + cell.packedAt : cellAt[i];
+                p = cell.key ? putKey(p, at, json) : putFloat<packed>(p, at, json);
+            }
         }
     }
     p = put(p, pieces.data() + rowEnd.first, rowEnd.second);
     out.commit(p);
-    return packed ? next + fixedCellBytes : piecesAt;
+    return packed ? texts && textSlots ? textAt : next + fixedCellBytes : piecesAt;
 }
 
 template<TableFormat form, bool packed>
@@ -482,17 +572,24 @@ template<bool packed>
 const char* TableFormatter::writeRow(TextBuffer& out, const OneRow* row, const char* next) const
 {
     const bool json = format == TableFormat::Jsonl;
-    if (!fixedCells.empty())
+    // A host row with number texts is written by the general path, which is
+    // as quick for it: the fast one carries them for the packing.
+    if (!fixedCells.empty() && (packed || !textSlots))
     {
         // Cells in column order, 8 bytes apart, as the reader's value slots lie:
         // each cell's place and kind without the table. Packed, such rows go
         // through packedRows' loops and never come here.
         if constexpr (!packed)
             if (cellsInOrder)
-                return json ? writeFixedRow<true, false, true>(out, row, next)
-                            : writeFixedRow<false, false, true>(out, row, next);
-        return json ? writeFixedRow<true, packed, false>(out, row, next)
-                    : writeFixedRow<false, packed, false>(out, row, next);
+            {
+                if (textSlots)
+                    return json ? writeFixedRow<true, false, true, true>(out, row, next)
+                                : writeFixedRow<false, false, true, true>(out, row, next);
+                return json ? writeFixedRow<true, false, true, false>(out, row, next)
+                            : writeFixedRow<false, false, true, false>(out, row, next);
+            }
+        return json ? writeFixedRow<true, packed, false, true>(out, row, next)
+                    : writeFixedRow<false, packed, false, true>(out, row, next);
     }
     switch (format)
     {
@@ -517,6 +614,8 @@ bool TableFormatter::pack(TextBuffer& out, const OneRow& row) const
     const MetaTypeColumn* const wanted = types.data();
     const char* const* const cells = row.cellAddresses;
     // One room for the fixed cells; each text asks for its own.
+    if (fixedOnly && textSlots)
+        return packWithTexts(out, row);
     char* p = out.room(fixedCellBytes);
     if (fixedOnly)
     {
@@ -583,11 +682,56 @@ void TableFormatter::packFixed(char* p, const OneRow& row) const
         streamPair(p + 8 * i, bitsOf(i), i + 1 < count ? bitsOf(i + 1) : 0);
 }
 
-template<bool json, size_t fixedCount>
+bool TableFormatter::packWithTexts(TextBuffer& out, const OneRow& row) const
+{
+    const char* const* const cells = row.cellAddresses;
+    const FixedCell* const placed = fixedCells.data();
+    char* const p = out.room(fixedCellBytes + textSlots * paddedCellSize(textSlotBytes));
+    if (sideBySideBytes && cellsInPlace(row))
+        streamCopy(p, sideBySideFrom, sideBySideBytes);
+    else
+    {
+        const auto bitsOf = [&](size_t i) {
+            quint64 bits = 0;
+            if (i < fixedCells.size() && !placed[i].text)
+                std::memcpy(&bits, cells[i], placed[i].key ? 4 : 8);
+            return bits;
+        };
+        if (sideBySideBytes)
+        {
+            alignas(16) char assembled[sideBySideRoom];
+            std::memset(assembled, 0, fixedCellBytes);
+            for (const quint32 i : numberCellIndex)
+                std::memcpy(assembled + placed[i].packedAt, cells[i], placed[i].key ? 4 : 8);
+            streamCopy(p, assembled, fixedCellBytes);
+        }
+        else
+            for (size_t i = 0; i < fixedCells.size(); i += 2)
+                streamPair(p + 8 * i, bitsOf(i), bitsOf(i + 1));
+    }
+    // Each text's cell as it lies, its prefix and UTF-16 units, in words made
+    // in registers (a cell gathered in memory would be stored in pieces and
+    // read back whole, which stalls), streamed as the numbers are.
+    char* at = p + fixedCellBytes;
+    for (const quint32 i : textCellIndex)
+    {
+        const char* const cell = cells[i];
+        const size_t size = stringCellSize(cell);
+        if (size > textSlotBytes)
+            return false;
+        for (size_t word = 0; word < size; word += 16)
+            streamPair(at + word, cellWord(cell, size, word), word + 8 < size ? cellWord(cell, size, word + 8) : 0);
+        at += paddedCellSize(size);
+    }
+    out.commit(at);
+    return true;
+}
+
+template<bool json, bool texts, size_t fixedCount>
 const char* TableFormatter::fixedRowsInOrder(TextBuffer& out, const char* packed, size_t rows) const
 {
     for (size_t i = 0; i < rows; ++i)
-        packed = writeFixedRow<json, true, true, fixedCount>(out, nullptr, packed);
+        packed = writeFixedRow<json, true, true, texts, fixedCount>(out, nullptr, packed);
     return packed;
 }
 
@@ -597,9 +741,12 @@ const char* TableFormatter::packedRows(TextBuffer& out, const char* packed, size
     {
         // Chosen once a batch; for tables of a few numbers, as most are, a loop
         // over a row's cells that knows their count as it is compiled, unrolled.
-        static constexpr auto separated = rowsWriters<false>(std::make_index_sequence<9>());
-        static constexpr auto jsonLines = rowsWriters<true>(std::make_index_sequence<9>());
-        const auto& writers = format == TableFormat::Jsonl ? jsonLines : separated;
+        static constexpr auto separated = rowsWriters<false, false>(std::make_index_sequence<9>());
+        static constexpr auto jsonLines = rowsWriters<true, false>(std::make_index_sequence<9>());
+        static constexpr auto separatedTexts = rowsWriters<false, true>(std::make_index_sequence<9>());
+        static constexpr auto jsonLinesTexts = rowsWriters<true, true>(std::make_index_sequence<9>());
+        const bool json = format == TableFormat::Jsonl;
+        const auto& writers = textSlots ? (json ? jsonLinesTexts : separatedTexts) : json ? jsonLines : separated;
         const size_t count = fixedCells.size();
         return (this->*writers[count < writers.size() ? count : 0])(out, packed, rows);
     }

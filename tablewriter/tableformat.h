@@ -54,30 +54,43 @@ class TableFormatter
 public:
     // lfOnly: CSV lines end in LF alone, not CRLF. numberTexts: the String
     // columns whose texts are numbers (an exact Int64 or decimal), written in
-    // JSONL as numbers when they have a number's form, else as texts.
+    // JSONL as numbers when they have a number's form, else as texts. With
+    // numberTextSlots, rows whose String cells are all such texts are rows of
+    // fixed cells, each text packed in a slot of its own (numberTextSlotUnits
+    // units at most; pack() refuses a row with a longer one).
     TableFormatter(TableFormat format, const QVector<QString>& names, const QVector<MetaTypeColumn>& types,
-                   bool lfOnly = false, const QVector<bool>& numberTexts = QVector<bool>());
+                   bool lfOnly = false, const QVector<bool>& numberTexts = QVector<bool>(),
+                   bool numberTextSlots = true);
     // The columns of the row, as they stand. When its cells are set (a row that
     // is delivered), a row of Float and Key cells only whose cells lie side by
     // side is packed as one copy of their bytes for as long as the cells stay
     // where they are, as an action's cells mostly do.
     TableFormatter(TableFormat format, const OneRow& row, bool lfOnly = false,
-                   const QVector<bool>& numberTexts = QVector<bool>());
+                   const QVector<bool>& numberTexts = QVector<bool>(), bool numberTextSlots = true);
+
+    // Units a number text's slot holds: an Int64's 20 and a short decimal's.
+    static constexpr size_t numberTextSlotUnits = 23;
 
     // The header line (nothing for JSONL).
     void header(TextBuffer& out) const;
     // One row of the host. row() and pack() write nothing and return false when
-    // the row's columns are not those this was made for.
+    // the row's columns are not those this was made for (or, for pack(), a
+    // number text is longer than its slot: see hasColumnsOf).
     bool row(TextBuffer& out, const OneRow& row) const;
+    // Whether the row has the count and types of columns this was made for.
+    bool hasColumnsOf(const OneRow& row) const { return sameTypes(row); }
     // Copies the row's cells one after the other: texts in their own byte form,
     // Float and Key cells in 8 bytes each (a Key's 4, then zeros). A row of
-    // Float and Key cells only takes a multiple of 16 bytes, each cell where
-    // the formatter says (written fastest when out holds only such rows, from
-    // a 16-byte boundary).
+    // fixed cells only (Float, Key and slotted number texts) takes a multiple
+    // of 16 bytes, each cell where the formatter says (written fastest when out
+    // holds only such rows, from a 16-byte boundary).
     bool pack(TextBuffer& out, const OneRow& row) const;
     // Whether pack() copies the cells of the row, as they lie now, at once
     // (see the constructor); a formatter made from the row may when this does not.
-    bool copiesCellsOf(const OneRow& row) const { return sideBySideBytes && sameTypes(row) && cellsInPlace(row); }
+    bool copiesCellsOf(const OneRow& row) const { return !textSlots && placesCellsOf(row); }
+    // Whether pack() copies the numbers of the row, as they lie now, at once:
+    // all its cells but its number texts, which are copied each to its slot.
+    bool placesCellsOf(const OneRow& row) const { return sideBySideBytes && sameTypes(row) && cellsInPlace(row); }
     // How pack() copies a row that copiesCellsOf(): the cell addresses the row
     // has, the bytes it copies from the first, and the bytes it writes for them
     // (a multiple of 16, see streamCopy).
@@ -94,8 +107,11 @@ public:
         return {sideBySide.data(), sideBySide.size(), sideBySideFrom, sideBySideBytes, fixedCellBytes};
     }
     // Whether pack() writes rows of these columns with streaming stores itself
-    // (Float and Key cells only), a whole 16 bytes at a time.
+    // (fixed cells only), a whole 16 bytes at a time.
     bool packsStreamed() const { return fixedOnly; }
+    // Whether rows of these columns are rows of fixed cells (Float, Key and
+    // number texts in slots), whose numbers pack() may copy at once (placesCellsOf).
+    bool packsFixedCells() const { return fixedOnly; }
     // Tells formatters apart: a copy has its original's, no other formatter of
     // the process has it (an address may be reused, this never is).
     quint64 serial() const { return serialNumber; }
@@ -124,12 +140,26 @@ private:
     // in the row it was made from when those cells allow one copy, else 8
     // bytes apart.
     void placeFixedCells(const OneRow* row);
-    // A row of fixed cells only, packed as placed, streamed at p.
+    // A row of Float and Key cells only, packed as placed, streamed at p.
     void packFixed(char* p, const OneRow& row) const;
+    // A row of fixed cells with number texts, streamed: its numbers as placed,
+    // then its texts' cells one after the other, each in whole 16 bytes; false
+    // (nothing committed) when a text is longer than numberTextSlotUnits.
+    bool packWithTexts(TextBuffer& out, const OneRow& row) const;
     // The row's cells are where the one copy of them expects them.
     bool cellsInPlace(const OneRow& row) const
     {
-        return sameAddresses(row.cellAddresses, sideBySide.data(), sideBySide.size());
+        return textSlots ? numbersInPlace(row) : sameAddresses(row.cellAddresses, sideBySide.data(), sideBySide.size());
+    }
+    // Without a branch per cell, as sameAddresses.
+    bool numbersInPlace(const OneRow& row) const
+    {
+        uintptr_t moved = 0;
+        const size_t count = numberAddresses.size();
+        for (size_t i = 0; i < count; ++i)
+            moved |= (reinterpret_cast<uintptr_t>(row.cellAddresses[i]) ^
+                      reinterpret_cast<uintptr_t>(numberAddresses[i])) & numberMask[i];
+        return moved == 0;
     }
     // One row, from the host's row or from its packed cells at next; returns
     // the end of the packed cells, or null when the host's row does not fit.
@@ -142,25 +172,26 @@ private:
     // numbers: no text to make room for, so one room and no type per cell.
     // With inOrder (cellsInOrder), the cells are packed 8 bytes apart in column order.
     // With a fixedCount, rows of that many cells (else fixedCells.size()).
-    template<bool json, bool packed, bool inOrder, size_t fixedCount = 0>
+    // With texts, number texts may be among the cells.
+    template<bool json, bool packed, bool inOrder, bool texts, size_t fixedCount = 0>
     const char* writeFixedRow(TextBuffer& out, const OneRow* row, const char* next) const;
     // packedRows for packed rows of fixed cells in column order.
-    template<bool json, size_t fixedCount>
+    template<bool json, bool texts, size_t fixedCount>
     const char* fixedRowsInOrder(TextBuffer& out, const char* packed, size_t rows) const;
     using RowsWriter = const char* (TableFormatter::*)(TextBuffer&, const char*, size_t) const;
     // fixedRowsInOrder for rows of 0 (any count) to sizeof...(counts) - 1 cells.
-    template<bool json, size_t... counts>
+    template<bool json, bool texts, size_t... counts>
     static constexpr std::array<RowsWriter, sizeof...(counts)> rowsWriters(std::index_sequence<counts...>)
     {
-        return {{&TableFormatter::fixedRowsInOrder<json, counts>...}};
+        return {{&TableFormatter::fixedRowsInOrder<json, texts, counts>...}};
     }
 
     TableFormat format;
     quint64 serialNumber;
     std::vector<MetaTypeColumn> types;
     quint64 typesStamp = 0; // of the row these types were read from (0: none)
-    size_t fixedCellBytes = 0; // of the Key and Float cells of a row, packed (rows of fixed cells only: padded)
-    bool fixedOnly = false;    // no String cell: a row's packed size is fixedCellBytes, padded
+    size_t fixedCellBytes = 0; // of the Key and Float cells of a row, packed (rows of numbers only: padded)
+    bool fixedOnly = false;    // no String cell but number texts in slots: a row's numbers take fixedCellBytes
     // What comes around the cells (separators, keys), as offset and size in pieces.
     std::string pieces;
     // For each column, the piece before its cell and its type, side by side for the row's loop.
@@ -175,22 +206,33 @@ private:
     std::pair<size_t, size_t> rowStart;
     std::pair<size_t, size_t> rowEnd;
     // Rows of fixed cells only: for each cell, where its piece (the row's start
-    // with the first) is in fixedPieces, its size, and whether it is a Key cell.
+    // with the first) is in fixedPieces, its size, and whether it is a Key cell
+    // or a number text.
     struct FixedCell
     {
         quint32 pieceAt;
         quint32 pieceSize;
         quint32 packedAt; // the cell's offset in the packed row
         bool key;
+        bool text;
     };
     std::vector<FixedCell> fixedCells;
-    // At most 64 fixed cells, packed 8 bytes apart in column order; a bit for each Key cell.
+    // At most 64 fixed cells, the numbers packed 8 bytes apart in column order
+    // (each text in its slot after them); a bit for each Key cell and each text.
     bool cellsInOrder = false;
     quint64 keyColumns = 0;
+    quint64 textColumns = 0;
+    size_t textSlots = 0; // number texts among the fixed cells
+    std::vector<quint32> textCellIndex;   // their columns
+    std::vector<quint32> numberCellIndex; // the other fixed cells' columns
     bool packedInOrder() const;
     // The cells packed by one copy: the row's cell addresses, and the bytes
     // from the first of them that hold them all (0: no such copy).
     std::vector<const char*> sideBySide;
+    // With number texts, the row's cell addresses for the copy, a text's null, and
+    // which of them count.
+    std::vector<const char*> numberAddresses;
+    std::vector<uintptr_t> numberMask;
     const char* sideBySideFrom = nullptr;
     size_t sideBySideBytes = 0;
     std::string fixedPieces;

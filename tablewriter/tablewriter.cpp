@@ -55,6 +55,13 @@ void TableWriter::setGeometryColumn(int column)
         features->setGeometryColumn(column);
 }
 
+void TableWriter::setNumberTextColumns(const QSet<QString>& names)
+{
+    numberTextNames = names;
+    if (features)
+        features->setNumberTextColumns(names);
+}
+
 TableWriter::~TableWriter()
 {
     finish();
@@ -139,7 +146,7 @@ void TableWriter::useColumns(const OneRow& row)
     if (!numberTextNames.isEmpty())
         for (const QString& name : row.getColNamesDeep())
             numberTexts.append(numberTextNames.contains(name));
-    formatter = std::make_shared<const TableFormatter>(format, row, lfOnly, numberTexts);
+    formatter = std::make_shared<const TableFormatter>(format, row, lfOnly, numberTexts, numberTextSlots);
 }
 
 void TableWriter::columns(const OneRow& row)
@@ -192,17 +199,20 @@ void TableWriter::consumeRow(const OneRow& row)
         // start, when one copy can take them there. A row that no copy can take
         // (a record decoded, whose Bool cells are constants) keeps the formatter
         // of the rows around it, which mostly lie as before.
-        if (formatter->packsStreamed() && !formatter->copiesCellsOf(row))
+        if (formatter->packsFixedCells() && !formatter->placesCellsOf(row))
         {
-            auto placed = std::make_shared<const TableFormatter>(format, row, lfOnly, numberTexts);
-            if (placed->copiesCellsOf(row))
+            auto placed = std::make_shared<const TableFormatter>(format, row, lfOnly, numberTexts, numberTextSlots);
+            if (placed->placesCellsOf(row))
                 formatter = std::move(placed);
         }
         batch->formatter = formatter;
     }
     if (!packRow(*batch, row))
     {
-        // New columns: the rows before them go in a batch of their own.
+        // New columns, or a number text longer than its slot, after which
+        // these columns' rows take the general path: the rows before go in a
+        // batch of their own.
+        numberTextSlots = !formatter->hasColumnsOf(row);
         useColumns(row);
         batch = &pipeline->current();
         batch->formatter = formatter;

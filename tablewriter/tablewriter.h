@@ -51,9 +51,9 @@ public:
     void setGeometryColumn(int column);
     // CSV: lines end in LF alone rather than CRLF. Set before the first row.
     void endCsvLinesWithLf() { lfOnly = true; }
-    // The String columns, by name, whose texts are exact numbers: JSONL writes
-    // them as numbers. Set before the first row.
-    void setNumberTextColumns(const QSet<QString>& names) { numberTextNames = names; }
+    // The String columns, by name, whose texts are exact numbers: JSONL and
+    // GeoJSON write them as numbers. Set before the first row.
+    void setNumberTextColumns(const QSet<QString>& names);
 
 private:
     void consumeRow(const OneRow& row);
@@ -97,6 +97,9 @@ private:
     bool lfOnly = false;
     QSet<QString> numberTextNames;
     QVector<bool> numberTexts; // the current columns'
+    // Whether number texts are packed in slots of their own (TableFormatter): not
+    // after one too long for its slot, until the columns change.
+    bool numberTextSlots = true;
 };
 
 // Threads for the command's work by default: the calling thread and one

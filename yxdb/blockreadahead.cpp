@@ -35,8 +35,9 @@ int BlockReadAhead::workersFor(int threads)
     return std::min(threads - 1, maxWorkers);
 }
 
-BlockReadAhead::BlockReadAhead(QIODevice* device, bool compressed, int workerCount, ImagePlan imagePlan)
-    : device(device), compressed(compressed), plan(std::move(imagePlan)),
+BlockReadAhead::BlockReadAhead(QIODevice* device, bool compressed, int workerCount, ImagePlan imagePlan,
+                               qint64 firstBlockAt)
+    : device(device), compressed(compressed), next(firstBlockPlace(*device, firstBlockAt)), plan(std::move(imagePlan)),
       imaging((!plan.fields.empty() || !plan.texts.empty()) && (plan.recordSize > 0 || plan.variable) &&
               plan.imageSize > 0),
       copiesAroundImages(imaging && !plan.variable && plan.wholeRecords),
@@ -143,7 +144,7 @@ void BlockReadAhead::work()
         lock.unlock();
 
         slot.images.imageCount = 0;
-        const BlockStatus read = readBlock(*device, compressed, &slot.block);
+        const BlockStatus read = readBlock(*device, compressed, &slot.block, &next);
 
         lock.lock();
         deviceBusy = false;
@@ -153,6 +154,8 @@ void BlockReadAhead::work()
             endSequence = sequence;
             ending.status = read;
             ending.size = slot.block.size;
+            ending.number = slot.block.number;
+            ending.offset = slot.block.offset;
         }
         canRead.notify_one();
         bool bytesHere = false;

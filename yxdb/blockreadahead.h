@@ -29,7 +29,8 @@
 class BlockReadAhead : public ImagedBlockSource
 {
 public:
-    BlockReadAhead(QIODevice* device, bool compressed, int workers, ImagePlan plan = ImagePlan());
+    // firstBlockAt: the first block's file offset (-1: where device stands).
+    BlockReadAhead(QIODevice* device, bool compressed, int workers, ImagePlan plan = ImagePlan(), qint64 firstBlockAt = -1);
     ~BlockReadAhead() override;
 
     const StreamBlock* nextBlock() override;
@@ -79,6 +80,7 @@ private:
     qint64 nextToHand = 0;              // sequence of the next block to hand out
     bool handing = false;               // the run thread holds block nextToHand - 1
     bool deviceBusy = false;
+    BlockPlace next; // of the next block read, by the worker that holds the device
     bool streamEnded = false;           // a read failed: nothing after it is read
     qint64 endSequence = -1;            // the failed block's sequence
     StreamBlock ending;                 // what is handed out again past the failed block

@@ -45,11 +45,18 @@ StreamBlock::~StreamBlock()
 
 BlockSource::~BlockSource() = default;
 
-BlockStatus readBlock(QIODevice& device, bool compressed, StreamBlock* block)
+BlockPlace firstBlockPlace(const QIODevice& device, qint64 at)
+{
+    return {1, at >= 0 ? at : device.pos()};
+}
+
+BlockStatus readBlock(QIODevice& device, bool compressed, StreamBlock* block, BlockPlace* next)
 {
     block->length = 0;
     block->expand = false;
     block->status = BlockStatus::Ok;
+    block->number = next->number;
+    block->offset = next->offset;
     quint32 word;
     if (device.read(reinterpret_cast<char*>(&word), lengthWordSize) != lengthWordSize)
         return fail(block, BlockStatus::TruncatedLength);
@@ -73,6 +80,7 @@ BlockStatus readBlock(QIODevice& device, bool compressed, StreamBlock* block)
         if (device.read(block->bytes, n) != n)
             return fail(block, truncated);
         block->length = n;
+        *next = {next->number + 1, next->offset + lengthWordSize + n};
         return BlockStatus::Ok;
     }
 
@@ -86,6 +94,7 @@ BlockStatus readBlock(QIODevice& device, bool compressed, StreamBlock* block)
         return fail(block, BlockStatus::TruncatedCompressed);
     block->payloadLength = word;
     block->expand = true;
+    *next = {next->number + 1, next->offset + lengthWordSize + qint64(word)};
     return BlockStatus::Ok;
 }
 
@@ -153,7 +162,8 @@ QString blockFailureMessage(const StreamBlock& block, const QString& path, qint6
     case BlockStatus::TruncatedPlain:
         return QStringLiteral("File '%1' is truncated(4)").arg(path);
     case BlockStatus::Corrupt:
-        return QStringLiteral(".yxdb Error (error in compressed stream)");
+        return QStringLiteral(".yxdb Error (error in compressed stream in block %1 at offset %2)")
+            .arg(QString::number(block.number), QString::number(block.offset));
     case BlockStatus::BlockTooLarge:
         return QStringLiteral("File '%1': block of %2 bytes is too large").arg(path, QString::number(block.size));
     case BlockStatus::StoredTooLarge:
@@ -167,11 +177,14 @@ QString blockFailureMessage(const StreamBlock& block, const QString& path, qint6
     return QString();
 }
 
-DirectBlockSource::DirectBlockSource(QIODevice* device, bool compressed) : device(device), compressed(compressed) {}
+DirectBlockSource::DirectBlockSource(QIODevice* device, bool compressed, qint64 firstBlockAt)
+    : device(device), compressed(compressed), next(firstBlockPlace(*device, firstBlockAt))
+{
+}
 
 const StreamBlock* DirectBlockSource::nextBlock()
 {
-    if (block.status == BlockStatus::Ok && readBlock(*device, compressed, &block) == BlockStatus::Ok)
+    if (block.status == BlockStatus::Ok && readBlock(*device, compressed, &block, &next) == BlockStatus::Ok)
         expandBlock(&block);
     return &block;
 }

@@ -43,7 +43,20 @@ struct StreamBlock
     bool expand = false;     // payload still to be expanded into bytes
     BlockStatus status = BlockStatus::Ok;
     qint64 size = 0;         // the size a failure is about
+    qint64 number = 0;       // the block's place in the file, the first being 1
+    qint64 offset = 0;       // the file offset of its length word
 };
+
+// Where the next block of a file lies: its number and its length word's offset.
+struct BlockPlace
+{
+    qint64 number = 1;
+    qint64 offset = 0;
+};
+
+// The place of the first block: at offset at, or where the device stands when
+// at is -1 (a sequential device stands at 0).
+BlockPlace firstBlockPlace(const QIODevice& device, qint64 at);
 
 // Makes a block buffer (one of StreamBlock's, with its capacity) hold at least
 // needed bytes: a smaller one is replaced, its old contents dropped, by one of
@@ -52,11 +65,11 @@ struct StreamBlock
 bool replaceBlockBuffer(char** buffer, qint64* capacity, qint64 needed, qint64 allocated, bool zeroed = false);
 
 // Reads the next block's length word and payload from device (sequential reads
-// only). A stored or plain payload is read straight into block->bytes; a compressed
+// only), the block at next, which then moves past it. A stored or plain payload is read straight into block->bytes; a compressed
 // one into block->payload with block->expand set, for expandBlock. A payload longer
 // than what remains of a sized device is reported truncated before any memory is
 // sought. Returns block->status.
-BlockStatus readBlock(QIODevice& device, bool compressed, StreamBlock* block);
+BlockStatus readBlock(QIODevice& device, bool compressed, StreamBlock* block, BlockPlace* next);
 
 // Expands a compressed payload that readBlock left, growing block->bytes until the
 // expansion fits. Touches nothing but the block and the scratch. Returns block->status.
@@ -90,11 +103,13 @@ public:
 class DirectBlockSource : public BlockSource
 {
 public:
-    DirectBlockSource(QIODevice* device, bool compressed);
+    // firstBlockAt: the first block's file offset (-1: where device stands).
+    DirectBlockSource(QIODevice* device, bool compressed, qint64 firstBlockAt = -1);
     const StreamBlock* nextBlock() override;
 
 protected:
     QIODevice* device;
     bool compressed;
     StreamBlock block;
+    BlockPlace next;
 };

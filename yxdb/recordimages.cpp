@@ -64,6 +64,35 @@ qint64 imageRecords(const ImagePlan& plan, const char* records, qint64 count, ch
     return count;
 }
 
+qint64 imageFixedRecords(const ImagePlan& plan, const char* records, qint64 count, char* images, char* cells,
+                         char** cellsEnd)
+{
+    if (cellsEnd)
+        *cellsEnd = cells;
+    count = imageRecords(plan, records, count, images);
+    if (plan.texts.empty() || !plan.imageTexts)
+        return count;
+    ImagingPlace place{plan.texts.data(), nullptr, nullptr, plan.recordSize, cells, cells + count * plan.textRoom};
+    qint64 i = 0;
+    for (; i < count; ++i)
+    {
+        const char* record = records + i * plan.recordSize;
+        place.start = record;
+        place.end = record + plan.recordSize;
+        if (plan.imageTexts(plan, place, reinterpret_cast<const char**>(images + i * plan.imageSize + plan.slotsSize),
+                            record))
+            break;
+    }
+    if (cellsEnd)
+        *cellsEnd = place.cursor;
+    return i;
+}
+
+size_t imageRunBytes(const ImagePlan& plan)
+{
+    return size_t(recordsPerImagedRun) * (size_t(plan.imageSize) + size_t(plan.textRoom));
+}
+
 namespace
 {
 // Records and cell bytes of a staged run with a variable part: together in the
@@ -214,17 +243,45 @@ void imageBlock(const ImagePlan& plan, qint64 first, const StreamBlock& blockHel
     // Zeroed once, so that bytes no field covers are never unset.
     if (!replaceBlockBuffer(&out->images, &out->imagesCapacity, imageBytes, imageBytes, true))
         return;
+    // The texts' cells, and what each run's end rounds up.
+    const qint64 texts = qint64(plan.texts.size());
+    const qint64 cellBytes = texts ? records * plan.textRoom + 16 * (records / recordsPerImagedRun + 1) : 0;
+    if (cellBytes > 0 && !replaceBlockBuffer(&out->cells, &out->cellsCapacity, cellBytes, cellBytes))
+        return;
     const char* firstRecord = (bytes ? bytes : block->bytes) + first;
-    if (!staging || !aligned16(out->images))
+    if (!staging || !aligned16(out->images) || (texts && !aligned16(out->cells)))
     {
-        out->imageCount = imageRecords(plan, firstRecord, records, out->images);
+        out->imageCount = imageFixedRecords(plan, firstRecord, records, out->images, out->cells);
         return;
     }
-    qint64 done = 0;
+    // Each run's cells are made in the staging room after its images, and streamed
+    // to the block's cells, their addresses moved with them.
+    char* const stagedCells = staging + recordsPerImagedRun * plan.imageSize;
+    qint64 done = 0, cellsUsed = 0;
     while (done < records)
     {
         const qint64 run = std::min(recordsPerImagedRun, records - done);
-        const qint64 imaged = imageRecords(plan, firstRecord + done * plan.recordSize, run, staging);
+        char* cellsEnd;
+        const qint64 imaged =
+            imageFixedRecords(plan, firstRecord + done * plan.recordSize, run, staging, stagedCells, &cellsEnd);
+        if (texts)
+        {
+            char* const arena = out->cells + cellsUsed;
+            const qint64 used = round16(cellsEnd - stagedCells);
+            const qint64 moved = arena - stagedCells;
+            // Missing values' cells are constants, which stay.
+            const uintptr_t from = reinterpret_cast<uintptr_t>(stagedCells);
+            const uintptr_t made = uintptr_t(cellsEnd - stagedCells);
+            for (qint64 r = 0; r < imaged; ++r)
+            {
+                const char** cells = reinterpret_cast<const char**>(staging + r * plan.imageSize + plan.slotsSize);
+                for (qint64 i = 0; i < texts; ++i)
+                    if (reinterpret_cast<uintptr_t>(cells[i]) - from < made)
+                        cells[i] += moved;
+            }
+            streamWhole16(arena, stagedCells, size_t(used));
+            cellsUsed += used;
+        }
         streamWhole16(out->images + done * plan.imageSize, staging, size_t(round16(imaged * plan.imageSize)));
         done += imaged;
         if (imaged < run)
@@ -237,5 +294,5 @@ size_t imageStagingBytes(const ImagePlan& plan)
 {
     if (plan.variable)
         return size_t(variableRunRecords) * size_t(plan.imageSize) + size_t(variableRunCellBytes);
-    return size_t(recordsPerImagedRun) * size_t(plan.imageSize);
+    return imageRunBytes(plan);
 }

@@ -7,10 +7,10 @@
 
 // Images of records' cells, made ahead by read-ahead workers from a block's
 // bytes alone: the fixed numbers of whole records turned into the 8-byte slots
-// the run thread copies into the output row, and, for a layout with a variable
-// part, the string cells of its text fields, whose addresses the run thread
-// puts in the row as they are. Without a variable part the run thread may also
-// image a run of records at a time itself.
+// the run thread copies into the output row, and the string cells of text
+// fields (with a variable part, its text fields; without, the texts of numbers),
+// whose addresses the run thread puts in the row as they are. Without a
+// variable part the run thread may also image a run of records at a time itself.
 
 // A fixed number of the record: its kind, its field's offset in the record, and
 // the offset of its slot in the image.
@@ -84,12 +84,16 @@ struct ImagePlan
     // Without a variable part: every field is imaged, so that the run thread
     // never reads the bytes of an imaged record, only those around them.
     bool wholeRecords = false;
+    // Without a variable part and with texts, an image holds the slots
+    // (slotsSize bytes), then the address of each text field's cell, made in
+    // room of textRoom bytes a record.
     qint32 slotsSize = 0;
     std::vector<ImagedText> texts;
     TextImager imageTexts = nullptr; // with texts: their cells' maker; none, no record is imaged
+    qint32 textRoom = 0;
 };
 
-// The parts of an image of a plan with a variable part.
+// The parts of an image of a plan with a variable part; the first, also of one with texts.
 inline const char* const* imagedCells(const ImagePlan& plan, const char* image)
 {
     return reinterpret_cast<const char* const*>(image + plan.slotsSize);
@@ -138,6 +142,20 @@ public:
 // that no field covers are left as they are; images past the result may be
 // written in part. Returns the records imaged.
 qint64 imageRecords(const ImagePlan& plan, const char* records, qint64 count, char* images);
+
+// As imageRecords, for a plan without a variable part, and with its texts: their
+// cells in cells, room of count * plan.textRoom bytes (none without texts), the
+// last ending before *cellsEnd (when given).
+qint64 imageFixedRecords(const ImagePlan& plan, const char* records, qint64 count, char* images, char* cells,
+                         char** cellsEnd = nullptr);
+
+// The run thread's own room for a run of recordsPerImagedRun images of a plan
+// without a variable part, and the room of their cells within it.
+size_t imageRunBytes(const ImagePlan& plan);
+inline char* imageRunCells(const ImagePlan& plan, char* run)
+{
+    return run + recordsPerImagedRun * plan.imageSize;
+}
 
 // Images the whole records of a block into out, the first of which starts at
 // offset first of the block (-1: unknown, no image): sets imagesFrom and

@@ -5,7 +5,6 @@
 
 #include <QtEndian>
 #include <cstring>
-#include <fmt/format.h>
 
 using namespace DecoderSupport;
 
@@ -144,53 +143,16 @@ bool decodeInt64AsKey(RecordCursor* run, const char** cells, const char* field, 
     return decodeNumber(FixedNumber::Int64AsKey, valueSlot(run, column), cells, field, run, column);
 }
 
-namespace
-{
-// The String cell of a number's 8-bit text, each byte a unit.
-bool numberTextCell(RecordCursor* run, const char** cells, int column, const char* text, size_t length)
-{
-    char* cell = run->rowBuffer.alloc(int(4 + 2 * length));
-    if (!cell)
-        return refuseNoMemory(run, column);
-    char* units = cell + Cells::writePrefix(cell, quint32(length) + 1);
-    for (size_t i = 0; i < length; ++i)
-    {
-        units[2 * i] = text[i];
-        units[2 * i + 1] = 0;
-    }
-    cells[column] = cell;
-    return false;
-}
-} // namespace
-
 bool decodeInt64AsText(RecordCursor* run, const char** cells, const char* field, int column)
 {
-    if (field[run->nullFlagOffsets[column]])
-    {
-        cells[column] = Cells::missingString;
-        return false;
-    }
-    qint64 value;
-    std::memcpy(&value, field, 8);
-    value = qFromLittleEndian(value);
-    // At most 20 characters: "-9223372036854775808".
-    char digits[20];
-    const auto end = fmt::format_to_n(digits, sizeof digits, "{}", value);
-    return numberTextCell(run, cells, column, digits, end.size);
+    RunPlace place{run};
+    return TextCells::int64Text(place, cells, field, column);
 }
 
 bool decodeFixedDecimalText(RecordCursor* run, const char** cells, const char* field, int column)
 {
-    if (field[run->nullFlagOffsets[column]])
-    {
-        cells[column] = Cells::missingString;
-        return false;
-    }
-    // The blanks before the number pad the field; the zero null flag ends the text at the latest.
-    const char* text = field;
-    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n')
-        ++text;
-    return numberTextCell(run, cells, column, text, std::strlen(text));
+    RunPlace place{run};
+    return TextCells::decimalText(place, cells, field, column);
 }
 
 bool decodeFloat(RecordCursor* run, const char** cells, const char* field, int column)

@@ -56,6 +56,7 @@ TextCells::Kind imagedTextKind(FieldDecoder decoder)
         {decodeUtf8Text, Kind::Utf8},       {decodeLatin1Text, Kind::Latin1},       {decodeDetectedText, Kind::Detected},
         {decodeWideText, Kind::Wide},       {decodeVarUtf8Text, Kind::VarUtf8},     {decodeVarLatin1Text, Kind::VarLatin1},
         {decodeVarDetectedText, Kind::VarDetected}, {decodeVarWideText, Kind::VarWide},
+        {decodeInt64AsText, Kind::Int64},   {decodeFixedDecimalText, Kind::Decimal},
     };
     for (const auto& k : kinds)
         if (k.decoder == decoder)

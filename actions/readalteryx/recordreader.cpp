@@ -74,6 +74,7 @@ bool RecordReader::open(const QString& path, const ReadAlteryxSettings& settings
         return fail(message);
     recordCount = description.header.recordCount;
     compressed = description.header.compressed;
+    firstBlockAt = YxdbFormat::headerSize + 2 * qint64(description.header.metadataUnits);
     window = recordWindow(settings, recordCount);
 
     DecodingLayout layout;
@@ -302,7 +303,8 @@ void RecordReader::planDecoding(const DecodingLayout& layout)
     }
 
     // What workers image: every fixed number, within the slots from the first to
-    // the last; with a variable part, every text field too, or nothing at all.
+    // the last; with a variable part, every text field too, or nothing at all;
+    // without, the texts of numbers when no other field has a decoder.
     imagePlan = ImagePlan();
     otherSteps.clear();
     boolColumns.clear();
@@ -323,6 +325,27 @@ void RecordReader::planDecoding(const DecodingLayout& layout)
             }
             imagePlan.texts.push_back({quint8(kind), step.offset, cursor.nullFlagOffsets[step.column]});
             textColumns.append(step.column);
+        }
+    }
+    else
+    {
+        for (const DecodeStep& step : qAsConst(decodeSteps))
+        {
+            if (!step.decoder)
+                continue;
+            const TextCells::Kind kind = imagedTextKind(step.decoder);
+            const qint32 flag = cursor.nullFlagOffsets[step.column];
+            if (kind != TextCells::Kind::Int64 && kind != TextCells::Kind::Decimal)
+            {
+                imagePlan.texts.clear();
+                textColumns.clear();
+                imagePlan.textRoom = 0;
+                break;
+            }
+            imagePlan.texts.push_back({quint8(kind), step.offset, flag});
+            textColumns.append(step.column);
+            // A decimal's text ends at its null flag at the latest.
+            imagePlan.textRoom += kind == TextCells::Kind::Int64 ? TextCells::int64TextRoom : 4 + 2 * flag;
         }
     }
     if (fixedFields.isEmpty() && imagePlan.texts.empty())
@@ -348,9 +371,15 @@ void RecordReader::planDecoding(const DecodingLayout& layout)
         imagePlan.imageSize = variableImageSize(imagePlan.slotsSize, imagePlan.texts.size());
         return;
     }
+    imagePlan.slotsSize = imagePlan.imageSize;
+    if (!imagePlan.texts.empty())
+    {
+        imagePlan.imageTexts = imageTextCells;
+        imagePlan.imageSize += 8 * qint32(imagePlan.texts.size());
+    }
     for (const DecodeStep& step : qAsConst(decodeSteps))
     {
-        if (step.decoder)
+        if (step.decoder && imagePlan.texts.empty())
             otherSteps.append(step);
     }
     imagePlan.wholeRecords = otherSteps.isEmpty();
@@ -385,14 +414,14 @@ bool RecordReader::startBlockStream()
         if (imaging && !workersImage)
         {
             // Zeroed once, so that bytes no field covers are never unset.
-            runImages = static_cast<char*>(std::calloc(size_t(recordsPerImagedRun), size_t(imagePlan.imageSize)));
+            runImages = static_cast<char*>(std::calloc(1, imageRunBytes(imagePlan)));
             imaging = runImages != nullptr;
         }
         if (workers > 0)
             blocks = std::make_unique<BlockReadAhead>(&file, compressed, workers,
-                                                      imaging && workersImage ? imagePlan : ImagePlan());
+                                                      imaging && workersImage ? imagePlan : ImagePlan(), firstBlockAt);
         else
-            blocks = std::make_unique<DirectBlockSource>(&file, compressed);
+            blocks = std::make_unique<DirectBlockSource>(&file, compressed, firstBlockAt);
     }
     return framer.start(blocks.get(), cursor.fixedSize, hasVarPart);
 }

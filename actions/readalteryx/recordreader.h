@@ -117,6 +117,7 @@ private:
     int threads = 0;
     bool hasVarPart = false;
     bool compressed = false;
+    qint64 firstBlockAt = -1; // the file offset of the first block, which a pipe does not tell
     qint32 columnCount = 0;
     qint64 recordCount = 0;
     RecordWindow window; // the records delivered

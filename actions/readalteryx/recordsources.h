@@ -57,7 +57,9 @@ struct RecordReader::Sources
             const char* records = nullptr;
             const qint64 whole = r.framer.wholeRecords(recordsPerImagedRun, &records);
             // A refused value stops the run before its record, which the decoders then refuse.
-            r.imagedLeft = whole > 0 ? imageRecords(r.imagePlan, records, whole, r.runImages) : 0;
+            r.imagedLeft = whole > 0 ? imageFixedRecords(r.imagePlan, records, whole, r.runImages,
+                                                         imageRunCells(r.imagePlan, r.runImages))
+                                     : 0;
             r.framer.skipRecords(r.imagedLeft);
             r.imagedRecord = records;
             r.imagedValues = r.runImages;
@@ -105,10 +107,10 @@ struct RecordReader::Sources
     }
 
     // An image into the slots: a few columns' take two 8-byte words, which may
-    // overlap, in place of a call.
+    // overlap, in place of a call. Slots are 8 bytes each; an image may have none.
     static void copyImage(char* to, const char* image, qint32 size)
     {
-        if (size > 16)
+        if (size > 16 || size < 8)
             return (void)std::memcpy(to, image, size_t(size));
         quint64 first, last;
         std::memcpy(&first, image, 8);
@@ -117,15 +119,26 @@ struct RecordReader::Sources
         std::memcpy(to + size - 8, &last, 8);
     }
 
-    // A record of fixed numbers only: no decoder runs and nothing is allocated,
-    // the slots are the whole record.
+    // The imaged text cells of a record, put in the row as they are.
+    static void putImagedTexts(RecordReader& r, const char** cells, const char* image)
+    {
+        const char* const* texts = imagedCells(r.imagePlan, image);
+        const qint32* columns = r.textColumns.constData();
+        for (qint32 i = 0, n = r.textColumns.size(); i < n; ++i)
+            cells[columns[i]] = texts[i];
+    }
+
+    // A record of fixed numbers and the texts of numbers only: no decoder runs
+    // and nothing is allocated, the image is the whole record.
     static bool imagedWhole(RecordReader& r)
     {
         if (Q_LIKELY(r.imagedLeft > 0 && r.cellsOnImages))
         {
             --r.imagedLeft;
             r.imagedRecord += r.cursor.fixedSize;
-            copyImage(r.cursor.valueSlots + r.imageFrom, r.imagedValues, r.imagePlan.imageSize);
+            copyImage(r.cursor.valueSlots + r.imageFrom, r.imagedValues, r.imagePlan.slotsSize);
+            if (!r.textColumns.isEmpty())
+                putImagedTexts(r, r.row->getAllColForWrite(), r.imagedValues);
             r.imagedValues += r.imagePlan.imageSize;
             return false;
         }
@@ -149,7 +162,8 @@ struct RecordReader::Sources
         r.imagedValues += r.imagePlan.imageSize;
         if (r.otherSteps.isEmpty())
         {
-            std::memcpy(c.valueSlots + r.imageFrom, image, size_t(r.imagePlan.imageSize));
+            std::memcpy(c.valueSlots + r.imageFrom, image, size_t(r.imagePlan.slotsSize));
+            putImagedTexts(r, cells, image);
             return false;
         }
         // In the steps' order, so that a refused value leaves the slots as decoding would.
@@ -180,10 +194,7 @@ struct RecordReader::Sources
         const char** cells = r.row->getAllColForWrite();
         putBoolCellsOnSlots(r, cells);
         std::memcpy(c.valueSlots + r.imageFrom, image, size_t(r.imagePlan.slotsSize));
-        const char* const* texts = imagedCells(r.imagePlan, image);
-        const qint32* columns = r.textColumns.constData();
-        for (qint32 i = 0, n = r.textColumns.size(); i < n; ++i)
-            cells[columns[i]] = texts[i];
+        putImagedTexts(r, cells, image);
         return false;
     }
 

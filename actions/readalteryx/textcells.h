@@ -1,6 +1,7 @@
 #pragma once
 
 #include "detectedtext.h"
+#include "int64units.h"
 #include "host/cells.h"
 #include "yxdb/textwidening.h"
 #include "yxdb/yxdbformat.h"
@@ -40,6 +41,8 @@ enum class Kind : quint8
     VarLatin1,
     VarDetected,
     VarWide,  // V_WString
+    Int64,    // an Int64's exact decimal text
+    Decimal,  // a FixedDecimal's stored text, its leading blanks dropped
 };
 
 inline quint32 readU32(const char* p)
@@ -169,6 +172,56 @@ template <class Place> inline bool wideText(Place& place, const char** cells, co
     cells[column] = cell;
     place.written(cell + prefix + 2 * size_t(units));
     return false;
+}
+
+// The cell of a number's 8-bit text, each byte a unit.
+template <class Place> inline bool numberText(Place& place, const char** cells, const char* text, size_t length, int column)
+{
+    char* cell = place.alloc(int(4 + 2 * length));
+    if (!cell)
+        return place.noMemory(column);
+    char* units = cell + Cells::writePrefix(cell, quint32(length) + 1);
+    TextWidening::widen(units, reinterpret_cast<const uchar*>(text), length);
+    cells[column] = cell;
+    place.written(units + 2 * length);
+    return false;
+}
+
+// Most bytes an Int64's text cell takes: its units after a one-byte prefix.
+constexpr int int64TextRoom = 1 + 2 * Int64Units::maxUnits;
+
+template <class Place> inline bool int64Text(Place& place, const char** cells, const char* field, int column)
+{
+    if (field[place.nullFlag(column)])
+    {
+        cells[column] = Cells::missingString;
+        return false;
+    }
+    char* cell = place.alloc(int64TextRoom);
+    if (!cell)
+        return place.noMemory(column);
+    qint64 value;
+    std::memcpy(&value, field, 8);
+    const int units = Int64Units::write(cell + 1, qFromLittleEndian(value));
+    // Fewer than 127 units: a one-byte prefix.
+    cell[0] = char(0x80 | (units + 1));
+    cells[column] = cell;
+    place.written(cell + 1 + 2 * units);
+    return false;
+}
+
+template <class Place> inline bool decimalText(Place& place, const char** cells, const char* field, int column)
+{
+    if (field[place.nullFlag(column)])
+    {
+        cells[column] = Cells::missingString;
+        return false;
+    }
+    // The blanks before the number pad the field; the zero null flag ends the text at the latest.
+    const char* text = field;
+    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n')
+        ++text;
+    return numberText(place, cells, text, std::strlen(text), column);
 }
 
 // A variable field's entry.
@@ -364,6 +417,10 @@ template <class Place> inline bool write(Kind kind, Place& place, const char** c
         return varDetectedText(place, cells, field, column);
     case Kind::VarWide:
         return varWideText(place, cells, field, column);
+    case Kind::Int64:
+        return int64Text(place, cells, field, column);
+    case Kind::Decimal:
+        return decimalText(place, cells, field, column);
     case Kind::None:
         break;
     }

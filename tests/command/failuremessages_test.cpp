@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -143,9 +144,37 @@ TEST(FailureMessages, SettingsAreCheckedAgainstTheActionsList)
 
     const CommandRun list = runVostrel(QStringList{"settings", "SignatureCrypto", "--list"});
     EXPECT_EQ(list.exitCode, 0);
-    EXPECT_TRUE(list.output.contains("  nCertif           integer (default 1): ")) << list.output.toStdString();
+    EXPECT_TRUE(list.output.contains("  nCertif              integer (default 1): ")) << list.output.toStdString();
     const CommandRun help = runVostrel(QStringList{"settings", "--help"});
-    EXPECT_TRUE(help.output.contains("  addBE             boolean (default 1): ")) << help.output.toStdString();
+    EXPECT_TRUE(help.output.contains("  addBE                boolean (default 1): ")) << help.output.toStdString();
+}
+
+TEST(FailureMessages, EveryListedSettingsTypeStartsInOneColumn)
+{
+    for (const char* action : {"ReadAlteryx", "SignatureCrypto"})
+    {
+        SCOPED_TRACE(action);
+        const CommandRun list = runVostrel(QStringList{"settings", action, "--list"});
+        ASSERT_EQ(list.exitCode, 0) << list.errors.toStdString();
+        const QStringList lines = QString::fromUtf8(list.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_GT(lines.size(), 3);
+        // The type follows the name's padding: the first letter after the name's blanks.
+        const QRegularExpression line(QStringLiteral("^  (\\S+)( +)(text|boolean|count|integer) +\\(default "));
+        int typeColumn = -1;
+        bool oneBlankAfterSome = false;
+        for (const QString& text : lines)
+        {
+            const QRegularExpressionMatch match = line.match(text);
+            ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+            if (typeColumn < 0)
+                typeColumn = match.capturedStart(3);
+            EXPECT_EQ(match.capturedStart(3), typeColumn) << text.toStdString();
+            oneBlankAfterSome = oneBlankAfterSome || match.capturedLength(2) == 1;
+        }
+        EXPECT_TRUE(oneBlankAfterSome) << list.output.toStdString();
+    }
+    const CommandRun reader = runVostrel(QStringList{"settings", "ReadAlteryx", "--list"});
+    EXPECT_TRUE(reader.output.contains("  fixedDecimalAsText boolean (default 0): ")) << reader.output.toStdString();
 }
 
 TEST(FailureMessages, EditWithoutADisplaySaysWhatToDo)

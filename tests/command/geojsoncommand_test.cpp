@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace YxdbWriter;
 
@@ -221,6 +222,49 @@ TEST(GeoJsonCommand, FilesWithoutShapesOrRowsStillMakeACollection)
     EXPECT_EQ(none.output, QByteArray("{\"type\":\"FeatureCollection\",\"features\":[]}\n"));
 }
 
+TEST(GeoJsonCommand, Int64AndFixedDecimalPropertiesAreExactNumbers)
+{
+    QTemporaryDir directory;
+    const Layout layout(QVector<Column>{{"s", "SpatialObj"}, {"i", "Int64"}, {"f", "FixedDecimal", 24}, {"t", "V_String", 8}});
+    QVector<Record> records;
+    records << Record(layout)
+                   .setBytes(0, pointShape({1, 2}))
+                   .setInteger(1, std::numeric_limits<qint64>::max())
+                   .setBytes(2, " -98765432109876543.21")
+                   .setBytes(3, "12");
+    records << Record(layout).setInteger(1, std::numeric_limits<qint64>::min()).setBytes(2, "1e3").setBytes(3, "x");
+    // A stored text that is no JSON number stays a string.
+    records << Record(layout).setInteger(1, 0).setBytes(2, "+5");
+    const QString path = writeYxdb(directory, "exact.yxdb", layout, records);
+    const CommandRun run = runVostrel({"read", path, "--format", "geojson"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.output, QByteArray("{\"type\":\"FeatureCollection\",\"features\":[\n"
+                                     "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[1,2]},"
+                                     "\"properties\":{\"i\":9223372036854775807,\"f\":-98765432109876543.21,\"t\":\"12\"}},\n"
+                                     "{\"type\":\"Feature\",\"geometry\":null,"
+                                     "\"properties\":{\"i\":-9223372036854775808,\"f\":1e3,\"t\":\"x\"}},\n"
+                                     "{\"type\":\"Feature\",\"geometry\":null,"
+                                     "\"properties\":{\"i\":0,\"f\":\"+5\",\"t\":null}}\n]}\n"));
+    EXPECT_EQ(featuresOf(run.output).size(), 3);
+    // The doubles of before are numbers too.
+    const CommandRun doubles = runVostrel({"read", path, "--format", "geojson", "--int64-as-double", "--limit", "1"});
+    ASSERT_EQ(doubles.exitCode, 0) << doubles.errors.toStdString();
+    EXPECT_TRUE(doubles.output.contains("\"properties\":{\"i\":9223372036854775808,\"f\":-98765432109876544,"))
+        << doubles.output.toStdString();
+
+    const QString ogrinfo = QStandardPaths::findExecutable(QStringLiteral("ogrinfo"));
+    if (ogrinfo.isEmpty())
+        GTEST_SKIP() << "GDAL's ogrinfo is not installed (Debian: gdal-bin)";
+    const QString out = directory.filePath("exact.geojson");
+    ASSERT_EQ(runVostrel({"read", path, "--format", "geojson", "-o", out}).exitCode, 0);
+    const QString summary = ogrinfoOutput(ogrinfo, {"-so", "-al", out});
+    EXPECT_TRUE(summary.contains(QStringLiteral("Feature Count: 3"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("i: Integer64"))) << summary.toStdString();
+    const QString values = ogrinfoOutput(ogrinfo, {"-al", "-q", "-geom=NO", out});
+    EXPECT_TRUE(values.contains(QStringLiteral("i (Integer64) = 9223372036854775807"))) << values.toStdString();
+    EXPECT_TRUE(values.contains(QStringLiteral("i (Integer64) = -9223372036854775808"))) << values.toStdString();
+}
+
 TEST(GeoJsonCommand, UnreadableShapesAreReportedAndTheRunSucceeds)
 {
     QTemporaryDir directory;
@@ -274,5 +318,5 @@ TEST(GeoJsonCommand, TheSettingIsOneOfTheReadersSettings)
     EXPECT_EQ(saved.exitCode, 0) << saved.errors.toStdString();
     EXPECT_TRUE(saved.output.contains("fileName='a.yxdb' spatialAsGeoJSON='1'/>")) << saved.output.toStdString();
     const CommandRun list = runVostrel({"settings", "ReadAlteryx", "--list"});
-    EXPECT_TRUE(list.output.contains("spatialAsGeoJSON  boolean (default 0)")) << list.output.toStdString();
+    EXPECT_TRUE(list.output.contains("spatialAsGeoJSON   boolean (default 0)")) << list.output.toStdString();
 }

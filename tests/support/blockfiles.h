@@ -2,10 +2,13 @@
 
 // Files of a record stream in blocks, for the tests of the block and image layers.
 
+#include "yxdb/yxdbformat.h"
 #include "yxdb/yxdbheader.h"
 #include "yxdbwriter/yxdbwriter.h"
 
 #include <QBuffer>
+#include <QtEndian>
+#include <cstring>
 
 // The file's bytes on device, positioned at the first block.
 inline bool openAtFirstBlock(const QByteArray& file, QBuffer* device)
@@ -30,4 +33,22 @@ inline QByteArray fileOfStream(const YxdbWriter::Layout& layout, const QByteArra
     FileWriter writer(&file, layout, options);
     writer.addStreamBytes(stream);
     return writer.finish() ? file.data() : QByteArray();
+}
+
+// The file offset of block number (the first being 1), found by stepping over
+// the length words from the end of the header's metadata; -1 past the file's end.
+inline qint64 blockOffset(const QByteArray& file, int number)
+{
+    qint32 units;
+    std::memcpy(&units, file.constData() + YxdbFormat::metadataUnitsAt, 4);
+    qint64 at = YxdbFormat::headerSize + 2 * qint64(qFromLittleEndian(units));
+    for (int n = 1; n < number; ++n)
+    {
+        if (at + 4 > file.size())
+            return -1;
+        quint32 word;
+        std::memcpy(&word, file.constData() + at, 4);
+        at += 4 + qint64(qFromLittleEndian(word) & 0x7FFFFFFFu);
+    }
+    return at <= file.size() ? at : -1;
 }

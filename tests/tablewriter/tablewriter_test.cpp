@@ -7,11 +7,13 @@
 #include "tablewriter/tablewriter.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QVector>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
+#include <regex>
 #include <sched.h>
 #include <vector>
 
@@ -460,6 +462,138 @@ TEST(TableWriter, RowsOfNumbersWhoseCellsStayPut)
                 ASSERT_TRUE(writer.finish());
                 ASSERT_TRUE(sink.text == table.expected(format)) << c.what << ' ' << int(format) << ' ' << batchRows;
             }
+    }
+}
+
+// Number texts (the exact texts of Int64 and decimal columns) among numbers,
+// as the reader lays them: the numbers in 8-byte slots that stay put, with the
+// slot of each text's column between them left to another value, and the
+// texts elsewhere, one after the other. Every form a text takes: the Int64
+// extremes, a decimal with a sign and a scale, a form that is no JSON number,
+// one CSV quotes, empty, missing, past the fast path's length (after which
+// the rows go on in the general path), and a column of a number text alone.
+// Every format, with workers or without, gives the reference forms: CSV and
+// TSV as any text, JSON lines a number where the text has a number's form.
+TEST(TableWriter, NumberTextsAmongNumbers)
+{
+    const std::vector<std::string> texts = {"-9223372036854775808", "9223372036854775807", "0", "-123.4500",
+                                            "12345678901234567890123", "+5", "1,5", "007", "1e5", "-.5", "\xe9"};
+    const std::string longText = "123456789012345678901234.5";
+    const std::regex jsonNumber("-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?");
+    const auto textCell = [](const std::string& text) {
+        QVector<ushort> units;
+        for (const char c : text)
+            units.append(uchar(c));
+        return stringCell(units);
+    };
+    const auto pick = [&](std::mt19937_64& random, int r, int longAt) {
+        if (r == longAt)
+            return textCell(longText);
+        const quint64 form = random() % 16;
+        if (form == 0)
+            return QByteArray(Cells::missingString, 1);
+        if (form == 1)
+            return QByteArray(Cells::emptyString, 1);
+        if (form < 6)
+            return textCell(texts[random() % texts.size()]);
+        return textCell(std::to_string(qint64(random()) >> (random() % 64)));
+    };
+    const auto cellText = [&](TableFormat format, MetaTypeColumn type, bool numberText, const char* cell) {
+        if (!numberText || Cells::stringCellText(cell).isNull())
+            return Table::cellText(format, type, cell);
+        const std::string text = Cells::stringCellText(cell).toStdString();
+        return format == TableFormat::Jsonl && std::regex_match(text, jsonNumber) ? text
+                                                                                   : Table::cellText(format, type, cell);
+    };
+    const Table odd = oddTable(3000);
+    struct Case
+    {
+        std::string what;
+        std::vector<int> columns; // of oddTable; -1: a number text
+        int longAt;               // the row of the long text (-1: none)
+    };
+    const Case cases[] = {
+        {"an Int64 among numbers", {1, -1, 2, 4, 2}, -1},
+        {"two number texts, one long midway", {-1, 1, 2, -1, 4}, 1700},
+        {"a number text alone", {-1}, -1},
+        {"a number text alone, one long", {-1}, 5},
+    };
+    for (const Case& c : cases)
+    {
+        Table table;
+        std::vector<bool> isText;
+        std::mt19937_64 random(31);
+        QSet<QString> numberNames;
+        for (const int column : c.columns)
+        {
+            table.names.append(QStringLiteral("c%1").arg(table.names.size()));
+            table.types.append(column < 0 ? MetaTypeString : odd.types.at(column));
+            isText.push_back(column < 0);
+            if (column < 0)
+                numberNames.insert(table.names.last());
+        }
+        for (int r = 0; r < odd.rows.size(); ++r)
+        {
+            QVector<QByteArray> cells;
+            for (const int column : c.columns)
+                cells.append(column < 0 ? pick(random, r, cells.isEmpty() ? c.longAt : -1) : odd.rows.at(r).at(column));
+            table.rows.append(cells);
+        }
+        for (const TableFormat format : formats)
+        {
+            std::string expected;
+            const bool json = format == TableFormat::Jsonl;
+            const char separator = format == TableFormat::Tsv ? '\t' : ',';
+            if (!json)
+            {
+                for (int i = 0; i < table.names.size(); ++i)
+                    expected += (i ? std::string(1, separator) : std::string()) + table.names.at(i).toStdString();
+                expected += format == TableFormat::Csv ? "\r\n" : "\n";
+            }
+            for (const QVector<QByteArray>& cells : table.rows)
+            {
+                std::string line = json ? "{" : "";
+                for (int i = 0; i < cells.size(); ++i)
+                    line += std::string(i && !json ? 1 : 0, separator) + (i && json ? "," : "") +
+                            (json ? '"' + table.names.at(i).toStdString() + "\":" : "") +
+                            cellText(format, table.types.at(i), isText[size_t(i)], cells.at(i).constData());
+                if (format == TableFormat::Csv && line.empty())
+                    line = "\"\"";
+                expected += line + (json ? "}\n" : format == TableFormat::Csv ? "\r\n" : "\n");
+            }
+            for (const int threads : {1, 3})
+                for (const int batchRows : {1, 7, 4096})
+                {
+                    MemorySink sink;
+                    OneRow row;
+                    table.describe(row);
+                    std::vector<char> slotArea(8 * c.columns.size(), char(0xA5));
+                    QByteArray textArea;
+                    TableWriter writer(sink, format, threads, batchRows);
+                    writer.setNumberTextColumns(numberNames);
+                    writer.columns(row);
+                    for (const QVector<QByteArray>& cells : table.rows)
+                    {
+                        textArea.clear();
+                        QVector<int> offsets;
+                        for (int i = 0; i < cells.size(); ++i)
+                        {
+                            offsets.append(textArea.size());
+                            if (isText[size_t(i)])
+                                textArea.append(cells.at(i));
+                            else
+                                std::memcpy(slotArea.data() + 8 * i, cells.at(i).constData(), size_t(cells.at(i).size()));
+                        }
+                        for (int i = 0; i < cells.size(); ++i)
+                            row.cellAddresses[i] = isText[size_t(i)] ? textArea.constData() + offsets.at(i)
+                                                                     : slotArea.data() + 8 * i;
+                        writer.consume(row);
+                        textArea.fill(char(0x5A));
+                    }
+                    ASSERT_TRUE(writer.finish());
+                    ASSERT_TRUE(sink.text == expected) << c.what << ' ' << int(format) << ' ' << threads << ' ' << batchRows;
+                }
+        }
     }
 }
 

@@ -49,8 +49,9 @@ QByteArray fileOf(const QByteArray& stream, const Options& options)
     return out.data();
 }
 
-// Every block up to the first failure, joined; *status is the failure.
-QByteArray drain(BlockSource& source, BlockStatus* status, int* blocks = nullptr)
+// Every block up to the first failure, joined; *status is the failure, and
+// *place (when given) the failed block's number and offset.
+QByteArray drain(BlockSource& source, BlockStatus* status, int* blocks = nullptr, BlockPlace* place = nullptr)
 {
     QByteArray joined;
     for (int n = 0;; ++n)
@@ -61,6 +62,8 @@ QByteArray drain(BlockSource& source, BlockStatus* status, int* blocks = nullptr
             *status = block->status;
             if (blocks)
                 *blocks = n;
+            if (place)
+                *place = {block->number, block->offset};
             return joined;
         }
         joined.append(block->bytes, int(block->length));
@@ -136,14 +139,19 @@ TEST(BlockSource, AFailingBlockComesInItsTurnAndNothingAfterIt)
         for (const int workers : {0, 3})
         {
             QByteArray file = fileOf(good + good + good, blocks({1000}, {BlockKind::Compressed, BlockKind::Stored}, c.compressed));
+            const qint64 tailAt = file.size();
             file += c.tail;
             StreamDevice device(file);
             std::unique_ptr<BlockSource> source = sourceFor(device, workers);
             BlockStatus status;
             int count = 0;
-            EXPECT_EQ(drain(*source, &status, &count), good + good + good) << c.label;
+            BlockPlace place;
+            EXPECT_EQ(drain(*source, &status, &count, &place), good + good + good) << c.label;
             EXPECT_EQ(count, 3) << c.label;
             EXPECT_EQ(status, c.status) << c.label << " workers " << workers;
+            // The fourth block, its length word where the three good blocks end.
+            EXPECT_EQ(place.number, 4) << c.label << " workers " << workers;
+            EXPECT_EQ(place.offset, tailAt) << c.label << " workers " << workers;
             if (c.size)
             {
                 EXPECT_EQ(source->nextBlock()->size, c.size) << c.label;
@@ -165,12 +173,14 @@ TEST(BlockSource, FailuresReadAsTheRunReportsThem)
         {BlockStatus::TruncatedStored, 0, "File 'f' is truncated(2)"},
         {BlockStatus::TruncatedCompressed, 0, "File 'f' is truncated(3)"},
         {BlockStatus::TruncatedPlain, 0, "File 'f' is truncated(4)"},
-        {BlockStatus::Corrupt, 0, ".yxdb Error (error in compressed stream)"},
+        {BlockStatus::Corrupt, 0, ".yxdb Error (error in compressed stream in block 3 at offset 123456)"},
         {BlockStatus::ExpansionTooLarge, 0, ".yxdb File Structure Error (block too large)"},
         {BlockStatus::BlockTooLarge, 2147483648LL, "File 'f': block of 2147483648 bytes is too large"},
         {BlockStatus::StoredTooLarge, 2147483000LL, "File 'f': record of more than 2147483010 bytes is too large"},
         {BlockStatus::NoMemory, 99, "Not enough memory for a block of 99 bytes of file 'f'"},
     };
+    block.number = 3;
+    block.offset = 123456;
     for (const auto& c : cases)
     {
         block.status = c.status;

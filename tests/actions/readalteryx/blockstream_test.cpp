@@ -1,6 +1,7 @@
 // The block stream: records across blocks of every kind, growth, truncation, corruption.
 
 #include "readerharness.h"
+#include "tests/support/blockfiles.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -217,7 +218,8 @@ TEST(BlockStream, CorruptCompressedBlocksStopTheRun)
         const ReadOutcome read = readYxdbBytes(buffer.data());
         EXPECT_TRUE(read.failed) << payload.toHex().toStdString();
         EXPECT_EQ(read.runStatus, 5);
-        EXPECT_EQ(read.lastMessage(), QStringLiteral(".yxdb Error (error in compressed stream)"));
+        EXPECT_EQ(read.lastMessage(), QStringLiteral(".yxdb Error (error in compressed stream in block 1 at offset %1)")
+                                          .arg(blockOffset(buffer.data(), 1)));
     }
 }
 
@@ -235,5 +237,8 @@ TEST(BlockStream, EachBlockExpandsOnItsOwn)
     writer.finish();
     const ReadOutcome read = readYxdbBytes(buffer.data());
     EXPECT_TRUE(read.failed);
-    EXPECT_EQ(read.lastMessage(), QStringLiteral(".yxdb Error (error in compressed stream)"));
+    // The second block, its two bytes the file's last.
+    EXPECT_EQ(blockOffset(buffer.data(), 2), buffer.data().size() - 6);
+    EXPECT_EQ(read.lastMessage(), QStringLiteral(".yxdb Error (error in compressed stream in block 2 at offset %1)")
+                                      .arg(buffer.data().size() - 6));
 }

@@ -1,5 +1,7 @@
 #include "readerharness.h"
+#include "actions/readalteryx/int64units.h"
 
+#include <charconv>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -32,11 +34,13 @@ const char* const decimalTexts[] = {"123456789012345678", "-98765432109876543.21
 // Stored with blanks before them, which pad the field.
 const char* const decimalPadding[] = {"", "  ", "\t", "", " "};
 
-// One Int64 and one FixedDecimal column, a row per case and a missing row at the end, repeated
-// so that read-ahead workers take part.
-QByteArray exactFile(int repeats)
+// One Int64 and one FixedDecimal column and a third of the type, a row per case and a
+// missing row at the end, repeated so that read-ahead workers take part: in small blocks,
+// so that records cross them.
+QByteArray exactFile(int repeats, const char* third = "s:V_String")
 {
-    const Layout layout(columnsOf({"i:Int64", "d:FixedDecimal:24", "s:V_String"}));
+    const Layout layout(columnsOf({"i:Int64", "d:FixedDecimal:24", third}));
+    const bool thirdIsText = QByteArray(third).contains("String");
     QVector<Record> records;
     for (int r = 0; r < repeats; ++r)
     {
@@ -46,28 +50,38 @@ QByteArray exactFile(int repeats)
             record.setInteger(0, int64Cases[i].value);
             const char* text = decimalTexts[i % (sizeof decimalTexts / sizeof decimalTexts[0])];
             record.setBytes(1, QByteArray(decimalPadding[i % (sizeof decimalTexts / sizeof decimalTexts[0])]) + text);
-            record.setBytes(2, QByteArray("text"));
+            if (thirdIsText)
+                record.setBytes(2, QByteArray("text"));
+            else
+                record.setDouble(2, 0.5);
             records.append(record);
         }
         records.append(Record(layout));
     }
-    return fileBytes(layout, records, Options());
+    Options options;
+    options.blockSizes = {1000, 777, 4096};
+    return fileBytes(layout, records, options);
 }
 } // namespace
 
 TEST(ExactText, Int64AndFixedDecimalAsTextGiveTheirExactDigits)
 {
     const int repeats = 300;
-    const QByteArray file = exactFile(repeats);
     const int perRound = int(sizeof int64Cases / sizeof int64Cases[0]) + 1;
-    for (const char* threads : {"1", "0", "3"})
+    // With a variable part; without, beside a number (the texts imaged with it) and
+    // beside a text (decoded on the run thread).
+    for (const char* third : {"s:V_String", "s:Double", "s:String:8"})
+    for (const char* threads : {"1", "0", "3", "5"})
     {
-        SCOPED_TRACE(threads);
+        SCOPED_TRACE(std::string(third) + " threads " + threads);
+        const QByteArray file = exactFile(repeats, third);
+        const bool text = QByteArray(third).contains("String");
         const ReadOutcome read = readYxdbBytes(file, {{QStringLiteral("int64AsText"), QStringLiteral("True")},
                                                       {QStringLiteral("fixedDecimalAsText"), QStringLiteral("1")},
                                                       {QStringLiteral("threads"), QLatin1String(threads)}});
         ASSERT_FALSE(read.failed) << read.lastMessage().toStdString();
-        EXPECT_EQ(read.table.types, QVector<MetaTypeColumn>({MetaTypeString, MetaTypeString, MetaTypeString}));
+        EXPECT_EQ(read.table.types,
+                  QVector<MetaTypeColumn>({MetaTypeString, MetaTypeString, text ? MetaTypeString : MetaTypeFloat}));
         ASSERT_EQ(read.rowCount(), repeats * perRound);
         for (int row = 0; row < read.rowCount(); ++row)
         {
@@ -83,7 +97,10 @@ TEST(ExactText, Int64AndFixedDecimalAsTextGiveTheirExactDigits)
             EXPECT_EQ(read.cell(row, 1).text,
                       QLatin1String(decimalTexts[i % (sizeof decimalTexts / sizeof decimalTexts[0])]))
                 << row;
-            EXPECT_EQ(read.cell(row, 2).text, QStringLiteral("text")) << row;
+            if (text)
+                EXPECT_EQ(read.cell(row, 2).text, QStringLiteral("text")) << row;
+            else
+                EXPECT_EQ(read.cell(row, 2).number, 0.5) << row;
         }
     }
 }
@@ -141,5 +158,34 @@ TEST(ExactText, E2FilesFollowTheSettings)
             }
         }
         EXPECT_TRUE(sawText);
+    }
+}
+
+TEST(ExactText, Int64UnitsAreTheTextOfToChars)
+{
+    // Every digit count and its edges, both signs, and a spread between them.
+    QVector<qint64> values{0, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+    for (qint64 power = 1; power <= std::numeric_limits<qint64>::max() / 10; power *= 10)
+        for (const qint64 v : {power - 1, power, power + 1, 10 * power - 1})
+            values << v << -v;
+    quint64 state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 100000; ++i)
+    {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        values << qint64(state >> (state % 64));
+        values << qint64(state);
+    }
+    for (const qint64 value : values)
+    {
+        char expected[24];
+        const std::to_chars_result end = std::to_chars(expected, expected + sizeof expected, value);
+        char units[2 * Int64Units::maxUnits];
+        const int count = Int64Units::write(units, value);
+        ASSERT_EQ(count, end.ptr - expected) << value;
+        for (int k = 0; k < count; ++k)
+        {
+            ASSERT_EQ(units[2 * k], expected[k]) << value;
+            ASSERT_EQ(units[2 * k + 1], 0) << value;
+        }
     }
 }

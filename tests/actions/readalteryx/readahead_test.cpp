@@ -3,6 +3,7 @@
 // middle of a file, several at once (the ThreadSanitizer pass runs these).
 
 #include "readerharness.h"
+#include "tests/support/blockfiles.h"
 
 #include "host/mainui.h"
 #include "yxdbwriter/e2writer.h"
@@ -94,7 +95,10 @@ TEST(ReadAhead, ACorruptBlockIsReportedAfterEveryRecordBeforeIt)
     {
         const ReadOutcome read = readYxdbBytes(buffer.data(), withThreads(threads));
         EXPECT_EQ(read.rowCount(), 30) << threads;
-        EXPECT_EQ(read.lastMessage(), QStringLiteral(".yxdb Error (error in compressed stream)")) << threads;
+        // Three blocks of ten records, then the corrupt one.
+        EXPECT_EQ(read.lastMessage(), QStringLiteral(".yxdb Error (error in compressed stream in block 4 at offset %1)")
+                                          .arg(blockOffset(buffer.data(), 4)))
+            << threads;
     }
 }
 
@@ -193,31 +197,57 @@ TEST(ReadAhead, SeveralE2ReadersStoppedRerunOrDeletedInTheMiddle)
     }
 }
 
+namespace
+{
+// The bytes read through a named pipe, whose writer writes them in pieces.
+ReadOutcome readThroughPipe(const QByteArray& bytes, const char* threads)
+{
+    FixtureFiles files;
+    const QString path = files.path(QStringLiteral("pipe.yxdb"));
+    if (mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+    {
+        ADD_FAILURE() << "no pipe";
+        return ReadOutcome();
+    }
+    // The writer blocks in open until the reader opens the pipe.
+    std::thread writer([&] {
+        const int fd = open(QFile::encodeName(path).constData(), O_WRONLY);
+        for (int at = 0; fd >= 0 && at < bytes.size(); at += 4096)
+        {
+            const int n = std::min(4096, int(bytes.size()) - at);
+            if (write(fd, bytes.constData() + at, size_t(n)) != n)
+                break;
+        }
+        if (fd >= 0)
+            close(fd);
+    });
+    const ReadOutcome read = readYxdbFile(path, withThreads(threads));
+    writer.join();
+    return read;
+}
+} // namespace
+
 TEST(ReadAhead, APipeIsReadLikeAFile)
 {
     const QByteArray bytes = manyBlocks(3000);
+    // A pipe tells no position: a corrupt block's offset is counted from the header.
+    QByteArray corrupt = bytes;
+    // The second block is compressed: a back reference before its start.
+    const qint64 second = blockOffset(corrupt, 2);
+    ASSERT_GT(second, 0);
+    corrupt[int(second) + 4] = '\x20';
+    corrupt[int(second) + 5] = '\0';
     for (const char* threads : {"1", "3"})
     {
-        FixtureFiles files;
-        const QString path = files.path(QStringLiteral("pipe.yxdb"));
-        ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        // The writer blocks in open until the reader opens the pipe, then writes in pieces.
-        std::thread writer([&] {
-            const int fd = open(QFile::encodeName(path).constData(), O_WRONLY);
-            for (int at = 0; fd >= 0 && at < bytes.size(); at += 4096)
-            {
-                const int n = std::min(4096, int(bytes.size()) - at);
-                if (write(fd, bytes.constData() + at, size_t(n)) != n)
-                    break;
-            }
-            if (fd >= 0)
-                close(fd);
-        });
-        const ReadOutcome read = readYxdbFile(path, withThreads(threads));
-        writer.join();
+        const ReadOutcome read = readThroughPipe(bytes, threads);
         EXPECT_FALSE(read.failed) << read.lastMessage().toStdString();
         ASSERT_EQ(read.rowCount(), 3000) << threads;
         EXPECT_EQ(read.cell(2999, 1).text, QStringLiteral("value 2999"));
+        const ReadOutcome failed = readThroughPipe(corrupt, threads);
+        EXPECT_TRUE(failed.failed) << threads;
+        EXPECT_EQ(failed.lastMessage(),
+                  QStringLiteral(".yxdb Error (error in compressed stream in block 2 at offset %1)").arg(second))
+            << threads;
     }
 }
 
@@ -349,12 +379,17 @@ TEST(ReadAhead, RecordsImagedAheadGiveTheRowsOfTheRunThread)
         }
         const QString path = files.write(fileBytes(layout, records, oddBlocks()));
         const QString referencePath = files.write(fileBytes(decoded, references, oddBlocks()), QStringLiteral("reference.yxdb"));
-        for (const bool keys : {false, true})
+        // As doubles, as keys, and Int64 and FixedDecimal as their texts.
+        for (const char* variant : {"", "keys", "texts"})
         {
+            const bool keys = variant == std::string("keys");
             Settings settings;
             if (keys)
                 settings[QStringLiteral("int16ToKey")] = settings[QStringLiteral("int32ToKey")] =
                     settings[QStringLiteral("int64ToKey")] = QStringLiteral("True");
+            if (variant == std::string("texts"))
+                settings[QStringLiteral("int64AsText")] = settings[QStringLiteral("fixedDecimalAsText")] =
+                    QStringLiteral("True");
             settings[QStringLiteral("threads")] = QStringLiteral("1");
             ReadOutcome reference = readYxdbFile(referencePath, settings);
             ASSERT_FALSE(reference.failed) << reference.lastMessage().toStdString();
@@ -366,7 +401,7 @@ TEST(ReadAhead, RecordsImagedAheadGiveTheRowsOfTheRunThread)
                 settings[QStringLiteral("threads")] = QString::fromLatin1(threads);
                 const ReadOutcome read = readYxdbFile(path, settings);
                 EXPECT_FALSE(read.failed) << threads;
-                EXPECT_EQ(firstDifference(reference, read), -1) << threads << (withText ? " text" : "") << (keys ? " keys" : "");
+                EXPECT_EQ(firstDifference(reference, read), -1) << threads << (withText ? " text " : " ") << variant;
             }
         }
     }
@@ -581,7 +616,13 @@ TEST(ReadAhead, SeveralImagingReadersStoppedOrDeletedInTheMiddle)
     // Made here, as the host makes its actions on one thread.
     std::vector<std::unique_ptr<SteppedRun>> runs;
     for (int i = 0; i < readers; ++i)
-        runs.push_back(std::make_unique<SteppedRun>(path, withThreads(i % 2 ? "4" : "3")));
+    {
+        // The last three also image their Int64 texts.
+        Settings settings = withThreads(i % 2 ? "4" : "3");
+        if (i >= 2)
+            settings[QStringLiteral("int64AsText")] = QStringLiteral("True");
+        runs.push_back(std::make_unique<SteppedRun>(path, settings));
+    }
     std::vector<int> outcome(size_t(readers), -2);
     std::vector<std::thread> threads;
     for (int i = 0; i < readers; ++i)
