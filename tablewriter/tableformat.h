@@ -212,7 +212,7 @@ private:
     {
         quint32 pieceAt;
         quint32 pieceSize;
-        quint32 packedAt; // the cell's offset in the packed row
+        quint32 packedAt; // a number's offset in the packed row (texts follow the numbers)
         bool key;
         bool text;
     };
