@@ -669,9 +669,22 @@ void TableFormatter::packFixed(char* p, const OneRow& row) const
 
 bool TableFormatter::packWithTexts(TextBuffer& out, const OneRow& row) const
 {
+    char* const end = packTextRow(out.room(textRowRoom()), row);
+    if (!end)
+        return false;
+    out.commit(end);
+    return true;
+}
+
+size_t TableFormatter::textRowRoom() const
+{
+    return fixedCellBytes + textSlots * paddedCellSize(textSlotBytes);
+}
+
+char* TableFormatter::packTextRow(char* const p, const OneRow& row) const
+{
     const char* const* const cells = row.cellAddresses;
     const FixedCell* const placed = fixedCells.data();
-    char* const p = out.room(fixedCellBytes + textSlots * paddedCellSize(textSlotBytes));
     if (sideBySideBytes && cellsInPlace(row))
         streamCopy(p, sideBySideFrom, sideBySideBytes);
     else
@@ -703,13 +716,12 @@ bool TableFormatter::packWithTexts(TextBuffer& out, const OneRow& row) const
         const char* const cell = cells[i];
         const size_t size = stringCellSize(cell);
         if (size > textSlotBytes)
-            return false;
+            return nullptr;
         for (size_t word = 0; word < size; word += 16)
             streamPair(at + word, cellWord(cell, size, word), word + 8 < size ? cellWord(cell, size, word + 8) : 0);
         at += paddedCellSize(size);
     }
-    out.commit(at);
-    return true;
+    return at;
 }
 
 template<bool json, bool texts, size_t fixedCount>
