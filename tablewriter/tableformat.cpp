@@ -49,10 +49,8 @@ inline char* putKey(char* out, const char* cell, bool json)
 // short decimal is written without a call: for the loops over a batch's rows;
 // the row-at-a-time loop keeps the call, and runs slower without it
 // (bench/runner/table_format_bench).
-// Always inline, as writeDoubleBits: the loops that also write number texts
-// would otherwise call them.
 template<bool inlineShort = false>
-Q_ALWAYS_INLINE char* putFloat(char* out, const char* cell, bool json)
+inline char* putFloat(char* out, const char* cell, bool json)
 {
     quint64 bits;
     std::memcpy(&bits, cell, 8);
