@@ -49,11 +49,8 @@ inline char* putKey(char* out, const char* cell, bool json)
 // short decimal is written without a call: for the loops over a batch's rows;
 // the row-at-a-time loop keeps the call, and runs slower without it
 // (bench/runner/table_format_bench).
-// Always inline: in the loops that also write number texts the compiler would
-// otherwise call it, and rows of numbers take a third longer
-// (bench/runner/table_format_bench).
 template<bool inlineShort = false>
-Q_ALWAYS_INLINE char* putFloat(char* out, const char* cell, bool json)
+inline char* putFloat(char* out, const char* cell, bool json)
 {
     quint64 bits;
     std::memcpy(&bits, cell, 8);
@@ -328,7 +325,7 @@ void TableFormatter::placeFixedCells(const OneRow* row)
     sideBySideFrom = nullptr;
     sideBySideBytes = 0;
     // The numbers side by side when one copy takes them.
-    const auto placeTexts = [&]() {
+    const auto settle = [&]() {
         cellsInOrder = packedInOrder();
         fixedCellBytes = numberBytes;
     };
@@ -337,13 +334,13 @@ void TableFormatter::placeFixedCells(const OneRow* row)
         if (!fixedCells[i].text)
             order.push_back(i);
     if (!row || !row->cellAddresses || order.empty() || order.size() > sideBySideRoom / 4)
-        return placeTexts();
+        return settle();
     const char* const* cells = row->cellAddresses;
     const auto address = [cells](size_t i) { return reinterpret_cast<uintptr_t>(cells[i]); };
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return address(a) < address(b); });
     const uintptr_t from = address(order.front());
     if (from == 0)
-        return placeTexts();
+        return settle();
     // One copy reads the bytes between the cells too: only a gap of at most 8
     // bytes (the rest of a Key's 8-byte slot, or the slot of a number text's
     // column) is allowed, which lies on the page of a cell beside it and, where
@@ -353,11 +350,11 @@ void TableFormatter::placeFixedCells(const OneRow* row)
     {
         const uintptr_t at = address(i);
         if (at < end || at - end > 8 || (at - from) % 4 != 0)
-            return placeTexts();
+            return settle();
         end = at + (fixedCells[i].key ? 4 : 8);
     }
     if (end - from > sideBySideRoom)
-        return placeTexts();
+        return settle();
     for (const size_t i : order)
         fixedCells[i].packedAt = quint32(address(i) - from);
     for (size_t i = 0; i < count; ++i)
@@ -372,7 +369,7 @@ void TableFormatter::placeFixedCells(const OneRow* row)
     sideBySideFrom = cells[order.front()];
     sideBySideBytes = size_t(end - from);
     numberBytes = padded(sideBySideBytes);
-    placeTexts();
+    settle();
 }
 
 bool TableFormatter::packedInOrder() const
@@ -410,7 +407,13 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
     // Packed, each text's cell follows the one before, after the numbers, in
     // whole 16 bytes from the row's start.
     const char* textAt = packed ? next + fixedCellBytes : nullptr;
-    const auto afterText = [next](const char* end) { return next + paddedCellSize(size_t(end - next)); };
+    const auto putText = [&](char* to, size_t i) {
+        const char* end;
+        to = putNumberText(to, packed ? textAt : cellAt[i], form, &end);
+        if (packed)
+            textAt = next + paddedCellSize(size_t(end - next));
+        return to;
+    };
     char* p = out.room(rowRoom);
     if constexpr (!json)
     {
@@ -423,12 +426,7 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
             if constexpr (inOrder)
             {
                 if (texts && (textBits >> i) & 1)
-                    {
-                    const char* end;
-                    p = putNumberText(p, packed ? textAt : cellAt[i], form, &end);
-                    if (packed)
-                        textAt = afterText(end);
-                }
+                    p = putText(p, i);
                 else
                 {
                     const char* const at = packed ? next + 8 * i : cellAt[i];
@@ -439,12 +437,7 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
             {
                 const FixedCell cell = cells[i];
                 if (cell.text)
-                    {
-                    const char* end;
-                    p = putNumberText(p, packed ? textAt : cellAt[i], form, &end);
-                    if (packed)
-                        textAt = afterText(end);
-                }
+                    p = putText(p, i);
                 else
                 {
                     const char* const at = packed ? next + cell.packedAt : cellAt[i];
@@ -466,12 +459,7 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
         if constexpr (inOrder)
         {
             if (texts && (textBits >> i) & 1)
-                {
-                    const char* end;
-                    p = putNumberText(p, packed ? textAt : cellAt[i], form, &end);
-                    if (packed)
-                        textAt = afterText(end);
-                }
+                p = putText(p, i);
             else
             {
                 const char* const at = packed ? next + 8 * i : cellAt[i];
@@ -481,12 +469,7 @@ const char* TableFormatter::writeFixedRow(TextBuffer& out, const OneRow* row, co
         else
         {
             if (cell.text)
-                {
-                    const char* end;
-                    p = putNumberText(p, packed ? textAt : cellAt[i], form, &end);
-                    if (packed)
-                        textAt = afterText(end);
-                }
+                p = putText(p, i);
             else
             {
                 const char* const at = packed ? next + cell.packedAt : cellAt[i];
@@ -684,9 +667,22 @@ void TableFormatter::packFixed(char* p, const OneRow& row) const
 
 bool TableFormatter::packWithTexts(TextBuffer& out, const OneRow& row) const
 {
+    char* const end = packTextRow(out.room(textRowRoom()), row);
+    if (!end)
+        return false;
+    out.commit(end);
+    return true;
+}
+
+size_t TableFormatter::textRowRoom() const
+{
+    return fixedCellBytes + textSlots * paddedCellSize(textSlotBytes);
+}
+
+char* TableFormatter::packTextRow(char* const p, const OneRow& row) const
+{
     const char* const* const cells = row.cellAddresses;
     const FixedCell* const placed = fixedCells.data();
-    char* const p = out.room(fixedCellBytes + textSlots * paddedCellSize(textSlotBytes));
     if (sideBySideBytes && cellsInPlace(row))
         streamCopy(p, sideBySideFrom, sideBySideBytes);
     else
@@ -718,13 +714,12 @@ bool TableFormatter::packWithTexts(TextBuffer& out, const OneRow& row) const
         const char* const cell = cells[i];
         const size_t size = stringCellSize(cell);
         if (size > textSlotBytes)
-            return false;
+            return nullptr;
         for (size_t word = 0; word < size; word += 16)
             streamPair(at + word, cellWord(cell, size, word), word + 8 < size ? cellWord(cell, size, word + 8) : 0);
         at += paddedCellSize(size);
     }
-    out.commit(at);
-    return true;
+    return at;
 }
 
 template<bool json, bool texts, size_t fixedCount>

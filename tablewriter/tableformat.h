@@ -112,6 +112,12 @@ public:
     // Whether rows of these columns are rows of fixed cells (Float, Key and
     // number texts in slots), whose numbers pack() may copy at once (placesCellsOf).
     bool packsFixedCells() const { return fixedOnly; }
+    // Rows of fixed cells with number texts: pack() of such a row, of the types
+    // this was made for, straight into room of textRowRoom() bytes at p (from
+    // a 16-byte boundary); returns the end, or null when a text is too long.
+    bool packsTextRows() const { return fixedOnly && textSlots; }
+    size_t textRowRoom() const;
+    char* packTextRow(char* p, const OneRow& row) const;
     // Tells formatters apart: a copy has its original's, no other formatter of
     // the process has it (an address may be reused, this never is).
     quint64 serial() const { return serialNumber; }
@@ -212,7 +218,7 @@ private:
     {
         quint32 pieceAt;
         quint32 pieceSize;
-        quint32 packedAt; // the cell's offset in the packed row
+        quint32 packedAt; // a number's offset in the packed row (texts follow the numbers)
         bool key;
         bool text;
     };

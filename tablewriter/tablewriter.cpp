@@ -99,15 +99,34 @@ void TableWriter::beginInPlace(RowBatch& batch, const OneRow& row)
     inPlaceEnd = inPlaceAt + rows * bytes;
 }
 
+void TableWriter::beginTextRows(RowBatch& batch, const OneRow& row)
+{
+    // As many rows as take the batch to its row count, in room for the most
+    // bytes that many may take, bounded by the batch's bytes.
+    textRowRoom = batch.formatter->textRowRoom();
+    const size_t byRows = size_t(batchRows) - batch.rows;
+    const size_t byBytes = batchBytes > batch.cells.size() ? (batchBytes - batch.cells.size()) / textRowRoom : 0;
+    const size_t rows = std::min(byRows, std::max<size_t>(byBytes, 1));
+    inPlace = &batch;
+    inPlaceStamp = row.layoutStamp();
+    inPlaceColumns = row.numberOfColumns;
+    textRows = batch.formatter.get();
+    textRowsTaken = 0;
+    textRowsMost = rows;
+    inPlaceAt = batch.cells.room(rows * textRowRoom);
+    inPlaceEnd = inPlaceAt + rows * textRowRoom;
+}
+
 void TableWriter::settleInPlace()
 {
     if (!inPlace)
         return;
     // The room taken starts where the batch's committed bytes end.
     const char* const from = inPlace->cells.data() + inPlace->cells.size();
-    inPlace->rows += size_t(inPlaceAt - from) / inPlaceCopy.rowBytes;
+    inPlace->rows += textRows ? textRowsTaken : size_t(inPlaceAt - from) / inPlaceCopy.rowBytes;
     inPlace->cells.commit(inPlaceAt);
     inPlace = nullptr;
+    textRows = nullptr;
     inPlaceAt = inPlaceEnd = nullptr;
 }
 
@@ -225,6 +244,8 @@ void TableWriter::consumeRow(const OneRow& row)
     }
     else if (batch->formatter->copiesCellsOf(row))
         beginInPlace(*batch, row);
+    else if (batch->formatter->packsTextRows())
+        beginTextRows(*batch, row);
 }
 
 bool TableWriter::finish()

@@ -31,14 +31,26 @@ public:
         // Most rows of numbers: their cells where they were, into room taken
         // for them in the batch begun, without a call. The row's stamp stands
         // for its types, as they were when the copy began.
-        if (inPlaceAt != inPlaceEnd && row.layoutStamp() == inPlaceStamp && row.numberOfColumns == inPlaceColumns &&
-            sameAddresses(row.cellAddresses, inPlaceCopy.cells, inPlaceCopy.cellCount))
+        if (inPlaceAt != inPlaceEnd && row.layoutStamp() == inPlaceStamp && row.numberOfColumns == inPlaceColumns)
         {
-            streamCopy(inPlaceAt, inPlaceCopy.from, inPlaceCopy.bytes);
-            inPlaceAt += inPlaceCopy.rowBytes;
-            if (inPlaceAt == inPlaceEnd)
-                endInPlace();
-            return;
+            if (!textRows && sameAddresses(row.cellAddresses, inPlaceCopy.cells, inPlaceCopy.cellCount))
+            {
+                streamCopy(inPlaceAt, inPlaceCopy.from, inPlaceCopy.bytes);
+                inPlaceAt += inPlaceCopy.rowBytes;
+                if (inPlaceAt == inPlaceEnd)
+                    endInPlace();
+                return;
+            }
+            // Rows with number texts: packed straight into the room, a row's
+            // size at most at a time, counted as they come.
+            if (textRows)
+                if (char* end = textRows->packTextRow(inPlaceAt, row))
+                {
+                    inPlaceAt = end;
+                    if (++textRowsTaken == textRowsMost || size_t(inPlaceEnd - inPlaceAt) < textRowRoom)
+                        endInPlace();
+                    return;
+                }
         }
         consumeRow(row);
     }
@@ -59,6 +71,8 @@ private:
     void consumeRow(const OneRow& row);
     // Copies the rows that follow the row in place, as long as their cells stay where they are.
     void beginInPlace(RowBatch& batch, const OneRow& row);
+    // Packs the rows with number texts that follow the row straight into the batch, as long as their types stay.
+    void beginTextRows(RowBatch& batch, const OneRow& row);
     // Makes the rows copied in place the batch's, and hands it on when it is full.
     void endInPlace();
     // Makes the rows copied in place the batch's; the rows that follow go through consumeRow.
@@ -92,6 +106,11 @@ private:
     int inPlaceColumns = 0;
     char* inPlaceAt = nullptr;
     char* inPlaceEnd = nullptr;
+    // Rows with number texts packed in place: by this formatter (the batch's), so many so far, at most.
+    const TableFormatter* textRows = nullptr;
+    size_t textRowsTaken = 0;
+    size_t textRowsMost = 0;
+    size_t textRowRoom = 0;
     bool headerWritten = false;
     bool failed = false;
     bool lfOnly = false;
