@@ -26,7 +26,7 @@ E2BlockReadAhead::E2BlockReadAhead(QIODevice* device, qint64 firstBlockAt, qint6
     : device(device), end(end), description(description), plan(description ? plan : nullptr), at(firstBlockAt)
 {
     const int count = workerCount > 0 ? workerCount : 1;
-    for (int i = 0; i < (this->plan ? 3 : count + 1); ++i)
+    for (int i = 0; i < (this->plan ? imagingBlocks : count + 1); ++i)
         ring.push_back(std::make_unique<BlockSlot>());
     for (int i = 0; i < (this->plan ? 2 * count : 0); ++i)
         runs.push_back(std::make_unique<RunSlot>());
