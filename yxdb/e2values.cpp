@@ -48,17 +48,17 @@ private:
         error->what = what;
         return false;
     }
-    bool unknownTag(const E2Column& column, quint8 tag)
+    Q_NEVER_INLINE bool unknownTag(const E2Column& column, quint8 tag)
     {
         return refuse(QStringLiteral("tag 0x%1 is not one the e2 layout is known to hold for a %2 column")
                           .arg(uint(tag), 2, 16, QLatin1Char('0'))
                           .arg(column.type));
     }
     // Whether n more bytes are there; refuses the record otherwise.
-    bool need(qint64 n)
+    bool need(qint64 n) { return Q_LIKELY(n <= size - at) || cutShort(); }
+    // The refusals stay out of the values' loop, which inlines the common tags.
+    Q_NEVER_INLINE bool cutShort()
     {
-        if (n <= size - at)
-            return true;
         error->noByte = true;
         error->at = size;
         if (tagAt >= size)
@@ -75,7 +75,8 @@ private:
     bool fromBlob(E2ValueKind kind, bool checkText, E2Value* v);
     bool decimal(const E2Column& column, char* slot, E2Value* v);
     // A value of an integer column, whose null is nullTag and whose widest tag widest.
-    bool integer(const E2Column& column, quint8 tag, quint8 nullTag, quint8 widest, E2Value* v);
+    inline bool integer(const E2Column& column, quint8 tag, quint8 nullTag, quint8 widest, E2Value* v);
+    Q_NEVER_INLINE bool refuseTopBit(int width);
 
     const char* record;
     const qint64 size;
@@ -182,7 +183,13 @@ bool Decoder::decimal(const E2Column& column, char* slot, E2Value* v)
     return true;
 }
 
-bool Decoder::integer(const E2Column& column, quint8 tag, quint8 nullTag, quint8 widest, E2Value* v)
+bool Decoder::refuseTopBit(int width)
+{
+    return refuse(QStringLiteral("its %1-byte integer has the top bit set; how the layout stores such values is not known")
+                      .arg(width));
+}
+
+inline bool Decoder::integer(const E2Column& column, quint8 tag, quint8 nullTag, quint8 widest, E2Value* v)
 {
     if (tag == nullTag)
         return true;
@@ -199,8 +206,7 @@ bool Decoder::integer(const E2Column& column, quint8 tag, quint8 nullTag, quint8
     // The top bit of the 2- and 4-byte forms is never set in the samples: whether
     // it is a sign is not known.
     if (width > 1 && (n >> (8 * width - 1)) != 0)
-        return refuse(QStringLiteral("its %1-byte integer has the top bit set; how the layout stores such values is not known")
-                          .arg(width));
+        return refuseTopBit(width);
     at += width;
     v->kind = E2ValueKind::Integer;
     v->integer = qint64(n);
