@@ -12,7 +12,8 @@
 using namespace E2Layout;
 
 E2BlockImager::E2BlockImager(const E2Description& description, const ImagePlan& plan, bool streamed)
-    : description(description), streamed(streamed), plan(plan), values(size_t(description.columns.size()))
+    : description(description), streamed(streamed), plan(plan), recordsRead(!plan.variable && !plan.wholeRecords),
+      values(size_t(description.columns.size()))
 {
     QString message;
     usable = !form.start(description.columns, QString(), &message) && plan.imageSize > 0;
@@ -139,9 +140,9 @@ void E2BlockImager::image(const E2Block& block, const E2RecordRun& run, E2BlockI
     imageBlock(plan, 0, local, &out->images, staging);
     out->images.imageCount = qMin(out->images.imageCount, records);
     out->imagedEnd = out->images.imageCount > 0 ? ends[size_t(out->images.imageCount - 1)] : run.offset;
-    if (aligned16(local.bytes))
+    if (recordsRead && aligned16(local.bytes))
         streamWhole16(out->classic.bytes, local.bytes, size_t(room));
-    else
+    else if (recordsRead)
         std::memcpy(out->classic.bytes, local.bytes, size_t(local.length));
     out->classic.length = local.length;
     out->records = records;

@@ -16,8 +16,10 @@ struct E2Description;
 // of them, and the images of the classic records (recordimages.h) from the
 // first on, images.imageCount of them. The run thread copies the images and
 // reads the classic records of the columns the plan leaves to the decoders; a
-// record without an image is read through the block's own bytes. The buffers
-// are reused from run to run.
+// record without an image is read through the block's own bytes. A worker's
+// runs of a plan that leaves no column to the decoders (whole records, or a
+// variable part) hold the room of the classic records only, unwritten: the
+// run thread reads nothing of them. The buffers are reused from run to run.
 struct E2BlockImages
 {
     qint64 first = 0;
@@ -66,6 +68,7 @@ private:
     const bool streamed;
     // The worker's own copy: the plan lies beside what the run thread writes for every record.
     const ImagePlan plan;
+    const bool recordsRead; // the run thread reads the classic records of a run
     bool usable = false;
     E2ClassicForm form;
     std::vector<E2Value> values;

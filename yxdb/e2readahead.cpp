@@ -26,7 +26,7 @@ E2BlockReadAhead::E2BlockReadAhead(QIODevice* device, qint64 firstBlockAt, qint6
     : device(device), end(end), description(description), plan(description ? plan : nullptr), at(firstBlockAt)
 {
     const int count = workerCount > 0 ? workerCount : 1;
-    for (int i = 0; i < (this->plan ? 3 : count + 1); ++i)
+    for (int i = 0; i < (this->plan ? imagingBlocks : count + 1); ++i)
         ring.push_back(std::make_unique<BlockSlot>());
     for (int i = 0; i < (this->plan ? 2 * count : 0); ++i)
         runs.push_back(std::make_unique<RunSlot>());
@@ -117,9 +117,12 @@ void E2BlockReadAhead::work()
             --slot.imagingNow;
             run->ready = true;
             // A run the caller has passed by meanwhile is not wanted.
-            if (imaging < liveBlock() || run->run < slot.wanted)
+            const bool unwanted = imaging < liveBlock() || run->run < slot.wanted;
+            if (unwanted)
                 run->block = -1;
-            canWork.notify_all();
+            // Other workers wait for a free run or for a block slot no run reads.
+            if (unwanted || slot.imagingNow == 0)
+                canWork.notify_all();
             runReady.notify_all();
             continue;
         }
@@ -202,8 +205,10 @@ const E2BlockImages* E2BlockReadAhead::imagesFrom(qint64 index)
     // The runs before it, passed by, are not imaged.
     slot.wanted = wanted;
     if (slot.runsTaken < wanted)
+    {
         slot.runsTaken = wanted;
-    canWork.notify_all();
+        canWork.notify_all();
+    }
     RunSlot* found = nullptr;
     runReady.wait(lock, [&] {
         for (const std::unique_ptr<RunSlot>& run : runs)

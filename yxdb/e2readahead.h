@@ -20,7 +20,7 @@ struct E2Description;
 // With a plan, the workers also image the records of each record block in runs
 // of a few thousand (E2BlockImager, by description and plan, which outlive the
 // source; imagesFrom), so that the run thread only copies what they made. Then
-// three blocks are held at most (the one handed out and two ahead) and two runs
+// four blocks are held at most (the one handed out and three ahead) and two runs
 // of images per worker, however large the blocks. Workers take the runs in the
 // records' order, a block's after the blocks' before it, and image a run
 // before they read a block.
@@ -44,6 +44,9 @@ public:
     // The records of a run, and its bytes at most (its last record may pass them).
     static constexpr qint64 runRecords = 4096;
     static constexpr qint64 runBytes = 256 << 10;
+    // The blocks held with a plan: a third ahead keeps a worker expanding one
+    // while the others image the two before it.
+    static constexpr int imagingBlocks = 4;
 
 private:
     struct BlockSlot

@@ -48,17 +48,17 @@ private:
         error->what = what;
         return false;
     }
-    bool unknownTag(const E2Column& column, quint8 tag)
+    Q_NEVER_INLINE bool unknownTag(const E2Column& column, quint8 tag)
     {
         return refuse(QStringLiteral("tag 0x%1 is not one the e2 layout is known to hold for a %2 column")
                           .arg(uint(tag), 2, 16, QLatin1Char('0'))
                           .arg(column.type));
     }
     // Whether n more bytes are there; refuses the record otherwise.
-    bool need(qint64 n)
+    bool need(qint64 n) { return Q_LIKELY(n <= size - at) || cutShort(); }
+    // The refusals stay out of the values' loop, which inlines the common tags.
+    Q_NEVER_INLINE bool cutShort()
     {
-        if (n <= size - at)
-            return true;
         error->noByte = true;
         error->at = size;
         if (tagAt >= size)
@@ -71,11 +71,17 @@ private:
                           .arg(tagAt);
         return false;
     }
-    bool text(const char* bytes, qint64 n, qint64 bytesAt, E2Value* v);
+    inline bool text(const char* bytes, qint64 n, qint64 bytesAt, E2Value* v);
+    Q_NEVER_INLINE bool notUtf8(const char* bytes, qint64 bad, qint64 bytesAt);
     bool fromBlob(E2ValueKind kind, bool checkText, E2Value* v);
     bool decimal(const E2Column& column, char* slot, E2Value* v);
     // A value of an integer column, whose null is nullTag and whose widest tag widest.
-    bool integer(const E2Column& column, quint8 tag, quint8 nullTag, quint8 widest, E2Value* v);
+    inline bool integer(const E2Column& column, quint8 tag, quint8 nullTag, quint8 widest, E2Value* v);
+    Q_NEVER_INLINE bool refuseTopBit(int width);
+    Q_NEVER_INLINE bool refusePastDay(quint64 hundredths)
+    {
+        return refuse(QStringLiteral("its time of %1 hundredths of a second is past the day's end").arg(hundredths));
+    }
 
     const char* record;
     const qint64 size;
@@ -85,17 +91,20 @@ private:
     qint64 tagAt = 0;
 };
 
-bool Decoder::text(const char* bytes, qint64 n, qint64 bytesAt, E2Value* v)
+bool Decoder::notUtf8(const char* bytes, qint64 bad, qint64 bytesAt)
+{
+    error->found = quint8(bytes[bad]);
+    error->at = bytesAt >= 0 ? bytesAt + bad : tagAt;
+    error->what = bytesAt >= 0 ? QStringLiteral("its text is not UTF-8")
+                               : QStringLiteral("the text of its blob block is not UTF-8 (at byte %1 of the text)").arg(bad);
+    return false;
+}
+
+inline bool Decoder::text(const char* bytes, qint64 n, qint64 bytesAt, E2Value* v)
 {
     const qint64 bad = invalidUtf8At(bytes, n);
-    if (bad >= 0)
-    {
-        error->found = quint8(bytes[bad]);
-        error->at = bytesAt >= 0 ? bytesAt + bad : tagAt;
-        error->what = bytesAt >= 0 ? QStringLiteral("its text is not UTF-8")
-                                   : QStringLiteral("the text of its blob block is not UTF-8 (at byte %1 of the text)").arg(bad);
-        return false;
-    }
+    if (Q_UNLIKELY(bad >= 0))
+        return notUtf8(bytes, bad, bytesAt);
     v->kind = E2ValueKind::Text;
     v->data = bytes;
     v->size = n;
@@ -182,7 +191,13 @@ bool Decoder::decimal(const E2Column& column, char* slot, E2Value* v)
     return true;
 }
 
-bool Decoder::integer(const E2Column& column, quint8 tag, quint8 nullTag, quint8 widest, E2Value* v)
+bool Decoder::refuseTopBit(int width)
+{
+    return refuse(QStringLiteral("its %1-byte integer has the top bit set; how the layout stores such values is not known")
+                      .arg(width));
+}
+
+inline bool Decoder::integer(const E2Column& column, quint8 tag, quint8 nullTag, quint8 widest, E2Value* v)
 {
     if (tag == nullTag)
         return true;
@@ -199,8 +214,7 @@ bool Decoder::integer(const E2Column& column, quint8 tag, quint8 nullTag, quint8
     // The top bit of the 2- and 4-byte forms is never set in the samples: whether
     // it is a sign is not known.
     if (width > 1 && (n >> (8 * width - 1)) != 0)
-        return refuse(QStringLiteral("its %1-byte integer has the top bit set; how the layout stores such values is not known")
-                          .arg(width));
+        return refuseTopBit(width);
     at += width;
     v->kind = E2ValueKind::Integer;
     v->integer = qint64(n);
@@ -317,7 +331,7 @@ bool Decoder::value(const E2Column& column, char* decimalSlot, E2Value* v, bool*
         const quint64 n = leBytes(record + at, 6);
         const quint64 hundredths = n & dateTimeHundredthsMask;
         if (hundredths >= hundredthsPerDay)
-            return refuse(QStringLiteral("its time of %1 hundredths of a second is past the day's end").arg(hundredths));
+            return refusePastDay(hundredths);
         at += 6;
         v->kind = E2ValueKind::DateTime;
         v->integer = qint64(n >> dateTimeDayShift);
