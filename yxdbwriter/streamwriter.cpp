@@ -4,10 +4,14 @@
 #include "yxdb/yxdbformat.h"
 
 #include <QDateTime>
+#include <QFileDevice>
 #include <QIODevice>
 #include <QtEndian>
 #include <condition_variable>
 #include <cstring>
+#ifdef __linux__
+#include <fcntl.h>
+#endif
 #include <deque>
 #include <lzf.h>
 #include <mutex>
@@ -158,6 +162,9 @@ private:
 
 StreamWriter::StreamWriter(QIODevice* out, const QVector<YxdbFieldDeclaration>& fields, int threads) : out(out)
 {
+    fileOut = qobject_cast<QFileDevice*>(out);
+    if (fileOut && fileOut->handle() < 0)
+        fileOut = nullptr;
     QString metadata = yxdbMetadataText(fields);
     metadata.append(QChar(0));
     char header[YxdbFormat::headerSize] = {};
@@ -192,21 +199,45 @@ bool StreamWriter::writeBytes(const char* data, qint64 size)
     if (!failure.isEmpty())
         return false;
     if (out->write(data, size) != size)
-    {
-        failure = out->errorString();
-        if (failure.isEmpty())
-            failure = QStringLiteral("write error");
-        failed.store(true, std::memory_order_release);
-        return false;
-    }
+        return writeFailed();
     return true;
+}
+
+bool StreamWriter::writeFailed()
+{
+    failure = out->errorString();
+    if (failure.isEmpty())
+        failure = QStringLiteral("write error");
+    failed.store(true, std::memory_order_release);
+    return false;
 }
 
 bool StreamWriter::writeEncoded(const Block& written)
 {
     for (int i = 0; i < written.indexEntries; ++i)
         indexOffsets.append(out->pos());
-    return writeBytes(written.encoded.data(), written.encodedSize);
+    return writeBytes(written.encoded.data(), written.encodedSize) && startWriteBack();
+}
+
+// The file's flush to the disk at its replace would otherwise write it all
+// then, serially: the bytes written so far start towards the disk every few
+// megabytes instead, while the blocks after them are made. An error here is
+// left to that flush, which reports it.
+bool StreamWriter::startWriteBack()
+{
+#ifdef __linux__
+    if (!fileOut)
+        return true;
+    const qint64 end = out->pos();
+    if (end - writtenBack < writeBackBytes)
+        return true;
+    if (!fileOut->flush())
+        return writeFailed();
+    if (::sync_file_range(fileOut->handle(), writtenBack, end - writtenBack, SYNC_FILE_RANGE_WRITE) != 0)
+        fileOut = nullptr;
+    writtenBack = end;
+#endif
+    return true;
 }
 
 void StreamWriter::cutBlock()

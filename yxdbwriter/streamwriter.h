@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QFileDevice;
 class QIODevice;
 
 // Writes a classic .yxdb file as records come: header, metadata, the record
@@ -97,8 +98,13 @@ private:
     void cutBlock();
     bool writeBytes(const char* data, qint64 size);
     bool writeEncoded(const Block& block);
+    bool startWriteBack();
+    bool writeFailed(); // takes out's error as the failure; returns false
 
     QIODevice* out;
+    QFileDevice* fileOut = nullptr; // out, when it is a file whose writing to the disk can be started early
+    qint64 writtenBack = 0;         // the bytes of out whose writing to the disk was started
+    static constexpr qint64 writeBackBytes = 8 << 20;
     Block* block = nullptr; // the one being filled
     std::unique_ptr<Block> single; // without workers
     qint32 metadataUnits = 0;

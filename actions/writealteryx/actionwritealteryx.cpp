@@ -5,6 +5,7 @@
 #include "host/helpandicons.h"
 #include "interface_actionwritealteryx.h"
 #include "rowencoder.h"
+#include "targetcacherelease.h"
 #include "yxdbwriter/recordencoder.h"
 #include "yxdbwriter/streamwriter.h"
 

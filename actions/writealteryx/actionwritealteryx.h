@@ -9,6 +9,7 @@
 
 class QSaveFile;
 class RowEncoder;
+class TargetCacheRelease;
 namespace YxdbWriter
 {
 class RecordEncoder;
@@ -63,6 +64,7 @@ private:
     std::unique_ptr<YxdbWriter::RecordEncoder> encoder;
     std::unique_ptr<RowEncoder> rowEncoder;
     std::unique_ptr<YxdbWriter::StreamWriter> writer;
+    std::unique_ptr<TargetCacheRelease> oldTarget;
     quint64 inputLayout = 0; // the input row's column types, as the first row had them
     qint64 rowsWritten = 0;
     qint64 badValues = 0;

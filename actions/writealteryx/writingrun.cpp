@@ -4,6 +4,7 @@
 
 #include "fieldtable.h"
 #include "rowencoder.h"
+#include "targetcacherelease.h"
 #include "host/cells.h"
 #include "host/mainui.h"
 #include "yxdb/blockreadahead.h"
@@ -99,12 +100,16 @@ bool ActionWriteAlteryx::openFile(const QVector<YxdbFieldDeclaration>& table)
         return fail(QStringLiteral("Cannot write file '%1': %2").arg(expandFile(fileName), problem));
     runTable = table;
     const QString path = expandFile(fileName);
+    const int compressing = compressingThreads(threads);
+    // Only beside workers: on one core it would take the run's own time.
+    if (compressing > 1)
+        oldTarget = std::make_unique<TargetCacheRelease>(path);
     file = std::make_unique<QSaveFile>(path);
     if (!file->open(QIODevice::WriteOnly))
         return fail(QStringLiteral("Could not write file '%1': %2").arg(path, file->errorString()));
     encoder = std::make_unique<YxdbWriter::RecordEncoder>(table);
     rowEncoder = std::make_unique<RowEncoder>(*encoder, lastColumnTypes);
-    writer = std::make_unique<YxdbWriter::StreamWriter>(file.get(), table, compressingThreads(threads));
+    writer = std::make_unique<YxdbWriter::StreamWriter>(file.get(), table, compressing);
     return false;
 }
 
@@ -212,6 +217,7 @@ bool ActionWriteAlteryx::finishFile()
     if (!writer->finish())
         return fail(QStringLiteral("Could not write file '%1': %2").arg(path, writer->errorString()));
     writer.reset();
+    oldTarget.reset();
     if (!file->commit())
         return fail(QStringLiteral("Could not write file '%1': %2").arg(path, file->errorString()));
     file.reset();
@@ -227,6 +233,7 @@ bool ActionWriteAlteryx::freeRunMemory()
 {
     // The workers end before the file they write is dropped.
     writer.reset();
+    oldTarget.reset();
     rowEncoder.reset();
     encoder.reset();
     if (file)

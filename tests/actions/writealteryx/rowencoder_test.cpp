@@ -152,8 +152,9 @@ std::vector<std::u16string> numberTexts()
         out.push_back(text);
         if (i % 5 == 0 && !text.empty())
         {
-            // '/' and ':' are the units beside the digits.
-            text[random() % text.size()] = i % 2 ? u'/' : u':';
+            // '/' and ':' are the units beside the digits; U+0131 has a digit's low byte.
+            const char16_t off[] = {u'/', u':', u'\u0131'};
+            text[random() % text.size()] = off[i % 3];
             out.push_back(text);
         }
     }

@@ -14,16 +14,14 @@
 
 namespace
 {
-// A file of count records: an Int32 counting up, and from record noisyFrom on
-// (0: never) a blob of random bytes.
-QByteArray writtenFile(qint64 count, int threads, qint64 noisyFrom, QString* problem = nullptr)
+// Writes into out a file of count records: an Int32 counting up, and from
+// record noisyFrom on (0: never) a blob of random bytes.
+void writeRecords(QIODevice* out, qint64 count, int threads, qint64 noisyFrom, QString* problem)
 {
     const QVector<YxdbFieldDeclaration> fields{{QStringLiteral("n"), QStringLiteral("Int32")},
                                                {QStringLiteral("b"), QStringLiteral("Blob")}};
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
     YxdbWriter::RecordEncoder record(fields);
-    YxdbWriter::StreamWriter writer(&buffer, fields, threads);
+    YxdbWriter::StreamWriter writer(out, fields, threads);
     QRandomGenerator random(7);
     QByteArray noise(3000, '\0');
     for (qint64 i = 0; i < count; ++i)
@@ -47,7 +45,27 @@ QByteArray writtenFile(qint64 count, int threads, qint64 noisyFrom, QString* pro
     EXPECT_TRUE(writer.finish());
     if (problem)
         *problem = writer.errorString();
+}
+
+QByteArray writtenFile(qint64 count, int threads, qint64 noisyFrom, QString* problem = nullptr)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    writeRecords(&buffer, count, threads, noisyFrom, problem);
     return buffer.data();
+}
+
+// The same bytes as they are after going through a file the writer starts
+// towards the disk as it goes.
+QByteArray writtenThroughFile(qint64 count, int threads, qint64 noisyFrom)
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("through.yxdb")));
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    writeRecords(&file, count, threads, noisyFrom, nullptr);
+    file.close();
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
 }
 } // namespace
 
@@ -115,6 +133,21 @@ TEST(YxdbStreamWriter, IncompressibleBlocksAreStoredAndThreadsWriteTheSameBytes)
         ASSERT_EQ(many.size(), one.size());
         many.replace(68, 4, one.mid(68, 4));
         EXPECT_TRUE(many == one);
+    }
+}
+
+TEST(YxdbStreamWriter, AFileOfManyMegabytesHoldsTheBytesOfTheBuffer)
+{
+    // Blobs of 3,000 random bytes: some 18 MB, past the writer's steps towards the disk.
+    const QByteArray expected = writtenFile(6000, 1, 1);
+    ASSERT_GT(expected.size(), 16 << 20);
+    for (int threads : {1, 3})
+    {
+        SCOPED_TRACE(threads);
+        QByteArray written = writtenThroughFile(6000, threads, 1);
+        ASSERT_EQ(written.size(), expected.size());
+        written.replace(68, 4, expected.mid(68, 4));
+        EXPECT_TRUE(written == expected);
     }
 }
 

@@ -231,6 +231,16 @@ TEST(WriteAlteryxThreads, StopRerunAndDestroyEndTheWorkers)
     for (int i = 0; i < 200000; i += 997)
         ASSERT_EQ(read.table.rows.at(i).at(0).text, QString::number(i));
 
+    // Stopped over the file it wrote, whose pages it lets go on the side: the file stays whole.
+    const QByteArray written = fileBytesOf(target);
+    {
+        std::unique_ptr<RowSource> more = countingSource(-1);
+        StoppingAfter stopping(writer.get(), 150000);
+        RunDriver again(&parameters);
+        EXPECT_TRUE(again.run({writer.get()}, more.get(), &stopping).failed);
+        EXPECT_TRUE(fileBytesOf(target) == written);
+    }
+
     // Destroyed in the middle of a run, its workers busy.
     std::unique_ptr<ActionItem> busy = makeAction(
         QStringLiteral("WriteAlteryx"), {{QStringLiteral("fileName"), folder.filePath(QStringLiteral("busy.yxdb"))}, {QStringLiteral("threads"), QStringLiteral("4")}},
