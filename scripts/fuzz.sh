@@ -18,7 +18,7 @@ export QT_QPA_PLATFORM=offscreen LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp
 # The first folder of each run collects what the fuzzer finds; the others are read-only seeds.
 corpus=build-fuzz/corpus
 mkdir -p "$corpus/yxdb" "$corpus/crypto" "$corpus/text" "$corpus/table" "$corpus/lzf-seeds" "$corpus/shapes" "$corpus/utf8" "$corpus/write" \
-  "$corpus/e2" "$corpus/e2-seeds" "$corpus/int64"
+  "$corpus/e2" "$corpus/e2-seeds" "$corpus/int64" "$corpus/utf16"
 build/bin/vostrel sample "$corpus/yxdb/sample.yxdb"
 seeds=()
 [ -d ../shared/fixtures/yxdb ] && seeds+=(../shared/fixtures/yxdb)
@@ -69,7 +69,7 @@ fuzz() {
   build-fuzz/bin/"$name" -max_total_time="$seconds" -max_len="$maxLen" -timeout=10 -print_final_stats=1 \
     "$@" 2>"build-fuzz/$name.log"
 }
-names=(yxdb_reader_fuzz crypto_cell_fuzz detected_text_fuzz table_cell_fuzz lzf_decompress_fuzz shape_geojson_fuzz utf8_cell_fuzz yxdb_write_fuzz e2_reader_fuzz int64_units_fuzz)
+names=(yxdb_reader_fuzz crypto_cell_fuzz detected_text_fuzz table_cell_fuzz lzf_decompress_fuzz shape_geojson_fuzz utf8_cell_fuzz yxdb_write_fuzz e2_reader_fuzz int64_units_fuzz utf8_units_fuzz)
 echo "fuzz: ${names[*]} for ${seconds} s each, side by side"
 pids=()
 fuzz yxdb_reader_fuzz 8192 "$corpus/yxdb" "${seeds[@]}" & pids+=($!)
@@ -82,6 +82,7 @@ fuzz utf8_cell_fuzz 256 "$corpus/utf8" "$corpus/yxdb" "${seeds[@]}" & pids+=($!)
 fuzz yxdb_write_fuzz 4096 "$corpus/write" & pids+=($!)
 fuzz e2_reader_fuzz 65536 "$corpus/e2" "${e2Seeds[@]}" & pids+=($!)
 fuzz int64_units_fuzz 64 "$corpus/int64" & pids+=($!)
+fuzz utf8_units_fuzz 1024 "$corpus/utf16" & pids+=($!)
 failed=0
 for i in "${!pids[@]}"; do
   if ! wait "${pids[$i]}"; then
